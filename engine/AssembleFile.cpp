@@ -1,0 +1,7 @@
+#include "Engine.h"
+
+namespace fettafile {
+
+bool AssembleFile(UiServices&, const std::string&) { return false; }
+
+}  // namespace fettafile

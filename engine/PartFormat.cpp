@@ -1,0 +1,143 @@
+#include "PartFormat.h"
+
+#include <cctype>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include "Text.h"
+
+namespace fettafile {
+
+std::string FormatIndex(std::int64_t value) {
+    std::string digits = std::to_string(value < 0 ? -value : value);
+    if (digits.size() < 3) digits.insert(0, 3 - digits.size(), '0');
+    return value < 0 ? "-" + digits : digits;
+}
+
+std::string HeaderBuffer(std::string_view text) {
+    std::string buffer(text.substr(0, kHeaderLength));
+    buffer.resize(kHeaderLength, ' ');
+    return buffer;
+}
+
+namespace {
+
+bool IsDigitIn(char c, int base) {
+    if (base == 16) return std::isxdigit(static_cast<unsigned char>(c)) != 0;
+    return c >= '0' && c < '0' + base;
+}
+
+// The value of the number at the start of s (blanks already removed).
+double LeadingValue(const std::string& s) {
+    std::size_t i = 0;
+    if (!s.empty() && s[0] == '&') {
+        if (s.size() < 2) return 0;
+        char kind = static_cast<char>(std::toupper(static_cast<unsigned char>(s[1])));
+        int base = kind == 'H' ? 16 : kind == 'O' ? 8 : 0;
+        if (base == 0) return 0;
+        double value = 0;
+        for (i = 2; i < s.size() && IsDigitIn(s[i], base); ++i) {
+            value = value * base + std::stoi(std::string(1, s[i]), nullptr, 16);
+        }
+        return value;
+    }
+    // Copy the decimal form, with D as exponent written E, for strtod.
+    std::string number;
+    if (i < s.size() && (s[i] == '+' || s[i] == '-')) number += s[i++];
+    bool digits = false;
+    while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i]))) {
+        number += s[i++];
+        digits = true;
+    }
+    if (i < s.size() && s[i] == '.') {
+        number += s[i++];
+        while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i]))) {
+            number += s[i++];
+            digits = true;
+        }
+    }
+    if (!digits) return 0;
+    if (i < s.size() && std::strchr("EeDd", s[i]) != nullptr) {
+        std::size_t j = i + 1;
+        std::string exponent = "E";
+        if (j < s.size() && (s[j] == '+' || s[j] == '-')) exponent += s[j++];
+        bool expDigits = false;
+        while (j < s.size() && std::isdigit(static_cast<unsigned char>(s[j]))) {
+            exponent += s[j++];
+            expDigits = true;
+        }
+        if (expDigits) number += exponent;
+    }
+    return std::strtod(number.c_str(), nullptr);
+}
+
+}  // namespace
+
+Status ReadNumber(std::string_view text, std::int16_t* value) {
+    std::string compact;
+    for (char c : text) {
+        if (c != ' ' && c != '\t' && c != '\n') compact += c;
+    }
+    // nearbyint rounds a half to the even neighbour in the default mode.
+    double rounded = std::nearbyint(LeadingValue(compact));
+    if (!(rounded >= -32768.0 && rounded <= 32767.0)) return Status::Error(err::Overflow);
+    *value = static_cast<std::int16_t>(rounded);
+    return Status::Ok();
+}
+
+PartHeader PartHeader::Make(std::int64_t index, std::int64_t count, std::string_view tailBytes) {
+    std::string text(kMagic);
+    text += FormatIndex(index);
+    text += FormatIndex(count);
+    text += tailBytes;
+    return PartHeader(HeaderBuffer(text));
+}
+
+PartHeader PartHeader::FromBytes(std::string_view bytes) { return PartHeader(HeaderBuffer(bytes)); }
+
+bool PartHeader::HasMagic() const { return std::string_view(buffer_).substr(0, 7) == kMagic; }
+
+Status PartHeader::Index(std::int16_t* index) const {
+    return ReadNumber(std::string_view(buffer_).substr(7, 3), index);
+}
+
+Status PartHeader::Count(std::int16_t* count) const {
+    return ReadNumber(std::string_view(buffer_).substr(10, 3), count);
+}
+
+std::string PartHeader::TailBytes() const { return buffer_.substr(13, 3); }
+
+std::optional<std::string> Stem(std::string_view path) {
+    if (CharacterCount(path) < 3) return std::nullopt;
+    return std::string(DropLastCharacters(path, 3));
+}
+
+std::string PartPath(std::string_view stem, std::int64_t index) {
+    return std::string(stem) + FormatIndex(index);
+}
+
+TailResult TailOf(std::string_view path) {
+    auto bytes = ToWindows1252(LastCharacters(path, 3));
+    if (!bytes) {
+        return {{},
+                "Il nome del file termina con caratteri che non si possono registrare nelle "
+                "parti. Rinomina il file e riprova."};
+    }
+    return {*bytes, {}};
+}
+
+JoinedPathResult JoinedPath(std::string_view stem, std::string_view tailBytes) {
+    static const std::string kRefusal =
+        "Il nome del file da ricomporre, scritto nella prima parte, contiene caratteri non "
+        "validi in un nome di file. Il file non è stato ricomposto.";
+    for (char c : tailBytes) {
+        unsigned char u = static_cast<unsigned char>(c);
+        if (u < 0x20 || u == 0x7F || c == '/' || c == '\\') return {{}, kRefusal};
+    }
+    auto tail = FromWindows1252(tailBytes);
+    if (!tail) return {{}, kRefusal};
+    return {std::string(stem) + *tail, {}};
+}
+
+}  // namespace fettafile

@@ -1,0 +1,73 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace fettafile {
+
+struct FileInfo {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    std::int64_t size = 0;
+    unsigned mode = 0;  // st_mode: type and permission bits
+    bool IsRegular() const;
+    bool IsDirectory() const;
+    bool IsSymlink() const;
+};
+
+// The system calls behind every file operation of the program. The program
+// goes through this interface so that tests can put a layer under it that
+// fails chosen operations with real error codes.
+//
+// Every call returns a non-negative value on success (a descriptor, a byte
+// count or 0) and the negated errno on failure.
+class FileSystem {
+public:
+    virtual ~FileSystem() = default;
+
+    virtual int Open(const std::string& path, int flags, unsigned mode) = 0;
+    virtual std::int64_t Read(int fd, void* buffer, std::size_t count) = 0;
+    virtual std::int64_t Write(int fd, const void* buffer, std::size_t count) = 0;
+    // In-kernel copy from inFd at *inOffset (advanced) to outFd's position;
+    // -EXDEV, -EINVAL, -ENOSYS, -EOPNOTSUPP mean "not here, use Read/Write".
+    virtual std::int64_t CopyRange(int inFd, std::int64_t* inOffset, int outFd,
+                                   std::size_t count) = 0;
+    // Moves the position of fd (SEEK_SET semantics); returns the new position.
+    virtual std::int64_t Seek(int fd, std::int64_t offset) = 0;
+    virtual int Close(int fd) = 0;
+    virtual int Flush(int fd) = 0;  // data and metadata reach the disk
+    virtual int FileStat(int fd, FileInfo* info) = 0;
+    // followLinks false describes a symbolic link itself.
+    virtual int PathStat(const std::string& path, FileInfo* info, bool followLinks) = 0;
+    virtual int FreeSpace(const std::string& directory, std::uint64_t* bytes) = 0;
+    virtual int Rename(const std::string& from, const std::string& to) = 0;
+    virtual int Unlink(const std::string& path) = 0;
+    virtual int ChangeMode(int fd, unsigned mode) = 0;
+    // The target of a symbolic link, as stored in it.
+    virtual int ReadLink(const std::string& path, std::string* target) = 0;
+};
+
+// The operating system itself.
+class PosixFileSystem : public FileSystem {
+public:
+    int Open(const std::string& path, int flags, unsigned mode) override;
+    std::int64_t Read(int fd, void* buffer, std::size_t count) override;
+    std::int64_t Write(int fd, const void* buffer, std::size_t count) override;
+    std::int64_t CopyRange(int inFd, std::int64_t* inOffset, int outFd,
+                           std::size_t count) override;
+    std::int64_t Seek(int fd, std::int64_t offset) override;
+    int Close(int fd) override;
+    int Flush(int fd) override;
+    int FileStat(int fd, FileInfo* info) override;
+    int PathStat(const std::string& path, FileInfo* info, bool followLinks) override;
+    int FreeSpace(const std::string& directory, std::uint64_t* bytes) override;
+    int Rename(const std::string& from, const std::string& to) override;
+    int Unlink(const std::string& path) override;
+    int ChangeMode(int fd, unsigned mode) override;
+    int ReadLink(const std::string& path, std::string* target) override;
+};
+
+PosixFileSystem& SystemFileSystem();
+
+}  // namespace fettafile

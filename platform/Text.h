@@ -1,0 +1,25 @@
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace fettafile {
+
+// Paths and texts are UTF-8. These count characters, not bytes; a byte that
+// does not start a valid UTF-8 sequence counts as one character.
+std::size_t CharacterCount(std::string_view text);
+// The last n characters of text (all of it when it is shorter).
+std::string_view LastCharacters(std::string_view text, std::size_t n);
+// text without its last n characters (empty when it is shorter).
+std::string_view DropLastCharacters(std::string_view text, std::size_t n);
+// The first n characters of text.
+std::string_view FirstCharacters(std::string_view text, std::size_t n);
+
+// Conversions to and from the Western European code page (Windows-1252), one
+// byte a character. Empty when a character has no place in the other form.
+std::optional<std::string> ToWindows1252(std::string_view utf8);
+std::optional<std::string> FromWindows1252(std::string_view bytes);
+
+}  // namespace fettafile

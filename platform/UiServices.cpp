@@ -1,0 +1,286 @@
+#include "UiServices.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <fnmatch.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <vector>
+
+namespace fettafile {
+
+namespace {
+
+constexpr std::size_t kCopyBuffer = 256 * 1024;
+constexpr std::int64_t kCopyRangeStep = std::int64_t{1} << 30;
+
+std::string ParentOf(const std::string& path) {
+    auto slash = path.find_last_of('/');
+    if (slash == std::string::npos) return ".";
+    if (slash == 0) return "/";
+    return path.substr(0, slash);
+}
+
+bool IsDirectory(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// A missing file in an existing folder is "file not found"; a missing folder
+// on the way is "path not found".
+Status OpenError(int code, const std::string& path) {
+    if (code == ENOENT && !IsDirectory(ParentOf(path))) return Status::Error(err::PathNotFound);
+    return Status::FromErrno(code);
+}
+
+bool IsRefusedCopy(std::int64_t r) {
+    return r == -EXDEV || r == -EINVAL || r == -ENOSYS || r == -EOPNOTSUPP || r == -EBADF ||
+           r == -EPERM || r == -ETXTBSY;
+}
+
+}  // namespace
+
+UiServices::UiServices(FileSystem& fs) : fs_(fs) {}
+
+UiServices::~UiServices() { CloseAll(); }
+
+UiServices::Slot* UiServices::Use(int slot) {
+    if (slot != 1 && slot != 2) return nullptr;
+    return &slots_[slot - 1];
+}
+
+bool UiServices::IsOpen(int slot) const {
+    return (slot == 1 || slot == 2) && slots_[slot - 1].fd >= 0;
+}
+
+Status UiServices::Open(const std::string& path, int slot, int flags, unsigned mode) {
+    Slot* s = Use(slot);
+    if (!s) return Status::Error(err::BadFileName);
+    if (s->fd >= 0) return Status::Error(err::FileAlreadyOpen);
+    if (path.empty()) return Status::Error(err::BadFileName);
+    int fd = fs_.Open(path, flags, mode);
+    if (fd < 0) return OpenError(-fd, path);
+    FileInfo info;
+    int r = fs_.FileStat(fd, &info);
+    if (r < 0 || info.IsDirectory()) {
+        fs_.Close(fd);
+        return r < 0 ? Status::FromErrno(-r) : Status::Error(err::PathFileAccess);
+    }
+    s->fd = fd;
+    s->position = 0;
+    s->path = path;
+    return Status::Ok();
+}
+
+Status UiServices::OpenForReading(const std::string& path, int slot) {
+    return Open(path, slot, O_RDONLY, 0);
+}
+
+Status UiServices::OpenForWriting(const std::string& path, int slot) {
+    return Open(path, slot, O_WRONLY | O_CREAT | O_TRUNC, 0666);
+}
+
+Status UiServices::CreateNew(const std::string& path, int slot, unsigned mode) {
+    return Open(path, slot, O_WRONLY | O_CREAT | O_EXCL, mode);
+}
+
+Status UiServices::Length(int slot, std::int64_t* length) {
+    FileInfo info;
+    Status status = Info(slot, &info);
+    if (status) *length = info.size;
+    return status;
+}
+
+Status UiServices::Info(int slot, FileInfo* info) {
+    Slot* s = Use(slot);
+    if (!s || s->fd < 0) return Status::Error(err::BadFileName);
+    int r = fs_.FileStat(s->fd, info);
+    return r < 0 ? Status::FromErrno(-r) : Status::Ok();
+}
+
+Status UiServices::Read(int slot, std::size_t n, std::string* bytes) {
+    bytes->clear();
+    Slot* s = Use(slot);
+    if (!s || s->fd < 0) return Status::Error(err::BadFileName);
+    bytes->resize(n);
+    std::size_t got = 0;
+    while (got < n) {
+        std::int64_t r = fs_.Read(s->fd, bytes->data() + got, n - got);
+        if (r < 0) {
+            bytes->resize(got);
+            s->position += static_cast<std::int64_t>(got);
+            return Status::FromErrno(static_cast<int>(-r));
+        }
+        if (r == 0) break;
+        got += static_cast<std::size_t>(r);
+    }
+    bytes->resize(got);
+    s->position += static_cast<std::int64_t>(got);
+    return Status::Ok();
+}
+
+bool UiServices::AtEnd(int slot) {
+    Slot* s = Use(slot);
+    if (!s || s->fd < 0) return true;
+    FileInfo info;
+    if (fs_.FileStat(s->fd, &info) < 0) return true;
+    return s->position >= info.size;
+}
+
+Status UiServices::Write(int slot, std::string_view bytes) {
+    Slot* s = Use(slot);
+    if (!s || s->fd < 0) return Status::Error(err::BadFileName);
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        std::int64_t r = fs_.Write(s->fd, bytes.data() + done, bytes.size() - done);
+        if (r == 0) r = -ENOSPC;
+        if (r < 0) {
+            s->position += static_cast<std::int64_t>(done);
+            return Status::FromErrno(static_cast<int>(-r));
+        }
+        done += static_cast<std::size_t>(r);
+    }
+    s->position += static_cast<std::int64_t>(done);
+    return Status::Ok();
+}
+
+Status UiServices::Copy(int from, int to, std::int64_t n, std::int64_t* copied) {
+    *copied = 0;
+    Slot* in = Use(from);
+    Slot* out = Use(to);
+    if (!in || !out || in->fd < 0 || out->fd < 0 || in == out) {
+        return Status::Error(err::BadFileName);
+    }
+    std::int64_t remaining = n;
+    if (copyMethod_ == CopyMethod::Auto) {
+        while (remaining > 0) {
+            std::int64_t r = fs_.CopyRange(in->fd, &in->position, out->fd,
+                                           static_cast<std::size_t>(std::min(remaining, kCopyRangeStep)));
+            if (r < 0 && !IsRefusedCopy(r)) return Status::FromErrno(static_cast<int>(-r));
+            // A refusal, or no bytes (the end of the file, or a file the
+            // kernel cannot copy from): read and write the rest instead.
+            if (r <= 0) break;
+            remaining -= r;
+            *copied += r;
+            out->position += r;
+        }
+        // The in-kernel copy moves its own offset, not the descriptor's.
+        if (*copied > 0) {
+            std::int64_t r = fs_.Seek(in->fd, in->position);
+            if (r < 0) return Status::FromErrno(static_cast<int>(-r));
+        }
+    }
+    if (remaining > 0) {
+        std::int64_t more = 0;
+        Status status = CopyReadWrite(*in, *out, remaining, &more);
+        *copied += more;
+        return status;
+    }
+    return Status::Ok();
+}
+
+Status UiServices::CopyReadWrite(Slot& in, Slot& out, std::int64_t n, std::int64_t* copied) {
+    std::vector<char> buffer(static_cast<std::size_t>(std::min<std::int64_t>(n, kCopyBuffer)));
+    while (n > 0) {
+        std::size_t want = static_cast<std::size_t>(std::min<std::int64_t>(n, buffer.size()));
+        std::int64_t r = fs_.Read(in.fd, buffer.data(), want);
+        if (r < 0) return Status::FromErrno(static_cast<int>(-r));
+        if (r == 0) break;
+        in.position += r;
+        std::size_t done = 0;
+        while (done < static_cast<std::size_t>(r)) {
+            std::int64_t w = fs_.Write(out.fd, buffer.data() + done, static_cast<std::size_t>(r) - done);
+            if (w == 0) w = -ENOSPC;
+            if (w < 0) {
+                out.position += static_cast<std::int64_t>(done);
+                *copied += static_cast<std::int64_t>(done);
+                return Status::FromErrno(static_cast<int>(-w));
+            }
+            done += static_cast<std::size_t>(w);
+        }
+        out.position += r;
+        *copied += r;
+        n -= r;
+    }
+    return Status::Ok();
+}
+
+Status UiServices::Flush(int slot) {
+    Slot* s = Use(slot);
+    if (!s || s->fd < 0) return Status::Error(err::BadFileName);
+    int r = fs_.Flush(s->fd);
+    return r < 0 ? Status::FromErrno(-r) : Status::Ok();
+}
+
+Status UiServices::Close(int slot) {
+    Slot* s = Use(slot);
+    if (!s) return Status::Error(err::BadFileName);
+    if (s->fd < 0) return Status::Ok();
+    int r = fs_.Close(s->fd);
+    *s = Slot{};
+    return r < 0 ? Status::FromErrno(-r) : Status::Ok();
+}
+
+void UiServices::CloseAll() {
+    Close(2);
+    Close(1);
+}
+
+bool UiServices::Exists(const std::string& path) const { return FileExists(path); }
+
+namespace {
+
+bool IsHidden(const std::string& name) { return !name.empty() && name[0] == '.'; }
+
+bool IsOrdinaryFile(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// Makes fnmatch treat "[" and "\" as plain characters: only "*" and "?" are
+// wildcards in a file pattern.
+std::string Pattern(const std::string& name) {
+    std::string pattern;
+    for (char c : name) {
+        if (c == '[' || c == '\\') pattern += '\\';
+        pattern += c;
+    }
+    return pattern;
+}
+
+// True when folder holds an ordinary, not hidden file whose name matches
+// pattern (every name when pattern is empty).
+bool FolderHolds(const std::string& folder, const std::string& pattern) {
+    DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
+    if (!dir) return false;
+    bool found = false;
+    while (!found) {
+        errno = 0;
+        dirent* entry = ::readdir(dir);
+        if (!entry) break;
+        std::string name = entry->d_name;
+        if (IsHidden(name)) continue;
+        if (!pattern.empty() && ::fnmatch(pattern.c_str(), name.c_str(), 0) != 0) continue;
+        std::string full = folder.empty() ? name : (folder.back() == '/' ? folder : folder + "/") + name;
+        found = IsOrdinaryFile(full);
+    }
+    ::closedir(dir);
+    return found;
+}
+
+}  // namespace
+
+bool FileExists(const std::string& path) {
+    if (path.empty()) return false;
+    if (path.back() == '/') return FolderHolds(path, {});
+    auto slash = path.find_last_of('/');
+    std::string folder = slash == std::string::npos ? std::string{} : path.substr(0, slash + 1);
+    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    if (name.find_first_of("*?") != std::string::npos) return FolderHolds(folder, Pattern(name));
+    if (IsHidden(name)) return false;
+    return IsOrdinaryFile(path);
+}
+
+}  // namespace fettafile
