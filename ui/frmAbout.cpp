@@ -1,0 +1,7 @@
+#include "frmAbout.h"
+
+namespace fettafile {
+
+void ShowAboutWindow(UiServices&) {}
+
+}  // namespace fettafile
