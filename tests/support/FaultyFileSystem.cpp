@@ -1,0 +1,200 @@
+#include "FaultyFileSystem.h"
+
+#include <fcntl.h>
+
+namespace fettafile::testing {
+
+const char* FsOpName(FsOp op) {
+    switch (op) {
+        case FsOp::Open:
+            return "open";
+        case FsOp::Read:
+            return "read";
+        case FsOp::Write:
+            return "write";
+        case FsOp::CopyRange:
+            return "copy_file_range";
+        case FsOp::Seek:
+            return "lseek";
+        case FsOp::Close:
+            return "close";
+        case FsOp::Flush:
+            return "fsync";
+        case FsOp::FileStat:
+            return "fstat";
+        case FsOp::PathStat:
+            return "stat";
+        case FsOp::FreeSpace:
+            return "statvfs";
+        case FsOp::Rename:
+            return "rename";
+        case FsOp::Unlink:
+            return "unlink";
+        case FsOp::ChangeMode:
+            return "fchmod";
+        case FsOp::ReadLink:
+            return "readlink";
+    }
+    return "?";
+}
+
+void FaultyFileSystem::FailNth(FsOps ops, long n, int error) {
+    nthOps_ = n > 0 ? ops : 0;
+    nth_ = n;
+    seen_ = 0;
+    nthError_ = error;
+    fired_ = false;
+}
+
+void FaultyFileSystem::FailAlways(FsOps ops, int error) {
+    alwaysOps_ = ops;
+    alwaysError_ = error;
+}
+
+void FaultyFileSystem::ClearFaults() {
+    FailNth(0, 0, 0);
+    FailAlways(0, 0);
+}
+
+long FaultyFileSystem::Calls(FsOps ops) const {
+    long total = 0;
+    for (int i = 0; i < kFsOpCount; ++i) {
+        if (ops & (1u << i))
+            total += calls_[i];
+    }
+    return total;
+}
+
+void FaultyFileSystem::Reset() {
+    log_.clear();
+    for (long& c : calls_)
+        c = 0;
+    seen_ = 0;
+    fired_ = false;
+}
+
+FsCall FaultyFileSystem::Describe(FsOp op, int fd, const std::string& path) const {
+    FsCall call{op, fd, path, false};
+    auto it = open_.find(fd);
+    if (fd >= 0 && it != open_.end()) {
+        if (call.path.empty())
+            call.path = it->second.path;
+        call.writing = it->second.writing;
+    }
+    return call;
+}
+
+int FaultyFileSystem::Enter(const FsCall& call) {
+    unsigned bit = Ops(call.op);
+    ++calls_[static_cast<int>(call.op)];
+    log_.push_back(call);
+    if (nthOps_ & bit) {
+        if (++seen_ == nth_) {
+            fired_ = true;
+            firedCall_ = call;
+            return nthError_;
+        }
+    }
+    if (alwaysOps_ & bit)
+        return alwaysError_;
+    if (beforeCall)
+        beforeCall(call);
+    return 0;
+}
+
+int FaultyFileSystem::Open(const std::string& path, int flags, unsigned mode) {
+    FsCall call{FsOp::Open, -1, path, (flags & O_ACCMODE) != O_RDONLY};
+    if (int e = Enter(call))
+        return -e;
+    int fd = inner_.Open(path, flags, mode);
+    if (fd >= 0)
+        open_[fd] = {path, call.writing};
+    return fd;
+}
+
+std::int64_t FaultyFileSystem::Read(int fd, void* buffer, std::size_t count) {
+    if (int e = Enter(Describe(FsOp::Read, fd)))
+        return -e;
+    return inner_.Read(fd, buffer, count);
+}
+
+std::int64_t FaultyFileSystem::Write(int fd, const void* buffer, std::size_t count) {
+    if (int e = Enter(Describe(FsOp::Write, fd)))
+        return -e;
+    return inner_.Write(fd, buffer, count);
+}
+
+std::int64_t FaultyFileSystem::CopyRange(int inFd, std::int64_t* inOffset, int outFd,
+                                         std::size_t count) {
+    FsCall call = Describe(FsOp::CopyRange, outFd);
+    if (int e = Enter(call))
+        return -e;
+    return inner_.CopyRange(inFd, inOffset, outFd, count);
+}
+
+std::int64_t FaultyFileSystem::Seek(int fd, std::int64_t offset) {
+    if (int e = Enter(Describe(FsOp::Seek, fd)))
+        return -e;
+    return inner_.Seek(fd, offset);
+}
+
+int FaultyFileSystem::Close(int fd) {
+    FsCall call = Describe(FsOp::Close, fd);
+    int e = Enter(call);
+    // The descriptor is released whatever close answers.
+    int r = inner_.Close(fd);
+    open_.erase(fd);
+    return e ? -e : r;
+}
+
+int FaultyFileSystem::Flush(int fd) {
+    if (int e = Enter(Describe(FsOp::Flush, fd)))
+        return -e;
+    return inner_.Flush(fd);
+}
+
+int FaultyFileSystem::FileStat(int fd, FileInfo* info) {
+    if (int e = Enter(Describe(FsOp::FileStat, fd)))
+        return -e;
+    return inner_.FileStat(fd, info);
+}
+
+int FaultyFileSystem::PathStat(const std::string& path, FileInfo* info, bool followLinks) {
+    if (int e = Enter(Describe(FsOp::PathStat, -1, path)))
+        return -e;
+    return inner_.PathStat(path, info, followLinks);
+}
+
+int FaultyFileSystem::FreeSpace(const std::string& directory, std::uint64_t* bytes) {
+    if (int e = Enter(Describe(FsOp::FreeSpace, -1, directory)))
+        return -e;
+    return inner_.FreeSpace(directory, bytes);
+}
+
+int FaultyFileSystem::Rename(const std::string& from, const std::string& to) {
+    FsCall call{FsOp::Rename, -1, to, true};
+    if (int e = Enter(call))
+        return -e;
+    (void)from;
+    return inner_.Rename(from, to);
+}
+
+int FaultyFileSystem::Unlink(const std::string& path) {
+    if (int e = Enter(FsCall{FsOp::Unlink, -1, path, true}))
+        return -e;
+    return inner_.Unlink(path);
+}
+
+int FaultyFileSystem::ChangeMode(int fd, unsigned mode) {
+    if (int e = Enter(Describe(FsOp::ChangeMode, fd)))
+        return -e;
+    return inner_.ChangeMode(fd, mode);
+}
+
+int FaultyFileSystem::ReadLink(const std::string& path, std::string* target) {
+    if (int e = Enter(Describe(FsOp::ReadLink, -1, path)))
+        return -e;
+    return inner_.ReadLink(path, target);
+}
+
+}  // namespace fettafile::testing

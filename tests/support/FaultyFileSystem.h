@@ -1,0 +1,123 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "FileSystem.h"
+
+namespace fettafile::testing {
+
+// The kinds of operation a FileSystem carries out.
+enum class FsOp {
+    Open,
+    Read,
+    Write,
+    CopyRange,
+    Seek,
+    Close,
+    Flush,
+    FileStat,
+    PathStat,
+    FreeSpace,
+    Rename,
+    Unlink,
+    ChangeMode,
+    ReadLink,
+};
+inline constexpr int kFsOpCount = 14;
+
+// A set of operation kinds, as a bit mask.
+using FsOps = unsigned;
+constexpr FsOps Ops(FsOp op) {
+    return 1u << static_cast<unsigned>(op);
+}
+template <typename... More>
+constexpr FsOps Ops(FsOp op, More... more) {
+    return Ops(op) | Ops(more...);
+}
+inline constexpr FsOps kAllOps = (1u << kFsOpCount) - 1;
+
+const char* FsOpName(FsOp op);
+
+// One operation as it reached the layer.
+struct FsCall {
+    FsOp op = FsOp::Open;
+    int fd = -1;           // the descriptor it worked on, -1 for path operations
+    std::string path;      // the path it named, or the path fd was opened with
+    bool writing = false;  // the file was opened for writing (or is the copy's target)
+};
+
+// A FileSystem that passes every call to another one and makes chosen calls
+// fail with a real error code, the way a failing disk, a full disk or a
+// refusing kernel would. It counts the calls of every kind, so that a test
+// can run an operation once without faults to learn how many calls it makes
+// and then fail each of them in turn.
+class FaultyFileSystem : public FileSystem {
+public:
+    explicit FaultyFileSystem(FileSystem& inner = SystemFileSystem()) : inner_(inner) {}
+
+    // Makes the n-th call (counted from 1) among the kinds in `ops` fail with
+    // `error` (a positive errno). Counting starts again from here; n = 0
+    // removes the fault. A failing Close still closes the descriptor, as the
+    // system does.
+    void FailNth(FsOps ops, long n, int error);
+    // Makes every call of the kinds in `ops` fail with `error`, from now on.
+    void FailAlways(FsOps ops, int error);
+    void ClearFaults();
+
+    // Calls seen since the layer was made (or Reset), of the kinds in ops.
+    long Calls(FsOps ops = kAllOps) const;
+    const std::vector<FsCall>& Log() const { return log_; }
+    void Reset();
+
+    // Whether the fault of FailNth has been delivered, and to which call.
+    bool Fired() const { return fired_; }
+    const FsCall& FiredCall() const { return firedCall_; }
+
+    // Runs before every call passes to the inner layer (not for a call that
+    // is made to fail): lets a test change files under the program's feet.
+    std::function<void(const FsCall&)> beforeCall;
+
+    int Open(const std::string& path, int flags, unsigned mode) override;
+    std::int64_t Read(int fd, void* buffer, std::size_t count) override;
+    std::int64_t Write(int fd, const void* buffer, std::size_t count) override;
+    std::int64_t CopyRange(int inFd, std::int64_t* inOffset, int outFd, std::size_t count) override;
+    std::int64_t Seek(int fd, std::int64_t offset) override;
+    int Close(int fd) override;
+    int Flush(int fd) override;
+    int FileStat(int fd, FileInfo* info) override;
+    int PathStat(const std::string& path, FileInfo* info, bool followLinks) override;
+    int FreeSpace(const std::string& directory, std::uint64_t* bytes) override;
+    int Rename(const std::string& from, const std::string& to) override;
+    int Unlink(const std::string& path) override;
+    int ChangeMode(int fd, unsigned mode) override;
+    int ReadLink(const std::string& path, std::string* target) override;
+
+private:
+    struct OpenFile {
+        std::string path;
+        bool writing = false;
+    };
+    FsCall Describe(FsOp op, int fd, const std::string& path = {}) const;
+    // Records the call; returns the errno it must fail with, or 0.
+    int Enter(const FsCall& call);
+
+    FileSystem& inner_;
+    std::map<int, OpenFile> open_;
+    std::vector<FsCall> log_;
+    long calls_[kFsOpCount] = {};
+
+    FsOps nthOps_ = 0;
+    long nth_ = 0;
+    long seen_ = 0;
+    int nthError_ = 0;
+    FsOps alwaysOps_ = 0;
+    int alwaysError_ = 0;
+    bool fired_ = false;
+    FsCall firedCall_;
+};
+
+}  // namespace fettafile::testing
