@@ -1,0 +1,78 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "TempDir.h"
+#include "UiServices.h"
+
+namespace fettafile {
+namespace {
+
+using testing::TempDir;
+using testing::WriteFile;
+
+// A folder with an ordinary file, a hidden file, a subfolder holding only a
+// hidden file, an empty subfolder and a link to the ordinary file.
+class ExistsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        WriteFile(dir / "foto.zip", "x");
+        WriteFile(dir / ".nascosto", "x");
+        std::filesystem::create_directory(dir / "solo-nascosti");
+        WriteFile(dir / "solo-nascosti/.a", "x");
+        std::filesystem::create_directory(dir / "vuota");
+        std::filesystem::create_symlink(dir / "foto.zip", dir / "collegamento");
+        std::filesystem::create_symlink(dir / "manca", dir / "rotto");
+    }
+    TempDir dir;
+};
+
+TEST_F(ExistsTest, CountsOrdinaryFilesOnly) {
+    struct Case {
+        std::string name;
+        bool exists;
+    } cases[] = {
+        {"foto.zip", true},
+        {"manca.zip", false},
+        {".nascosto", false},          // hidden
+        {"vuota", false},              // a folder
+        {"vuota/", false},             // a folder without files
+        {"solo-nascosti/", false},     // holds only a hidden file
+        {"", true},                    // the folder itself, with the trailing "/"
+        {"collegamento", true},        // a link to a file
+        {"rotto", false},              // a broken link
+        {"*.zip", true},               // wildcards match like a file pattern
+        {"f?to.*", true},
+        {"*.rar", false},
+        {"*", true},
+        {".nasc*", false},             // a pattern finds no hidden file
+        {"foto.zip/x", false},         // a file used as a folder
+        {"manca/*.zip", false},        // a folder that does not exist
+    };
+    for (const Case& c : cases) {
+        std::string path = c.name.empty() ? dir.path() + "/" : dir / c.name;
+        EXPECT_EQ(FileExists(path), c.exists) << path;
+    }
+    EXPECT_FALSE(FileExists(""));
+}
+
+TEST_F(ExistsTest, BracketsAreNotPatterns) {
+    WriteFile(dir / "a[1].txt", "x");
+    EXPECT_TRUE(FileExists(dir / "a[1].txt"));
+    EXPECT_TRUE(FileExists(dir / "a[1]*"));
+    EXPECT_FALSE(FileExists(dir / "a[0-9].txt"));
+}
+
+TEST_F(ExistsTest, AFolderThatCannotBeReadCountsAsNotFound) {
+    if (::geteuid() == 0) GTEST_SKIP() << "root reads every folder";
+    std::filesystem::create_directory(dir / "chiusa");
+    WriteFile(dir / "chiusa/f.txt", "x");
+    ::chmod((dir / "chiusa").c_str(), 0);
+    EXPECT_FALSE(FileExists(dir / "chiusa/*.txt"));
+    EXPECT_FALSE(FileExists(dir / "chiusa/"));
+}
+
+}  // namespace
+}  // namespace fettafile

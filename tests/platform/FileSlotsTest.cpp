@@ -1,0 +1,186 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "ScriptedUiServices.h"
+#include "TempDir.h"
+
+namespace fettafile {
+namespace {
+
+using testing::OpenDescriptorCount;
+using testing::PatternBytes;
+using testing::ReadFile;
+using testing::ScriptedUiServices;
+using testing::TempDir;
+using testing::WriteFile;
+
+class FileSlotsTest : public ::testing::Test {
+protected:
+    TempDir dir;
+    ScriptedUiServices ui;
+};
+
+TEST_F(FileSlotsTest, ReadsInPiecesUpToTheEnd) {
+    WriteFile(dir / "a.bin", "0123456789");
+    ASSERT_TRUE(ui.OpenForReading(dir / "a.bin", 1));
+    std::int64_t length = 0;
+    ASSERT_TRUE(ui.Length(1, &length));
+    EXPECT_EQ(length, 10);
+    std::string bytes;
+    ASSERT_TRUE(ui.Read(1, 4, &bytes));
+    EXPECT_EQ(bytes, "0123");
+    EXPECT_FALSE(ui.AtEnd(1));
+    ASSERT_TRUE(ui.Read(1, 100, &bytes));
+    EXPECT_EQ(bytes, "456789");  // fewer only at the end
+    EXPECT_TRUE(ui.AtEnd(1));
+    ASSERT_TRUE(ui.Read(1, 5, &bytes));
+    EXPECT_EQ(bytes, "");
+    EXPECT_TRUE(ui.Close(1));
+    EXPECT_FALSE(ui.IsOpen(1));
+}
+
+TEST_F(FileSlotsTest, WritingCreatesOrEmptiesTheFile) {
+    WriteFile(dir / "old.bin", "a much longer old content");
+    for (const char* name : {"old.bin", "new.bin"}) {
+        ASSERT_TRUE(ui.OpenForWriting(dir / name, 2));
+        ASSERT_TRUE(ui.Write(2, std::string("ab\0c", 4)));
+        ASSERT_TRUE(ui.Close(2));
+        EXPECT_EQ(ReadFile(dir / name), std::string("ab\0c", 4)) << name;
+    }
+}
+
+struct OpenFailure {
+    const char* what;
+    std::string path;  // relative to the temp folder unless absolute
+    bool forWriting;
+    int number;
+};
+
+class FileSlotsOpenFailureTest : public FileSlotsTest,
+                                 public ::testing::WithParamInterface<OpenFailure> {};
+
+TEST_P(FileSlotsOpenFailureTest, ReportsTheErrorAndLeavesTheSlotFree) {
+    WriteFile(dir / "file.txt", "x");
+    std::filesystem::create_directory(dir / "folder");
+    const OpenFailure& c = GetParam();
+    std::string path = c.path.starts_with("/") ? c.path : dir / c.path;
+    int before = OpenDescriptorCount();
+    Status status = c.forWriting ? ui.OpenForWriting(path, 1) : ui.OpenForReading(path, 1);
+    EXPECT_EQ(status.number(), c.number) << c.what << ": " << status.description();
+    EXPECT_FALSE(ui.IsOpen(1));
+    EXPECT_EQ(OpenDescriptorCount(), before);
+    EXPECT_FALSE(std::filesystem::exists(dir / "missing.txt"));  // reading creates nothing
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Failures, FileSlotsOpenFailureTest,
+    ::testing::Values(OpenFailure{"missing file", "missing.txt", false, 53},
+                      OpenFailure{"missing folder", "nofolder/a.txt", false, 76},
+                      OpenFailure{"missing folder, writing", "nofolder/a.txt", true, 76},
+                      OpenFailure{"file used as a folder", "file.txt/a.txt", false, 76},
+                      OpenFailure{"file used as a folder, writing", "file.txt/a.txt", true, 76},
+                      OpenFailure{"a folder", "folder", false, 75},
+                      OpenFailure{"a folder, writing", "folder", true, 75},
+                      OpenFailure{"empty path", "/", false, 75}));
+
+TEST_F(FileSlotsTest, AFullDiskIsError61) {
+    ASSERT_TRUE(ui.OpenForWriting("/dev/full", 2));
+    Status status = ui.Write(2, "data");
+    EXPECT_EQ(status.number(), err::DiskFull);
+    EXPECT_EQ(status.description(), "Disco pieno");
+    WriteFile(dir / "src", PatternBytes(50000));
+    for (CopyMethod method : {CopyMethod::Auto, CopyMethod::ReadWrite}) {
+        ui.Close(1);
+        ASSERT_TRUE(ui.OpenForReading(dir / "src", 1));
+        ui.SetCopyMethod(method);
+        std::int64_t copied = -1;
+        EXPECT_EQ(ui.Copy(1, 2, 50000, &copied).number(), err::DiskFull);
+    }
+}
+
+TEST_F(FileSlotsTest, SlotMisuseIsAnError) {
+    WriteFile(dir / "a", "x");
+    EXPECT_EQ(ui.OpenForReading(dir / "a", 3).number(), err::BadFileName);
+    EXPECT_EQ(ui.Write(2, "x").number(), err::BadFileName);  // not open
+    ASSERT_TRUE(ui.OpenForReading(dir / "a", 1));
+    EXPECT_EQ(ui.OpenForReading(dir / "a", 1).number(), err::FileAlreadyOpen);
+    EXPECT_TRUE(ui.Close(2));  // closing a free slot does nothing
+}
+
+TEST_F(FileSlotsTest, EveryWayOfClosingReleasesTheDescriptors) {
+    WriteFile(dir / "a", "x");
+    int before = OpenDescriptorCount();
+    {
+        ScriptedUiServices other;
+        ASSERT_TRUE(other.OpenForReading(dir / "a", 1));
+        ASSERT_TRUE(other.OpenForWriting(dir / "b", 2));
+        EXPECT_EQ(OpenDescriptorCount(), before + 2);
+        ASSERT_TRUE(other.Close(1));
+        EXPECT_EQ(OpenDescriptorCount(), before + 1);
+        other.CloseAll();
+        EXPECT_EQ(OpenDescriptorCount(), before);
+        ASSERT_TRUE(other.OpenForReading(dir / "a", 1));  // a closed slot opens again
+        ASSERT_TRUE(other.OpenForWriting(dir / "b", 2));
+    }  // the destructor closes what is left
+    EXPECT_EQ(OpenDescriptorCount(), before);
+}
+
+struct CopyCase {
+    const char* what;
+    std::string source;  // folder of the source file, "" for the temp folder
+    CopyMethod method;
+};
+
+class FileSlotsCopyTest : public FileSlotsTest, public ::testing::WithParamInterface<CopyCase> {};
+
+TEST_P(FileSlotsCopyTest, CopiesExactlyAndStopsAtTheEnd) {
+    const CopyCase& c = GetParam();
+    if (!c.source.empty() && !std::filesystem::is_directory(c.source)) GTEST_SKIP();
+    TempDir sourceDir;
+    std::string source = c.source.empty() ? sourceDir / "src" : c.source + "/fettafile-copy-src";
+    std::string data = PatternBytes(3 * 1024 * 1024 + 17);
+    WriteFile(source, data);
+    ui.SetCopyMethod(c.method);
+    ASSERT_TRUE(ui.OpenForReading(source, 1));
+    ASSERT_TRUE(ui.OpenForWriting(dir / "dst", 2));
+    std::string head;
+    ASSERT_TRUE(ui.Read(1, 5, &head));
+    ASSERT_TRUE(ui.Write(2, "HEAD:"));
+    std::int64_t copied = 0;
+    ASSERT_TRUE(ui.Copy(1, 2, 1000000, &copied));
+    EXPECT_EQ(copied, 1000000);
+    // Reads after a copy continue where the copy stopped.
+    std::string next;
+    ASSERT_TRUE(ui.Read(1, 3, &next));
+    EXPECT_EQ(next, data.substr(1000005, 3));
+    ASSERT_TRUE(ui.Write(2, next));
+    ASSERT_TRUE(ui.Copy(1, 2, 1 << 30, &copied));  // asks for more than is left
+    EXPECT_EQ(copied, static_cast<std::int64_t>(data.size()) - 1000008);
+    EXPECT_TRUE(ui.AtEnd(1));
+    ui.CloseAll();
+    EXPECT_EQ(ReadFile(dir / "dst"), "HEAD:" + data.substr(5));
+    if (!c.source.empty()) std::filesystem::remove(source);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Methods, FileSlotsCopyTest,
+    ::testing::Values(CopyCase{"in-kernel", "", CopyMethod::Auto},
+                      CopyCase{"read and write", "", CopyMethod::ReadWrite},
+                      // From a memory file system to the disk: another file system.
+                      CopyCase{"from tmpfs", "/dev/shm", CopyMethod::Auto}));
+
+TEST_F(FileSlotsTest, CopiesFromFilesTheKernelCannotCopy) {
+    // Files under /proc report no size and give nothing to copy_file_range.
+    ASSERT_TRUE(ui.OpenForReading("/proc/self/status", 1));
+    ASSERT_TRUE(ui.OpenForWriting(dir / "status", 2));
+    std::int64_t copied = 0;
+    ASSERT_TRUE(ui.Copy(1, 2, 1 << 20, &copied));
+    ui.CloseAll();
+    EXPECT_GT(copied, 0);
+    EXPECT_EQ(static_cast<std::int64_t>(ReadFile(dir / "status").size()), copied);
+}
+
+}  // namespace
+}  // namespace fettafile

@@ -1,0 +1,49 @@
+#include <gtest/gtest.h>
+
+#include <cerrno>
+
+#include "Status.h"
+
+namespace fettafile {
+namespace {
+
+struct ErrnoCase {
+    int code;
+    int number;
+    const char* description;
+};
+
+class StatusFromErrnoTest : public ::testing::TestWithParam<ErrnoCase> {};
+
+TEST_P(StatusFromErrnoTest, MapsToTheClassicNumbers) {
+    Status status = Status::FromErrno(GetParam().code);
+    EXPECT_EQ(status.number(), GetParam().number);
+    EXPECT_EQ(status.description(), GetParam().description);
+    EXPECT_FALSE(status.ok());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Errors, StatusFromErrnoTest,
+    ::testing::Values(ErrnoCase{ENOENT, 53, "Impossibile trovare il file"},
+                      ErrnoCase{ENOTDIR, 76, "Impossibile trovare il percorso"},
+                      ErrnoCase{EACCES, 70, "Autorizzazione negata"},
+                      ErrnoCase{EROFS, 70, "Autorizzazione negata"},
+                      ErrnoCase{ENOSPC, 61, "Disco pieno"},
+                      ErrnoCase{EISDIR, 75, "Errore di accesso al percorso/file"},
+                      ErrnoCase{EIO, 57, "Errore di I/O della periferica"},
+                      ErrnoCase{EMFILE, 67, "Troppi file"},
+                      ErrnoCase{EOVERFLOW, 6, "Overflow"}));
+
+TEST(StatusTest, AnUnknownSystemErrorKeepsItsOwnDescription) {
+    Status status = Status::FromErrno(EPROTO);
+    EXPECT_EQ(status.number(), err::SystemBase + EPROTO);
+    EXPECT_FALSE(status.description().empty());
+}
+
+TEST(StatusTest, ZeroIsSuccess) {
+    EXPECT_TRUE(Status::FromErrno(0).ok());
+    EXPECT_TRUE(Status::Ok());
+}
+
+}  // namespace
+}  // namespace fettafile
