@@ -56,6 +56,9 @@ TEST_F(ExistsTest, CountsOrdinaryFilesOnly) {
         EXPECT_EQ(FileExists(path), c.exists) << path;
     }
     EXPECT_FALSE(FileExists(""));
+    // A name longer than the system allows cannot be examined.
+    EXPECT_FALSE(FileExists(dir / std::string(300, 'a')));
+    EXPECT_FALSE(FileExists(dir / (std::string(300, 'a') + "/")));
 }
 
 TEST_F(ExistsTest, BracketsAreNotPatterns) {
