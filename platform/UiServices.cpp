@@ -100,6 +100,13 @@ Status UiServices::Info(int slot, FileInfo* info) {
     return r < 0 ? Status::FromErrno(-r) : Status::Ok();
 }
 
+Status UiServices::ChangeMode(int slot, unsigned mode) {
+    Slot* s = Use(slot);
+    if (!s || s->fd < 0) return Status::Error(err::BadFileName);
+    int r = fs_.ChangeMode(s->fd, mode);
+    return r < 0 ? Status::FromErrno(-r) : Status::Ok();
+}
+
 Status UiServices::Read(int slot, std::size_t n, std::string* bytes) {
     bytes->clear();
     Slot* s = Use(slot);

@@ -67,6 +67,9 @@ public:
     Status Flush(int slot);
     // Describes the file open in a slot.
     Status Info(int slot, FileInfo* info);
+    // Sets the permission bits of the file open in a slot (not narrowed by
+    // the umask, unlike the mode given to CreateNew).
+    Status ChangeMode(int slot, unsigned mode);
     // Closes the slot; closing an unused slot does nothing.
     Status Close(int slot);
     // Closes both slots, ignoring errors: for ways out after a failure.
