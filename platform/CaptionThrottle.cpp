@@ -1,0 +1,40 @@
+#include "CaptionThrottle.h"
+
+#include <utility>
+
+namespace fettafile {
+
+CaptionThrottle::CaptionThrottle(ShowFunction show, NowFunction now)
+    : show_(std::move(show)), now_(std::move(now)) {}
+
+bool CaptionThrottle::Offer(const std::string& text) {
+    text_ = text;
+    pending_ = true;
+    if (interval_ <= Clock::duration::zero()) {
+        Show(lastShown_);
+        return true;
+    }
+    const Clock::time_point now = now_();
+    if (inBurst_ && now - lastShown_ < interval_)
+        return false;
+    Show(now);
+    return true;
+}
+
+bool CaptionThrottle::Flush() {
+    inBurst_ = false;
+    if (!pending_)
+        return false;
+    Show(lastShown_);
+    inBurst_ = false;
+    return true;
+}
+
+void CaptionThrottle::Show(Clock::time_point now) {
+    pending_ = false;
+    inBurst_ = true;
+    lastShown_ = now;
+    show_(text_);
+}
+
+}  // namespace fettafile

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <string>
+
+namespace fettafile {
+
+// Puts the newest of a stream of captions on screen at most once per interval.
+// The splitter and the joiner hand over a caption for every chunk they copy;
+// drawing each of them would cost more than the copy itself. Every caption is
+// taken in order, and the first one of a burst and the last one (through
+// Flush) always reach the screen.
+class CaptionThrottle {
+public:
+    using Clock = std::chrono::steady_clock;
+    using ShowFunction = std::function<void(const std::string&)>;
+    using NowFunction = std::function<Clock::time_point()>;
+
+    static constexpr std::chrono::milliseconds kDefaultInterval{33};
+
+    explicit CaptionThrottle(ShowFunction show, NowFunction now = &Clock::now);
+
+    // 0 shows every caption.
+    void SetInterval(Clock::duration interval) { interval_ = interval; }
+    Clock::duration Interval() const { return interval_; }
+
+    // Takes a caption; true when it went on screen at once.
+    bool Offer(const std::string& text);
+    // Shows the caption still waiting, if any, and ends the burst: the next
+    // caption goes on screen at once. True when it showed one.
+    bool Flush();
+    bool HasPending() const { return pending_; }
+
+private:
+    void Show(Clock::time_point now);
+
+    ShowFunction show_;
+    NowFunction now_;
+    Clock::duration interval_ = kDefaultInterval;
+    std::string text_;
+    bool pending_ = false;
+    bool inBurst_ = false;
+    Clock::time_point lastShown_{};
+};
+
+}  // namespace fettafile

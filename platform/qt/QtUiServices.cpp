@@ -1,0 +1,95 @@
+#include "QtUiServices.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace fettafile {
+namespace {
+
+QMessageBox::Icon IconOf(int style) {
+    switch (style & 0xF0) {
+        case 16:
+            return QMessageBox::Critical;  // MB_ICONHAND
+        case MB_ICONQUESTION:
+            return QMessageBox::Question;
+        case MB_ICONEXCLAMATION:
+            return QMessageBox::Warning;
+        case 64:
+            return QMessageBox::Information;  // MB_ICONASTERISK
+        default:
+            return QMessageBox::NoIcon;
+    }
+}
+
+}  // namespace
+
+QtUiServices::QtUiServices(FileSystem& fs)
+    : UiServices(fs), throttle_([this](const std::string& text) { ShowCaption(text); }) {
+    flushTimer_.setSingleShot(true);
+    flushTimer_.setInterval(0);
+    QObject::connect(&flushTimer_, &QTimer::timeout, [this] { FlushCaption(); });
+}
+
+QtUiServices::~QtUiServices() = default;
+
+int QtUiServices::MessageBox(const std::string& prompt, int style,
+                             const std::optional<std::string>& title) {
+    FlushCaption();
+
+    QWidget* parent = QApplication::activeWindow();
+    if (parent == nullptr)
+        parent = window_;
+    QMessageBox box(parent);
+    box.setWindowModality(Qt::ApplicationModal);
+    box.setWindowTitle(QString::fromStdString(title.value_or(kAppTitle)));
+    box.setTextFormat(Qt::PlainText);
+    box.setText(QString::fromStdString(prompt));
+    box.setIcon(IconOf(style));
+
+    QPushButton* first = nullptr;
+    QPushButton* no = nullptr;
+    if ((style & 0xF) == MB_YESNO) {
+        first = box.addButton(QStringLiteral("Sì"), QMessageBox::YesRole);
+        no = box.addButton(QStringLiteral("No"), QMessageBox::NoRole);
+        // Esc, and closing the box from its title bar, answer No.
+        box.setEscapeButton(no);
+        box.setDefaultButton((style & MB_DEFBUTTON2) ? no : first);
+    } else {
+        first = box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
+        box.setEscapeButton(first);
+        box.setDefaultButton(first);
+    }
+    box.exec();
+
+    if (no == nullptr)
+        return IDOK;
+    return box.clickedButton() == first ? IDYES : IDNO;
+}
+
+void QtUiServices::SetCaption(const std::string& text) {
+    if (!throttle_.Offer(text) && !flushTimer_.isActive())
+        flushTimer_.start();
+}
+
+void QtUiServices::Refresh() {
+    if (!repaintDue_)
+        return;
+    repaintDue_ = false;
+    if (window_)
+        window_->repaint();
+}
+
+void QtUiServices::FlushCaption() {
+    flushTimer_.stop();
+    if (throttle_.Flush())
+        Refresh();
+}
+
+void QtUiServices::ShowCaption(const std::string& text) {
+    repaintDue_ = true;
+    if (window_)
+        window_->setWindowTitle(QString::fromStdString(text));
+}
+
+}  // namespace fettafile

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+
+#include "CaptionThrottle.h"
+#include "UiServices.h"
+
+namespace fettafile {
+
+// UiServices on Qt Widgets: real modal message boxes with Italian buttons, and
+// the main window's caption. Captions are throttled (CaptionThrottle): the
+// newest goes on screen at most once per interval, and the one still waiting
+// is shown before any message box and as soon as the event loop runs again,
+// that is when the command that set it has returned.
+class QtUiServices : public UiServices {
+public:
+    explicit QtUiServices(FileSystem& fs = SystemFileSystem());
+    ~QtUiServices() override;
+
+    // The window whose caption SetCaption changes and whose content Refresh
+    // repaints; message boxes without an active window open over it.
+    void SetWindow(QWidget* window) { window_ = window; }
+    // The least time between two captions on screen; 0 shows every caption.
+    void SetCaptionInterval(CaptionThrottle::Clock::duration interval) {
+        throttle_.SetInterval(interval);
+    }
+
+    int MessageBox(const std::string& prompt, int style,
+                   const std::optional<std::string>& title = std::nullopt) override;
+    void SetCaption(const std::string& text) override;
+    void Refresh() override;
+
+    // Puts the caption still waiting on screen.
+    void FlushCaption();
+
+private:
+    void ShowCaption(const std::string& text);
+
+    QPointer<QWidget> window_;
+    CaptionThrottle throttle_;
+    QTimer flushTimer_;
+    bool repaintDue_ = false;
+};
+
+}  // namespace fettafile

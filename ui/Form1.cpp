@@ -1,0 +1,389 @@
+#include "Form1.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QPushButton>
+#include <QScreen>
+#include <QUrl>
+#include <array>
+#include <limits>
+
+#include "AppIcon.h"
+#include "Engine.h"
+#include "Modulo1.h"
+#include "Text.h"
+#include "frmAbout.h"
+
+namespace fettafile {
+namespace {
+
+// The window is laid out in twips; 15 twips make one logical pixel.
+int Px(int twips) {
+    return qRound(twips / 15.0);
+}
+QRect TwipsRect(int left, int top, int width, int height) {
+    return QRect(Px(left), Px(top), Px(width), Px(height));
+}
+
+struct SizeEntry {
+    const char* text;
+    int kilobytes;
+};
+constexpr std::array<SizeEntry, 9> kSizeEntries{{
+    {"16 Kb", 16},
+    {"32 Kb", 32},
+    {"64 Kb", 64},
+    {"128 Kb", 128},
+    {"256 Kb", 256},
+    {"512 Kb", 512},
+    {"720 Kb", 720},
+    {"1200 Kb", 1200},
+    {"1440 Kb", 1440},
+}};
+
+const char* const kFilter = "File da suddividere *.*|*.*|File da ricomporre *.000|*.000|";
+
+std::string TrimSpaces(const std::string& text) {
+    const std::size_t first = text.find_first_not_of(' ');
+    if (first == std::string::npos)
+        return {};
+    return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+// The path of the first local file a drag carries, or empty text.
+QString LocalPathOf(const QMimeData* mime) {
+    if (mime == nullptr || !mime->hasUrls())
+        return {};
+    for (const QUrl& url : mime->urls()) {
+        if (url.isLocalFile())
+            return url.toLocalFile();
+    }
+    return {};
+}
+
+}  // namespace
+
+EngineCalls EngineCalls::Real() {
+    return {&SplitFile, &AssembleFile};
+}
+
+std::optional<std::int64_t> ParseTypedPartSize(std::string_view text) {
+    std::size_t i = 0;
+    auto skipSpaces = [&] {
+        while (i < text.size() && text[i] == ' ')
+            ++i;
+    };
+    skipSpaces();
+    std::int64_t value = 0;
+    const std::size_t digitsStart = i;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+        value = value * 10 + (text[i] - '0');
+        if (value > kMaxTypedPartSize)
+            return std::nullopt;
+    }
+    if (i == digitsStart)
+        return std::nullopt;
+    skipSpaces();
+    if (i + 2 <= text.size() && (text[i] == 'k' || text[i] == 'K') &&
+        (text[i + 1] == 'b' || text[i + 1] == 'B')) {
+        i += 2;
+        skipSpaces();
+    }
+    if (i != text.size() || value < kMinTypedPartSize)
+        return std::nullopt;
+    return value;
+}
+
+Form1::Form1(UiServices& ui, OpenFileDialog& dialog, EngineCalls engine, QWidget* parent)
+    : QMainWindow(parent), ui_(ui), dialog_(dialog), engine_(std::move(engine)) {
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(QString::fromUtf8(kAppTitle));
+    setWindowIcon(AppIcon());
+    setAcceptDrops(true);
+    CreateMenus();
+    CreateControls();
+    Form_Load();
+
+    // The client area below the menu bar; the window may be resized, its
+    // controls keep their places.
+    resize(Px(3486), Px(2016) + menuBar()->sizeHint().height());
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect available = screen->availableGeometry();
+        move(available.center() - QPoint(width() / 2, height() / 2));
+    }
+    Text1->setFocus();
+}
+
+void Form1::CreateControls() {
+    auto* client = new QWidget(this);
+    client->setObjectName(QStringLiteral("client"));
+    setCentralWidget(client);
+
+    QPalette fieldPalette = palette();
+    fieldPalette.setColor(QPalette::Base, fieldPalette.color(QPalette::Light));
+
+    Frame2 = new QGroupBox(QStringLiteral("Seleziona il file"), client);
+    Frame2->setObjectName(QStringLiteral("Frame2"));
+    Frame2->setGeometry(TwipsRect(126, 0, 3290, 644));
+
+    Text1 = new QLineEdit(Frame2);
+    Text1->setObjectName(QStringLiteral("Text1"));
+    Text1->setGeometry(TwipsRect(126, 252, 2534, 266));
+    Text1->setToolTip(QStringLiteral("Seleziona il file da suddividere o da ricomporre"));
+    Text1->setPalette(fieldPalette);
+    Text1->setMaxLength(std::numeric_limits<int>::max());
+    Text1->installEventFilter(this);
+
+    Command1 = new QPushButton(Frame2);
+    Command1->setObjectName(QStringLiteral("Command1"));
+    Command1->setGeometry(TwipsRect(2646, 252, 518, 266));
+    Command1->setToolTip(
+        QStringLiteral("Clicca qui per cercare il file da suddividere o da ricomporre"));
+
+    Frame3 = new QGroupBox(QStringLiteral("Seleziona le dimensioni"), client);
+    Frame3->setObjectName(QStringLiteral("Frame3"));
+    Frame3->setGeometry(TwipsRect(126, 756, 3290, 644));
+
+    Combo1 = new QComboBox(Frame3);
+    Combo1->setObjectName(QStringLiteral("Combo1"));
+    Combo1->setGeometry(TwipsRect(126, 252, 3038, 294));
+    Combo1->setToolTip(QStringLiteral("Seleziona la grandezza dei nuovi files"));
+    Combo1->setEditable(true);
+    // Typing never adds an entry and completes nothing: the field's text is
+    // what the split command reads.
+    Combo1->setInsertPolicy(QComboBox::NoInsert);
+    Combo1->setCompleter(nullptr);
+    Combo1->setPalette(fieldPalette);
+    Combo1->lineEdit()->setPalette(fieldPalette);
+    Combo1->lineEdit()->installEventFilter(this);
+
+    Command2 = new QPushButton(client);
+    Command2->setObjectName(QStringLiteral("Command2"));
+    Command2->setGeometry(TwipsRect(126, 1512, 1652, 392));
+    Command2->setToolTip(QStringLiteral("Clicca qui per iniziare la suddivisione"));
+
+    Command3 = new QPushButton(client);
+    Command3->setObjectName(QStringLiteral("Command3"));
+    Command3->setGeometry(TwipsRect(1890, 1512, 1526, 392));
+    Command3->setToolTip(QStringLiteral("Clicca qui per riassemblare il file"));
+
+    // No button is the window's default: Enter starts no command.
+    for (QPushButton* button : {Command1, Command2, Command3}) {
+        button->setAutoDefault(false);
+        button->setDefault(false);
+    }
+
+    connect(Command1, &QPushButton::clicked, this, &Form1::Command1_Click);
+    connect(Command2, &QPushButton::clicked, this, &Form1::Command2_Click);
+    connect(Command3, &QPushButton::clicked, this, &Form1::Command3_Click);
+
+    // The size list comes after the two command buttons, although it stands
+    // above them.
+    setTabOrder(Text1, Command1);
+    setTabOrder(Command1, Command2);
+    setTabOrder(Command2, Command3);
+    setTabOrder(Command3, Combo1);
+}
+
+void Form1::CreateMenus() {
+    auto addAction = [this](QMenu* menu, const char* name, const QString& caption,
+                            void (Form1::*handler)()) {
+        QAction* action = menu->addAction(caption);
+        action->setObjectName(QString::fromLatin1(name));
+        connect(action, &QAction::triggered, this, handler);
+        return action;
+    };
+
+    mnuFile = menuBar()->addMenu(QStringLiteral("&File"));
+    mnuFile->setObjectName(QStringLiteral("mnuFile"));
+    mnuSeleziona = addAction(mnuFile, "mnuSeleziona", QStringLiteral("Seleziona File"),
+                             &Form1::mnuSeleziona_Click);
+    mnuSuddividi =
+        addAction(mnuFile, "mnuSuddividi", QStringLiteral("Suddividi"), &Form1::mnuSuddividi_Click);
+    mnuUnisci = addAction(mnuFile, "mnuUnisci", QStringLiteral("Unisci"), &Form1::mnuUnisci_Click);
+    mnuChiudi = addAction(mnuFile, "mnuChiudi", QStringLiteral("Chiudi"), &Form1::mnuChiudi_Click);
+
+    mnuInfo = menuBar()->addMenu(QStringLiteral("&?"));
+    mnuInfo->setObjectName(QStringLiteral("mnuInfo"));
+    mnuAbout = addAction(mnuInfo, "mnuAbout", QStringLiteral("&Informazioni su.."),
+                         &Form1::mnuAbout_Click);
+}
+
+void Form1::Form_Load() {
+    Text1->setText(QString());
+    for (const SizeEntry& entry : kSizeEntries) {
+        Combo1->addItem(QString::fromUtf8(entry.text), entry.kilobytes);
+    }
+    Combo1->setCurrentIndex(Combo1->count() - 1);
+    Command1->setText(QStringLiteral("..."));
+    Command2->setText(QStringLiteral("Suddividi"));
+    Command3->setText(QStringLiteral("Unisci"));
+}
+
+void Form1::Form_Unload(bool& Cancel) {
+    if (ui_.MessageBox("Sei sicuro di voler chiudere fettafile ?", MB_YESNO) == IDNO) {
+        Cancel = true;
+    }
+}
+
+void Form1::closeEvent(QCloseEvent* event) {
+    bool cancel = false;
+    Form_Unload(cancel);
+    if (cancel) {
+        event->ignore();
+    } else {
+        event->accept();
+    }
+}
+
+void Form1::Command1_Click() {
+    SelectFile();
+}
+void Form1::mnuSeleziona_Click() {
+    SelectFile();
+}
+
+void Form1::Command2_Click() {
+    Split("Operazione completata correttamente. Il file è stato suddiviso");
+}
+void Form1::mnuSuddividi_Click() {
+    Split("Operazione completata correttamente. Il file è stato suddiviso.");
+}
+
+void Form1::Command3_Click() {
+    Join("Operazione completata correttamente. il file è stato ricomposto.");
+}
+void Form1::mnuUnisci_Click() {
+    Join("File ricomposto!");
+}
+
+void Form1::mnuChiudi_Click() {
+    close();
+}
+
+void Form1::mnuAbout_Click() {
+    ShowAboutWindow(ui_);
+}
+
+bool Form1::CheckForFile() {
+    const std::string path = TrimSpaces(Text1->text().toStdString());
+    Text1->setText(QString::fromStdString(path));
+    if (path.empty()) {
+        ui_.MessageBox("Devi prima selezionare il file da suddividere o da ricomporre",
+                       MB_ICONEXCLAMATION, "Nessun file selezionato!");
+        return false;
+    }
+    if (ui_.Exists(path))
+        return true;
+    ui_.MessageBox("Il file '" + path + "' non è stato trovato!", MB_ICONEXCLAMATION,
+                   "File inesistente!");
+    return false;
+}
+
+void Form1::SelectFile() {
+    const std::string path =
+        BrowseForFile(ui_, dialog_, kFilter, "Seleziona un file", "", static_cast<QWidget*>(this));
+    if (!path.empty())
+        Text1->setText(QString::fromStdString(path));
+}
+
+std::optional<std::int64_t> Form1::SelectedPartSize() const {
+    // The field's text decides: an entry counts as selected only while the
+    // field shows its text.
+    const QString text = Combo1->currentText();
+    const int index = Combo1->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    if (index >= 0)
+        return Combo1->itemData(index).toLongLong();
+    return ParseTypedPartSize(text.toStdString());
+}
+
+void Form1::Split(const std::string& successText) {
+    if (!CheckForFile())
+        return;
+    const std::string path = Text1->text().toStdString();
+    const std::optional<std::int64_t> size = SelectedPartSize();
+    if (!size) {
+        ui_.MessageBox("La grandezza '" + Combo1->currentText().toStdString() +
+                           "' non è valida. Scegli una grandezza dell'elenco o scrivi un "
+                           "numero di Kb da 16 a 2097151.",
+                       MB_ICONEXCLAMATION, "Grandezza non valida");
+        return;
+    }
+    if (engine_.split(ui_, path, *size)) {
+        ui_.MessageBox(successText, MB_OK);
+    } else {
+        ui_.MessageBox("Errore durante la suddivisione del file...", MB_OK);
+    }
+}
+
+void Form1::Join(const std::string& successText) {
+    if (!CheckForFile())
+        return;
+    const std::string path = Text1->text().toStdString();
+    if (LastCharacters(path, 3) != "000") {
+        ui_.MessageBox(
+            "Non è un'estensione valida per un file suddiviso. Devi selezionare il primo dei "
+            "file.",
+            MB_ICONEXCLAMATION, "Errore!");
+        return;
+    }
+    if (engine_.assemble(ui_, path)) {
+        ui_.MessageBox(successText, MB_OK);
+    } else {
+        ui_.MessageBox("Errore durante la ricomposizione del file...", MB_OK);
+    }
+}
+
+// A file dropped from a file manager anywhere on the window puts its path
+// into Text1; drops of other addresses are refused.
+bool Form1::AcceptDrop(QEvent* event) {
+    auto* drop = static_cast<QDropEvent*>(event);
+    const QString path = LocalPathOf(drop->mimeData());
+    if (path.isEmpty()) {
+        drop->ignore();
+        return false;
+    }
+    drop->acceptProposedAction();
+    if (event->type() == QEvent::Drop)
+        Text1->setText(path);
+    return true;
+}
+
+void Form1::dragEnterEvent(QDragEnterEvent* event) {
+    AcceptDrop(event);
+}
+void Form1::dragMoveEvent(QDragMoveEvent* event) {
+    AcceptDrop(event);
+}
+void Form1::dropEvent(QDropEvent* event) {
+    AcceptDrop(event);
+}
+
+bool Form1::eventFilter(QObject* watched, QEvent* event) {
+    switch (event->type()) {
+        case QEvent::DragEnter:
+        case QEvent::DragMove:
+        case QEvent::Drop: {
+            // The text fields take dragged text themselves; dragged addresses
+            // are the window's business.
+            const QMimeData* mime = static_cast<QDropEvent*>(event)->mimeData();
+            if (mime == nullptr || !mime->hasUrls())
+                break;
+            AcceptDrop(event);
+            return true;
+        }
+        default:
+            break;
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+}  // namespace fettafile

@@ -1,0 +1,102 @@
+#pragma once
+
+#include <QMainWindow>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "OpenFileDialog.h"
+#include "UiServices.h"
+
+class QAction;
+class QComboBox;
+class QGroupBox;
+class QLineEdit;
+class QMenu;
+class QMimeData;
+class QPushButton;
+
+namespace fettafile {
+
+// The splitter and the joiner as the commands call them; tests may put
+// recording stand-ins in their place.
+struct EngineCalls {
+    std::function<bool(UiServices&, const std::string&, std::int64_t)> split;
+    std::function<bool(UiServices&, const std::string&)> assemble;
+    // SplitFile and AssembleFile of the engine.
+    static EngineCalls Real();
+};
+
+// Smallest and largest part size in kilobytes a user may type into Combo1.
+inline constexpr std::int64_t kMinTypedPartSize = 16;
+inline constexpr std::int64_t kMaxTypedPartSize = 2097151;
+
+// The part size of a size typed into Combo1: a whole number of kilobytes,
+// optionally followed by "Kb" in any case, spaces allowed around; nothing
+// when the text is not such a size or lies outside the accepted range.
+std::optional<std::int64_t> ParseTypedPartSize(std::string_view text);
+
+// The main window: the file-name field with its "..." button, the list of
+// part sizes, the "Suddividi" and "Unisci" buttons, and the "&File" and "&?"
+// menus. Its commands talk to the user through ui and the open-file dialog.
+class Form1 : public QMainWindow {
+    Q_OBJECT
+public:
+    Form1(UiServices& ui, OpenFileDialog& dialog, EngineCalls engine = EngineCalls::Real(),
+          QWidget* parent = nullptr);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void CreateControls();
+    void CreateMenus();
+
+    void Form_Load();
+    void Form_Unload(bool& Cancel);
+
+    void Command1_Click();
+    void Command2_Click();
+    void Command3_Click();
+    void mnuSeleziona_Click();
+    void mnuSuddividi_Click();
+    void mnuUnisci_Click();
+    void mnuChiudi_Click();
+    void mnuAbout_Click();
+
+    bool CheckForFile();
+    void SelectFile();
+    void Split(const std::string& successText);
+    void Join(const std::string& successText);
+    std::optional<std::int64_t> SelectedPartSize() const;
+    // Takes a drop of local files: true when it put a path into Text1.
+    bool AcceptDrop(QEvent* event);
+
+    UiServices& ui_;
+    OpenFileDialog& dialog_;
+    EngineCalls engine_;
+
+    QGroupBox* Frame2 = nullptr;
+    QLineEdit* Text1 = nullptr;
+    QPushButton* Command1 = nullptr;
+    QGroupBox* Frame3 = nullptr;
+    QComboBox* Combo1 = nullptr;
+    QPushButton* Command2 = nullptr;
+    QPushButton* Command3 = nullptr;
+
+    QMenu* mnuFile = nullptr;
+    QAction* mnuSeleziona = nullptr;
+    QAction* mnuSuddividi = nullptr;
+    QAction* mnuUnisci = nullptr;
+    QAction* mnuChiudi = nullptr;
+    QMenu* mnuInfo = nullptr;
+    QAction* mnuAbout = nullptr;
+};
+
+}  // namespace fettafile
