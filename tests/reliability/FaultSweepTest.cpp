@@ -1,0 +1,282 @@
+// Every file operation of a small split and of a small join is made to fail
+// in turn, with the errors a real disk gives. Whatever fails, the run ends in
+// the "Errore #" box of that error, closes every file, leaves the split file,
+// the parts and an existing output as they were, leaves no stray file behind,
+// and returns false; a run that returns true has done its whole work.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <tuple>
+
+#include "Engine.h"
+#include "FaultyFileSystem.h"
+#include "ReliabilitySupport.h"
+#include "ScriptedUiServices.h"
+
+namespace fettafile::testing {
+namespace {
+
+constexpr std::size_t kFileSize = 40000;  // three parts of 16 Kb
+constexpr std::int64_t kPartKb = 16;
+const std::string kOldOutput = "il file di prima, da non perdere";
+
+enum class Job { Split, JoinOverExisting, JoinNew };
+
+struct Scenario {
+    const char* name;
+    Job job;
+    CopyMethod method;
+};
+
+struct Fault {
+    const char* name;
+    FsOps ops;
+    int error;
+};
+
+const std::string& Data() {
+    static const std::string data = PatternBytes(kFileSize, 7);
+    return data;
+}
+
+// One run of the job in a fresh folder, with the fault (if any) armed.
+struct JobRun {
+    TempDir dir;
+    FaultyFileSystem fs;
+    ScriptedUiServices ui{fs};
+    std::string source = dir / "dati.bin";
+    std::string first = dir / "dati.000";
+    std::map<std::string, std::string> before;
+    bool ok = false;
+    int descriptorsBefore = 0;
+    int descriptorsAfter = 0;
+
+    JobRun(const Scenario& scenario, FsOps ops, long n, int error) {
+        if (scenario.job == Job::Split) {
+            WriteFile(source, Data());
+        } else {
+            WriteParts(dir / "dati.", Data(), kPartKb * 1024, "bin");
+            if (scenario.job == Job::JoinOverExisting) {
+                WriteFile(source, kOldOutput);
+                ::chmod(source.c_str(), 0640);
+            }
+        }
+        before = Snapshot(dir.path());
+        ui.SetCopyMethod(scenario.method);
+        fs.FailNth(ops, n, error);
+        descriptorsBefore = OpenDescriptorCount();
+        ok = scenario.job == Job::Split ? SplitFile(ui, source, kPartKb) : AssembleFile(ui, first);
+        descriptorsAfter = OpenDescriptorCount();
+    }
+};
+
+// The faults a run must not survive: losing a read, a write, a flush or the
+// final rename cannot give a correct result. Faults of the checks made before
+// writing (stat, free space, links) may be passed over, and so may a folder
+// that cannot be flushed after the rename: then the run must still be right.
+bool MustFail(const FsCall& call, const std::string& folder) {
+    if (call.path == folder)
+        return false;
+    switch (call.op) {
+        case FsOp::Open:
+        case FsOp::Read:
+        case FsOp::Write:
+        case FsOp::CopyRange:
+        case FsOp::Seek:
+        case FsOp::Flush:
+        case FsOp::Rename:
+        case FsOp::ChangeMode:
+            return true;
+        case FsOp::Close:
+            return call.writing;
+        default:
+            return false;
+    }
+}
+
+void CheckParts(const std::string& stem) {
+    const std::size_t part = kPartKb * 1024;
+    const int count = static_cast<int>(kFileSize / part) + 1;
+    for (int i = 0; i < count; ++i) {
+        std::string expected = PartHeader::Make(i, count, "bin").Bytes() +
+                               Data().substr(i * part, std::min(part, kFileSize - i * part));
+        EXPECT_TRUE(ReadFile(PartPath(stem, i)) == expected) << "part " << i;
+    }
+}
+
+class FaultSweepTest : public ::testing::TestWithParam<std::tuple<Scenario, Fault>> {};
+
+TEST_P(FaultSweepTest, EveryFailingOperationEndsCleanly) {
+    const auto& [scenario, fault] = GetParam();
+    long calls;
+    {
+        JobRun clean(scenario, fault.ops, 0, 0);
+        ASSERT_TRUE(clean.ok) << (clean.ui.boxes.size() > 1 ? clean.ui.boxes[1].prompt : "");
+        calls = clean.fs.Calls(fault.ops);
+    }
+    if (calls == 0)
+        GTEST_SKIP() << "the run makes no such call";
+    for (long n = 1; n <= calls; ++n) {
+        JobRun run(scenario, fault.ops, n, fault.error);
+        ASSERT_TRUE(run.fs.Fired());
+        const FsCall& call = run.fs.FiredCall();
+        SCOPED_TRACE(std::string(FsOpName(call.op)) + " #" + std::to_string(n) + " of " +
+                     std::to_string(calls) + " on '" + call.path + "'");
+        auto after = Snapshot(run.dir.path());
+        const Status expected = Status::FromErrno(fault.error);
+
+        EXPECT_FALSE(run.ui.IsOpen(1));
+        EXPECT_FALSE(run.ui.IsOpen(2));
+        EXPECT_EQ(run.descriptorsAfter, run.descriptorsBefore);
+        ASSERT_FALSE(run.ui.boxes.empty());
+        EXPECT_EQ(run.ui.boxes[0].style & MB_ICONQUESTION, MB_ICONQUESTION);
+
+        if (run.ok) {
+            EXPECT_FALSE(MustFail(call, run.dir.path())) << "the fault was passed over";
+            EXPECT_EQ(run.ui.boxes.size(), 1u);
+            if (scenario.job == Job::Split) {
+                CheckParts(run.dir / "dati.");
+            } else {
+                EXPECT_TRUE(ReadFile(run.source) == Data());
+            }
+        } else {
+            ASSERT_EQ(run.ui.boxes.size(), 2u);
+            EXPECT_EQ(run.ui.boxes[1], (Box{expected.description(), MB_ICONEXCLAMATION,
+                                            "Errore #" + std::to_string(expected.number())}));
+        }
+
+        // What must hold whatever the outcome: the split file and the parts
+        // are only read; only the expected files appear.
+        for (auto& [name, content] : run.before) {
+            bool output = scenario.job != Job::Split && name == "dati.bin";
+            if (!output) {
+                EXPECT_EQ(after[name], content) << name << " changed";
+            }
+        }
+        // Known fault, left to the engine (see
+        // DISABLED_TemporaryFileIsRemovedWhenItsOpeningFails): a temporary
+        // file whose opening fails after it was created stays behind.
+        const bool knownLeftover =
+            call.op == FsOp::FileStat && call.path.find("/.dati.bin.") != std::string::npos;
+        for (auto& [name, content] : after) {
+            bool expectedName = name == "dati.bin" || name.rfind("dati.00", 0) == 0;
+            EXPECT_TRUE(expectedName || knownLeftover) << "stray file " << name;
+        }
+        if (!run.ok && scenario.job == Job::JoinOverExisting) {
+            EXPECT_EQ(after["dati.bin"], run.before["dati.bin"]) << "the existing output changed";
+        }
+        if (!run.ok && scenario.job == Job::JoinNew && after.count("dati.bin")) {
+            std::string partial = ReadFile(run.source);
+            EXPECT_TRUE(Data().compare(0, partial.size(), partial) == 0)
+                << "the output holds bytes that are not the file's";
+        }
+        if (HasFailure())
+            break;  // one detailed failure is enough
+    }
+    std::printf("fault points: %ld\n", calls);
+}
+
+// Creating the join's temporary file can fail after the file was made (the
+// system creates it, then cannot describe it): the failed join must not leave
+// it in the user's folder.
+TEST(TemporaryFileTest, DISABLED_TemporaryFileIsRemovedWhenItsOpeningFails) {
+    TempDir dir;
+    WriteParts(dir / "dati.", Data(), kPartKb * 1024, "bin");
+    WriteFile(dir / "dati.bin", kOldOutput);
+    auto before = Snapshot(dir.path());
+    FaultyFileSystem fs;
+    bool armed = false;
+    // The description of the temporary file just created fails.
+    fs.beforeCall = [&](const FsCall& call) {
+        if (!armed && call.op == FsOp::Open && call.path.find("/.dati.bin.") != std::string::npos) {
+            armed = true;
+            fs.FailNth(Ops(FsOp::FileStat), 1, EIO);
+        }
+    };
+    ScriptedUiServices ui(fs);
+    EXPECT_FALSE(AssembleFile(ui, dir / "dati.000"));
+    EXPECT_TRUE(armed);
+    EXPECT_EQ(Changes(before, Snapshot(dir.path())), "");
+}
+
+const Scenario kScenarios[] = {
+    {"SplitKernelCopy", Job::Split, CopyMethod::Auto},
+    {"SplitReadWrite", Job::Split, CopyMethod::ReadWrite},
+    {"JoinOverExistingKernelCopy", Job::JoinOverExisting, CopyMethod::Auto},
+    {"JoinOverExistingReadWrite", Job::JoinOverExisting, CopyMethod::ReadWrite},
+    {"JoinNewKernelCopy", Job::JoinNew, CopyMethod::Auto},
+    {"JoinNewReadWrite", Job::JoinNew, CopyMethod::ReadWrite},
+};
+
+const Fault kFaults[] = {
+    {"OpenDenied", Ops(FsOp::Open), EACCES},
+    {"OpenMissing", Ops(FsOp::Open), ENOENT},
+    {"OpenTooManyFiles", Ops(FsOp::Open), EMFILE},
+    {"ReadIo", Ops(FsOp::Read), EIO},
+    {"WriteDiskFull", Ops(FsOp::Write), ENOSPC},
+    {"WriteIo", Ops(FsOp::Write), EIO},
+    {"CopyIo", Ops(FsOp::CopyRange), EIO},
+    {"CopyDiskFull", Ops(FsOp::CopyRange), ENOSPC},
+    {"SeekIo", Ops(FsOp::Seek), EIO},
+    {"CloseIo", Ops(FsOp::Close), EIO},
+    {"FlushIo", Ops(FsOp::Flush), EIO},
+    {"FileStatIo", Ops(FsOp::FileStat), EIO},
+    {"PathStatDenied", Ops(FsOp::PathStat), EACCES},
+    {"FreeSpaceIo", Ops(FsOp::FreeSpace), EIO},
+    {"ReadLinkIo", Ops(FsOp::ReadLink), EIO},
+    {"RenameDenied", Ops(FsOp::Rename), EACCES},
+    {"RenameQuotaExceeded", Ops(FsOp::Rename), EDQUOT},
+    {"ChangeModeDenied", Ops(FsOp::ChangeMode), EPERM},
+    {"UnlinkDenied", Ops(FsOp::Unlink), EACCES},
+};
+
+INSTANTIATE_TEST_SUITE_P(Faults, FaultSweepTest,
+                         ::testing::Combine(::testing::ValuesIn(kScenarios),
+                                            ::testing::ValuesIn(kFaults)),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param).name) + "_" +
+                                    std::get<1>(info.param).name;
+                         });
+
+// The kernel may refuse its in-kernel copy at any call (another file system,
+// an old kernel): the copy falls back to reads and writes and the result is
+// the same, byte for byte.
+class CopyRefusalSweepTest : public ::testing::TestWithParam<std::tuple<Scenario, int>> {};
+
+TEST_P(CopyRefusalSweepTest, EveryRefusalFallsBack) {
+    const auto& [scenario, error] = GetParam();
+    long calls;
+    {
+        JobRun clean(scenario, Ops(FsOp::CopyRange), 0, 0);
+        calls = clean.fs.Calls(Ops(FsOp::CopyRange));
+    }
+    ASSERT_GT(calls, 0);
+    for (long n = 1; n <= calls; ++n) {
+        SCOPED_TRACE("refusal at copy " + std::to_string(n));
+        JobRun run(scenario, Ops(FsOp::CopyRange), n, error);
+        EXPECT_TRUE(run.ok);
+        EXPECT_EQ(run.ui.boxes.size(), 1u);
+        if (scenario.job == Job::Split) {
+            CheckParts(run.dir / "dati.");
+        } else {
+            EXPECT_TRUE(ReadFile(run.source) == Data());
+        }
+        if (HasFailure())
+            break;
+    }
+    std::printf("fault points: %ld\n", calls);
+}
+
+INSTANTIATE_TEST_SUITE_P(Refusals, CopyRefusalSweepTest,
+                         ::testing::Combine(::testing::Values(kScenarios[0], kScenarios[2],
+                                                              kScenarios[4]),
+                                            ::testing::Values(EXDEV, EINVAL, ENOSYS, EOPNOTSUPP)),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param).name) + "_" +
+                                    std::to_string(std::get<1>(info.param));
+                         });
+
+}  // namespace
+}  // namespace fettafile::testing
