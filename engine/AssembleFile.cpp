@@ -139,23 +139,17 @@ Status Joiner::CreateTemporary() {
     static const char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
     std::random_device seed;
     std::mt19937 random(seed());
-    Status status;
     for (int attempt = 0; attempt < 100; ++attempt) {
         std::string candidate = prefix;
-        for (int i = 0; i < 6; ++i)
-            candidate += kLetters[random() % (sizeof kLetters - 1)];
+        for (int i = 0; i < 6; ++i) candidate += kLetters[random() % (sizeof kLetters - 1)];
         FileInfo ignored;
-        if (fs_.PathStat(candidate, &ignored, false) == 0)
-            continue;
-        status = ui_.CreateNew(candidate, 2, 0600);
-        if (status) {
-            temporary_ = candidate;
-            return status;
-        }
-        if (status.number() != err::PathFileAccess)
-            return status;
+        if (fs_.PathStat(candidate, &ignored, false) == 0) continue;
+        // Ours from here on, also when the opening fails after creating it:
+        // the cleanup removes it.
+        temporary_ = candidate;
+        return ui_.CreateNew(candidate, 2, 0600);
     }
-    return status ? Status::Error(err::PathFileAccess) : status;
+    return Status::Error(err::PathFileAccess);
 }
 
 Outcome Joiner::OpenOutput() {

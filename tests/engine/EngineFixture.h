@@ -1,0 +1,58 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "FaultyFileSystem.h"
+#include "PartFormat.h"
+#include "ScriptedUiServices.h"
+#include "TempDir.h"
+
+namespace fettafile::testing {
+
+// The engine's own question boxes.
+inline const Box kSplitQuestion{"Suddivido il file?", MB_YESNO | MB_ICONQUESTION, "Split?"};
+inline const Box kJoinQuestion{"Ricompongo il file?", MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2,
+                               "Ricomponi"};
+
+inline Box ErrorBox(int number) {
+    return {ErrorDescription(number), MB_ICONEXCLAMATION, "Errore #" + std::to_string(number)};
+}
+
+// The header the splitter writes, as text.
+inline std::string HeaderText(std::int64_t index, std::int64_t count, const std::string& tail) {
+    return "SPLITIT" + FormatIndex(index) + FormatIndex(count) + tail;
+}
+
+// The names in a folder, sorted.
+std::vector<std::string> NamesIn(const std::string& folder);
+
+// A folder of real files, the scripted window over a file system that can be
+// made to fail, and the promise every test checks on the way out: both
+// slots closed and no descriptor left open, whatever the run did.
+class EngineTest : public ::testing::Test {
+protected:
+    void TearDown() override {
+        EXPECT_FALSE(ui.IsOpen(1));
+        EXPECT_FALSE(ui.IsOpen(2));
+        EXPECT_EQ(OpenDescriptorCount(), descriptors_);
+    }
+
+    std::string Path(const std::string& name) const { return dir / name; }
+    // The names in the folder, sorted.
+    std::vector<std::string> Names() const { return NamesIn(dir.path()); }
+    // The payloads of parts 000, 001, ... of stem, as far as they exist.
+    std::vector<std::string> Payloads(const std::string& stem) const;
+
+    TempDir dir;
+    FaultyFileSystem fs;
+    ScriptedUiServices ui{fs};
+
+private:
+    int descriptors_ = OpenDescriptorCount();
+};
+
+}  // namespace fettafile::testing

@@ -1,0 +1,414 @@
+// The joiner against real part files: the rebuilt file, the sequence checks
+// and their boxes, the refusals, and an existing file that a failed join must
+// leave as it was. Round trips through the splitter, and a sweep that fails
+// every file operation of a split and a join in turn.
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <functional>
+#include <optional>
+
+#include "Engine.h"
+#include "EngineFixture.h"
+
+namespace fettafile::testing {
+namespace {
+
+namespace fsys = std::filesystem;
+
+const std::string kA = PatternBytes(16384, 1);
+const std::string kB = PatternBytes(16384, 2);
+const std::string kC = PatternBytes(7232, 3);
+
+class JoinTest : public EngineTest {
+protected:
+    // The three parts of a 40000-byte foto.zip cut at 16 Kb.
+    void WriteParts() {
+        WriteFile(Path("foto.000"), HeaderText(0, 3, "zip") + kA);
+        WriteFile(Path("foto.001"), HeaderText(1, 3, "zip") + kB);
+        WriteFile(Path("foto.002"), HeaderText(2, 3, "zip") + kC);
+    }
+    std::string WithDir(std::string text) const {
+        for (auto at = text.find("{dir}"); at != std::string::npos; at = text.find("{dir}")) {
+            text.replace(at, 5, dir.path());
+        }
+        return text;
+    }
+    // The names a join may leave in the folder: no temporary file among them.
+    void ExpectNoTemporaryFile() {
+        for (const std::string& name : Names()) {
+            EXPECT_EQ(name.find(".fettafile-"), std::string::npos) << name;
+        }
+    }
+};
+
+TEST_F(JoinTest, RebuildsTheFileUnderItsName) {
+    WriteParts();
+    // A header-only part past the count is never opened.
+    WriteFile(Path("foto.003"), "SPLITIT003003zip");
+
+    ASSERT_TRUE(AssembleFile(ui, Path("foto.000")));
+
+    EXPECT_TRUE(ReadFile(Path("foto.zip")) == kA + kB + kC);
+    EXPECT_EQ(ui.boxes, std::vector<Box>{kJoinQuestion});
+    EXPECT_EQ(ui.captions,
+              (std::vector<std::string>{"Assembla file : " + Path("foto.000"),
+                                        "Assembla file : " + Path("foto.001"),
+                                        "Assembla file : " + Path("foto.002"), "Terminato"}));
+    EXPECT_EQ(ui.refreshes, 3);
+}
+
+TEST_F(JoinTest, AnsweredNoOpensNothing) {
+    WriteParts();
+    ui.answers = {IDNO};
+    EXPECT_FALSE(AssembleFile(ui, Path("foto.000")));
+    EXPECT_EQ(ui.boxes, std::vector<Box>{kJoinQuestion});
+    EXPECT_EQ(fs.Calls(), 0);
+    EXPECT_FALSE(fsys::exists(Path("foto.zip")));
+}
+
+// What the joiner finds in the parts, and what it does about it.
+struct SequenceCase {
+    const char* name;
+    std::function<void(const std::string& dir)> spoil;  // applied to the three good parts
+    std::optional<Box> box;             // after the question; {dir} stands for the folder
+    std::optional<std::string> output;  // nullopt: no output file at all
+    std::vector<std::string> captions;  // the parts captioned, then "Terminato" on success
+};
+
+class JoinSequenceTest : public JoinTest, public ::testing::WithParamInterface<SequenceCase> {};
+
+TEST_P(JoinSequenceTest, ChecksEveryPart) {
+    const SequenceCase& c = GetParam();
+    WriteParts();
+    c.spoil(dir.path());
+
+    bool joined = AssembleFile(ui, Path("foto.000"));
+
+    EXPECT_EQ(joined, !c.box.has_value());
+    std::vector<Box> boxes{kJoinQuestion};
+    if (c.box)
+        boxes.push_back({WithDir(c.box->prompt), c.box->style, c.box->title});
+    EXPECT_EQ(ui.boxes, boxes);
+    if (c.output) {
+        EXPECT_TRUE(ReadFile(Path("foto.zip")) == *c.output);
+    } else {
+        EXPECT_FALSE(fsys::exists(Path("foto.zip")));
+    }
+    std::vector<std::string> captions;
+    for (const std::string& caption : c.captions) {
+        captions.push_back(caption == "Terminato" ? caption : "Assembla file : " + Path(caption));
+    }
+    EXPECT_EQ(ui.captions, captions);
+}
+
+void Put(const std::string& dir, const char* name, const std::string& bytes) {
+    WriteFile(dir + "/" + name, bytes);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sequences, JoinSequenceTest,
+    ::testing::Values(
+        SequenceCase{"NotAPart",
+                     [](const std::string& d) { Put(d, "foto.000", "Non sono una parte."); },
+                     Box{"Questo non è un file suddiviso!", MB_OK, kAppTitle},
+                     std::nullopt,
+                     {}},
+        SequenceCase{"LowerCaseMagic",
+                     [](const std::string& d) { Put(d, "foto.000", "splitit000003zip" + kA); },
+                     Box{"Questo non è un file suddiviso!", MB_OK, kAppTitle},
+                     std::nullopt,
+                     {}},
+        // Part 001 copied under a name that ends in 000.
+        SequenceCase{"NotTheFirst",
+                     [](const std::string& d) { Put(d, "foto.000", HeaderText(1, 3, "zip") + kB); },
+                     Box{"Questo non è il primo file della sequenza!", MB_OK, kAppTitle},
+                     std::nullopt,
+                     {}},
+        SequenceCase{"MissingPart",
+                     [](const std::string& d) { fsys::remove(d + "/foto.002"); },
+                     Box{"Impossibile trovare il file", MB_ICONEXCLAMATION, "Errore #53"},
+                     kA + kB,
+                     {"foto.000", "foto.001", "foto.002"}},
+        SequenceCase{"LaterPartWithoutMagic",
+                     [](const std::string& d) { Put(d, "foto.001", "XPLITIT001003zip" + kB); },
+                     Box{"Questo non è un file suddiviso! {dir}/foto.001", MB_OK, kAppTitle},
+                     kA,
+                     {"foto.000", "foto.001"}},
+        SequenceCase{"LaterPartOutOfSequence",
+                     [](const std::string& d) { Put(d, "foto.001", HeaderText(2, 3, "zip") + kC); },
+                     Box{"Il file '{dir}/foto.001' è fuori dalla sequenza!", MB_OK, kAppTitle},
+                     kA,
+                     {"foto.000", "foto.001"}},
+        // Only the magic and the index of later parts are looked at.
+        SequenceCase{
+            "PartOfAnotherSequence",
+            [](const std::string& d) { Put(d, "foto.001", HeaderText(1, 7, "rar") + "altro"); },
+            std::nullopt,
+            kA + "altro" + kC,
+            {"foto.000", "foto.001", "foto.002", "Terminato"}},
+        SequenceCase{"CountZero",
+                     [](const std::string& d) { Put(d, "foto.000", HeaderText(0, 0, "zip") + kA); },
+                     std::nullopt,
+                     "",
+                     {"Terminato"}},
+        SequenceCase{"CountTooLarge",
+                     [](const std::string& d) { Put(d, "foto.000", "SPLITIT0009E9zip" + kA); },
+                     Box{"Overflow", MB_ICONEXCLAMATION, "Errore #6"},
+                     std::nullopt,
+                     {}},
+        SequenceCase{"HeaderOnlyParts",
+                     [](const std::string& d) {
+                         Put(d, "foto.000", HeaderText(0, 2, "zip"));
+                         Put(d, "foto.001", HeaderText(1, 2, "zip"));
+                     },
+                     std::nullopt,
+                     "",
+                     {"foto.000", "foto.001", "Terminato"}},
+        // A part shorter than a header reads as its bytes padded with spaces.
+        SequenceCase{"PartShorterThanAHeader",
+                     [](const std::string& d) { Put(d, "foto.001", "SPLITIT001"); },
+                     std::nullopt,
+                     kA + kC,
+                     {"foto.000", "foto.001", "foto.002", "Terminato"}},
+        SequenceCase{"TailWithASeparator",
+                     [](const std::string& d) { Put(d, "foto.000", HeaderText(0, 3, "a/b") + kA); },
+                     Box{"Il nome del file da ricomporre, scritto nella prima parte, contiene "
+                         "caratteri non validi in un nome di file. Il file non è stato "
+                         "ricomposto.",
+                         MB_OK | MB_ICONEXCLAMATION, kAppTitle},
+                     std::nullopt,
+                     {}},
+        // The tail names part 001, which the join has still to read.
+        SequenceCase{"OutputIsAPart",
+                     [](const std::string& d) { Put(d, "foto.000", HeaderText(0, 3, "001") + kA); },
+                     Box{"Il file ricomposto '{dir}/foto.001' verrebbe scritto sopra la parte "
+                         "'{dir}/foto.001', che deve ancora essere letta. Il file non è stato "
+                         "ricomposto.",
+                         MB_OK | MB_ICONEXCLAMATION, kAppTitle},
+                     std::nullopt,
+                     {}},
+        SequenceCase{
+            "OutputLinksToAPart",
+            [](const std::string& d) { fsys::create_symlink("foto.002", d + "/foto.zip"); },
+            Box{"Il file ricomposto '{dir}/foto.zip' verrebbe scritto sopra la parte "
+                "'{dir}/foto.002', che deve ancora essere letta. Il file non è stato "
+                "ricomposto.",
+                MB_OK | MB_ICONEXCLAMATION, kAppTitle},
+            HeaderText(2, 3, "zip") + kC,
+            {}},
+        SequenceCase{
+            "OutputIsAHardLinkOfAPart",
+            [](const std::string& d) { fsys::create_hard_link(d + "/foto.001", d + "/foto.zip"); },
+            Box{"Il file ricomposto '{dir}/foto.zip' verrebbe scritto sopra la parte "
+                "'{dir}/foto.001', che deve ancora essere letta. Il file non è stato "
+                "ricomposto.",
+                MB_OK | MB_ICONEXCLAMATION, kAppTitle},
+            HeaderText(1, 3, "zip") + kB,
+            {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(JoinTest, RefusesWhenTheFileDoesNotFit) {
+    class SmallDisk : public FaultyFileSystem {
+    public:
+        int FreeSpace(const std::string& directory, std::uint64_t* bytes) override {
+            int r = FaultyFileSystem::FreeSpace(directory, bytes);
+            if (r == 0)
+                *bytes = 1000;
+            return r;
+        }
+    } disk;
+    ScriptedUiServices small(disk);
+    WriteParts();
+    // Replacing a file still needs room for the whole new one first.
+    WriteFile(Path("foto.zip"), "vecchio");
+    EXPECT_FALSE(AssembleFile(small, Path("foto.000")));
+    ASSERT_EQ(small.boxes.size(), 2u);
+    EXPECT_EQ(small.boxes[1],
+              (Box{"Spazio su disco insufficiente per il file ricomposto: servono 39,06 KB nella "
+                   "cartella '" +
+                       dir.path() +
+                       "', ma ne restano liberi solo 1000 byte. Libera spazio o scegli un'altra "
+                       "cartella e riprova.",
+                   MB_OK | MB_ICONEXCLAMATION, kAppTitle}));
+    EXPECT_EQ(ReadFile(Path("foto.zip")), "vecchio");
+    EXPECT_TRUE(small.captions.empty());
+}
+
+TEST_F(JoinTest, ReplacesAnExistingFileKeepingItsPermissions) {
+    WriteParts();
+    WriteFile(Path("foto.zip"), "vecchio");
+    fsys::permissions(Path("foto.zip"), fsys::perms(0640));
+
+    ASSERT_TRUE(AssembleFile(ui, Path("foto.000")));
+
+    EXPECT_TRUE(ReadFile(Path("foto.zip")) == kA + kB + kC);
+    EXPECT_EQ(fsys::status(Path("foto.zip")).permissions(), fsys::perms(0640));
+    ExpectNoTemporaryFile();
+}
+
+TEST_F(JoinTest, ReplacesTheTargetOfALinkNotTheLink) {
+    TempDir other;
+    WriteParts();
+    WriteFile(other / "vero.zip", "vecchio");
+    fsys::create_symlink(other / "vero.zip", Path("foto.zip"));
+
+    ASSERT_TRUE(AssembleFile(ui, Path("foto.000")));
+
+    EXPECT_TRUE(fsys::is_symlink(Path("foto.zip")));
+    EXPECT_TRUE(ReadFile(other / "vero.zip") == kA + kB + kC);
+    ExpectNoTemporaryFile();
+    EXPECT_EQ(NamesIn(other.path()), std::vector<std::string>{"vero.zip"});
+}
+
+// A join that fails leaves a file the user had as it was, whatever failed:
+// a missing part, a later part that is not a part, or the disk at the end.
+TEST_F(JoinTest, FailureKeepsAnExistingFileIntact) {
+    struct FailureCase {
+        const char* name;
+        std::function<void()> spoil;
+        Box box;
+    };
+    const std::vector<FailureCase> cases = {
+        {"missing part", [&] { fsys::remove(Path("foto.002")); }, ErrorBox(err::FileNotFound)},
+        {"not a part", [&] { WriteFile(Path("foto.001"), "niente"); },
+         Box{"Questo non è un file suddiviso! " + Path("foto.001"), MB_OK, kAppTitle}},
+        {"flush fails", [&] { fs.FailNth(Ops(FsOp::Flush), 1, EIO); }, ErrorBox(err::DeviceIo)},
+        {"rename fails", [&] { fs.FailNth(Ops(FsOp::Rename), 1, ENOSPC); },
+         ErrorBox(err::DiskFull)},
+        // The fifth close is the output's.
+        {"closing fails", [&] { fs.FailNth(Ops(FsOp::Close), 5, EIO); }, ErrorBox(err::DeviceIo)},
+    };
+    for (const FailureCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (bool throughLink : {false, true}) {
+            TempDir other;
+            const std::string kept = throughLink ? other / "vero.zip" : Path("foto.zip");
+            fsys::remove(Path("foto.zip"));
+            WriteParts();
+            WriteFile(kept, "vecchio");
+            fsys::permissions(kept, fsys::perms(0604));
+            if (throughLink)
+                fsys::create_symlink(kept, Path("foto.zip"));
+            c.spoil();
+            ui.Reset();
+
+            EXPECT_FALSE(AssembleFile(ui, Path("foto.000")));
+            fs.ClearFaults();
+
+            EXPECT_EQ(ui.boxes, (std::vector<Box>{kJoinQuestion, c.box}));
+            EXPECT_EQ(ReadFile(kept), "vecchio");
+            EXPECT_EQ(fsys::status(kept).permissions(), fsys::perms(0604));
+            ExpectNoTemporaryFile();
+            EXPECT_EQ(NamesIn(other.path()), throughLink ? std::vector<std::string>{"vero.zip"}
+                                                         : std::vector<std::string>{});
+        }
+    }
+}
+
+TEST_F(JoinTest, OntoAFullDiskShowsTheErrorBox) {
+    WriteParts();
+    fsys::create_symlink("/dev/full", Path("foto.zip"));
+    for (CopyMethod method : {CopyMethod::Auto, CopyMethod::ReadWrite}) {
+        ui.Reset();
+        ui.SetCopyMethod(method);
+        EXPECT_FALSE(AssembleFile(ui, Path("foto.000")));
+        EXPECT_EQ(ui.boxes, (std::vector<Box>{kJoinQuestion, ErrorBox(err::DiskFull)}));
+        EXPECT_EQ(ui.captions.back(), "Assembla file : " + Path("foto.000"));
+        EXPECT_TRUE(fsys::is_symlink(Path("foto.zip")));
+    }
+}
+
+// Split and join back, for lengths around the places where the rule cuts,
+// with in-kernel copies and with plain reads and writes, onto a missing
+// output and over the split file itself.
+TEST_F(EngineTest, RoundTripsAreByteIdentical) {
+    const std::int64_t P = 16384;
+    std::vector<std::int64_t> lengths = {
+        P + 1, P + 15,    P + 16,    P + 17,        2 * P - 17, 2 * P - 16, 2 * P - 15, 2 * P - 1,
+        2 * P, 2 * P + 1, 3 * 10240, 3 * 10240 + 1, 5 * P - 1,  5 * P,      5 * P + 16, 123457};
+    for (std::int64_t length : lengths) {
+        for (CopyMethod method : {CopyMethod::Auto, CopyMethod::ReadWrite}) {
+            for (bool keepOriginal : {false, true}) {
+                SCOPED_TRACE(::testing::Message() << length << (keepOriginal ? " over" : " new")
+                                                  << (method == CopyMethod::Auto ? " kernel" : ""));
+                const std::string data = PatternBytes(static_cast<std::size_t>(length),
+                                                      static_cast<std::uint32_t>(length));
+                WriteFile(Path("dati.bin"), data);
+                ui.Reset();
+                ui.SetCopyMethod(method);
+                ASSERT_TRUE(SplitFile(ui, Path("dati.bin"), 16));
+                if (!keepOriginal)
+                    fsys::remove(Path("dati.bin"));
+                ASSERT_TRUE(AssembleFile(ui, Path("dati.000")));
+                EXPECT_TRUE(ReadFile(Path("dati.bin")) == data);
+                for (const std::string& name : Names())
+                    fsys::remove(Path(name));
+            }
+        }
+    }
+}
+
+// Every file operation of a split and of a join made to fail in turn: each
+// run either succeeds with the right bytes or shows a box after its question
+// and returns false; the split file and a file the join replaces are never
+// damaged, no temporary file stays, no descriptor leaks.
+TEST_F(EngineTest, EveryFailingOperationEndsCleanly) {
+    const std::string data = PatternBytes(40000, 4);
+    auto fresh = [&] {
+        for (const std::string& name : Names())
+            fsys::remove(Path(name));
+        WriteFile(Path("foto.zip"), data);
+    };
+    struct Run {
+        const char* name;
+        std::function<void()> prepare;
+        std::function<bool()> run;
+        std::string keptBefore;  // foto.zip before the run
+    };
+    ScriptedUiServices quiet;  // prepares without faults
+    const std::vector<Run> runs = {
+        {"split", fresh, [&] { return SplitFile(ui, Path("foto.zip"), 16); }, data},
+        {"join over the file",
+         [&] {
+             fresh();
+             ASSERT_TRUE(SplitFile(quiet, Path("foto.zip"), 16));
+             WriteFile(Path("foto.zip"), "vecchio");
+         },
+         [&] { return AssembleFile(ui, Path("foto.000")); }, "vecchio"},
+    };
+    for (const Run& r : runs) {
+        r.prepare();
+        fs.Reset();
+        ui.Reset();
+        ASSERT_TRUE(r.run());
+        const long calls = fs.Calls();
+        for (long n = 1; n <= calls; ++n) {
+            SCOPED_TRACE(::testing::Message() << r.name << ", failing call " << n);
+            r.prepare();
+            ui.Reset();
+            int descriptors = OpenDescriptorCount();
+            fs.FailNth(kAllOps, n, EIO);
+            bool ok = r.run();
+            fs.ClearFaults();
+            EXPECT_FALSE(ui.IsOpen(1));
+            EXPECT_FALSE(ui.IsOpen(2));
+            EXPECT_EQ(OpenDescriptorCount(), descriptors);
+            const std::string after = ReadFile(Path("foto.zip"));
+            if (ok) {
+                EXPECT_EQ(ui.boxes.size(), 1u);
+                EXPECT_TRUE(after == data);
+            } else {
+                ASSERT_EQ(ui.boxes.size(), 2u) << FsOpName(fs.FiredCall().op);
+                EXPECT_TRUE(after == r.keptBefore);
+            }
+            for (const std::string& name : Names()) {
+                EXPECT_EQ(name.find(".fettafile-"), std::string::npos) << name;
+            }
+        }
+    }
+}
+
+}  // namespace
+}  // namespace fettafile::testing

@@ -1,0 +1,503 @@
+// The splitter against real files: where the parts are cut, what their
+// headers say, the captions, every refusal and failure box, and files that
+// change while they are split.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <stdexcept>
+
+#include "Engine.h"
+#include "EngineFixture.h"
+
+namespace fettafile::testing {
+namespace {
+
+namespace fsys = std::filesystem;
+
+struct LayoutCase {
+    const char* name;
+    std::int64_t length;
+    std::int64_t kb;
+    std::int64_t count;                  // written in every header
+    std::vector<std::int64_t> payloads;  // of parts 000, 001, ... as written
+};
+
+class SplitLayoutTest : public EngineTest, public ::testing::WithParamInterface<LayoutCase> {};
+
+TEST_P(SplitLayoutTest, CutsWhereTheChunkRuleSays) {
+    const LayoutCase& c = GetParam();
+    const std::string data = PatternBytes(static_cast<std::size_t>(c.length), 7);
+    WriteFile(Path("foto.zip"), data);
+
+    ASSERT_TRUE(SplitFile(ui, Path("foto.zip"), c.kb));
+
+    EXPECT_EQ(ui.boxes, std::vector<Box>{kSplitQuestion});
+    EXPECT_EQ(ui.captions.back(), "Terminato");
+    std::vector<std::int64_t> sizes;
+    std::string joined;
+    for (std::size_t i = 0; i < c.payloads.size(); ++i) {
+        std::string part = ReadFile(PartPath(Path("foto."), static_cast<std::int64_t>(i)));
+        ASSERT_GE(part.size(), kHeaderLength);
+        EXPECT_EQ(part.substr(0, kHeaderLength),
+                  HeaderText(static_cast<std::int64_t>(i), c.count, "zip"));
+        sizes.push_back(static_cast<std::int64_t>(part.size() - kHeaderLength));
+        joined += part.substr(kHeaderLength);
+    }
+    EXPECT_EQ(sizes, c.payloads);
+    EXPECT_TRUE(joined == data);
+    // Nothing past the last part.
+    EXPECT_FALSE(
+        fsys::exists(PartPath(Path("foto."), static_cast<std::int64_t>(c.payloads.size()))));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Parts, SplitLayoutTest,
+    ::testing::Values(
+        // An exact multiple: the last cut opens a header-only part that the
+        // count covers.
+        LayoutCase{"Exact65536", 65536, 16, 5, {16384, 16384, 16384, 16384, 0}},
+        // 15 bytes short of a full last part: the header pushes it over, and
+        // a header-only part past the count (index = count) follows.
+        LayoutCase{"Short15", 65521, 16, 4, {16384, 16384, 16384, 16369, 0}},
+        LayoutCase{"Short1", 65535, 16, 4, {16384, 16384, 16384, 16383, 0}},
+        // 16 bytes short: no extra part.
+        LayoutCase{"Short16", 65520, 16, 4, {16384, 16384, 16384, 16368}},
+        LayoutCase{"TwoParts20000", 20000, 16, 2, {16384, 3616}},
+        LayoutCase{"ThreeParts40000", 40000, 16, 3, {16384, 16384, 7232}},
+        LayoutCase{"OneByteOver", 16385, 16, 2, {16384, 1}},
+        LayoutCase{"Foto70000", 70000, 64, 2, {65536, 4464}},
+        LayoutCase{"Floppy", 1474560 * 2 + 100, 1440, 3, {1474560, 1474560, 100}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SplitLayoutTest, CaptionsFollowTheChunksOfA40000ByteFile) {
+    WriteFile(Path("foto.zip"), PatternBytes(40000));
+    ASSERT_TRUE(SplitFile(ui, Path("foto.zip"), 16));
+    EXPECT_EQ(ui.captions,
+              (std::vector<std::string>{"Splitta file : 0 (0 Kb)", "Splitta file : 0 (10 Kb)",
+                                        "Splitta file : 1 (4 Kb)", "Splitta file : 1 (14 Kb)",
+                                        "Terminato"}));
+    // Every progress caption is painted at once; "Terminato" waits for the
+    // window's own repaint.
+    EXPECT_EQ(ui.refreshes, 4);
+}
+
+TEST_F(SplitLayoutTest, CaptionsOfManyPartsCountEveryChunk) {
+    // 100 chunks; the parts (64 Kb) hold 6.4 chunks each, so the copies and
+    // the captions interleave in every way the cut allows.
+    WriteFile(Path("big.dat"), PatternBytes(1024000));
+    ASSERT_TRUE(SplitFile(ui, Path("big.dat"), 64));
+    ASSERT_EQ(ui.captions.size(), 101u);
+    EXPECT_EQ(ui.captions[0], "Splitta file : 0 (0 Kb)");
+    EXPECT_EQ(ui.captions[6], "Splitta file : 0 (60 Kb)");
+    EXPECT_EQ(ui.captions[7], "Splitta file : 1 (6 Kb)");
+    EXPECT_EQ(ui.captions[99], "Splitta file : 15 (30 Kb)");
+}
+
+struct NameCase {
+    const char* name;
+    const char* file;
+    const char* firstPart;
+    const char* tail;
+};
+
+class SplitNamingTest : public EngineTest, public ::testing::WithParamInterface<NameCase> {};
+
+TEST_P(SplitNamingTest, SwapsTheLastThreeCharacters) {
+    const NameCase& c = GetParam();
+    WriteFile(Path(c.file), PatternBytes(20000));
+    ASSERT_TRUE(SplitFile(ui, Path(c.file), 16));
+    std::string first = ReadFile(Path(c.firstPart));
+    ASSERT_GE(first.size(), kHeaderLength);
+    EXPECT_EQ(first.substr(0, kHeaderLength), std::string("SPLITIT000002") + c.tail);
+
+    // The join rebuilds the name from the tail.
+    fsys::remove(Path(c.file));
+    ASSERT_TRUE(AssembleFile(ui, Path(c.firstPart)));
+    EXPECT_TRUE(ReadFile(Path(c.file)) == PatternBytes(20000));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, SplitNamingTest,
+    ::testing::Values(NameCase{"Extension", "foto.zip", "foto.000", "zip"},
+                      NameCase{"LongExtension", "relazione.html", "relazione.h000", "tml"},
+                      NameCase{"NoExtension", "LEGGIMI", "LEGG000", "IMI"},
+                      // Accented letters are one character each and one byte
+                      // in the header.
+                      NameCase{"Accented", "perché.città", "perché.ci000", "tt\xE0"},
+                      NameCase{"Spaces", "a b c", "a 000", "b c"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Every box the splitter shows instead of splitting: the file is left as it
+// was and no part is written.
+struct RefusalCase {
+    const char* name;
+    const char* file;
+    std::int64_t length;
+    std::int64_t kb;
+    Box box;  // after the question
+};
+
+class SplitRefusalTest : public EngineTest, public ::testing::WithParamInterface<RefusalCase> {};
+
+TEST_P(SplitRefusalTest, ShowsItsBoxAndWritesNothing) {
+    const RefusalCase& c = GetParam();
+    std::string data = PatternBytes(static_cast<std::size_t>(c.length));
+    if (std::string(c.name) == "AlreadySplit")
+        data.replace(0, 7, "SPLITIT");
+    WriteFile(Path(c.file), data);
+
+    EXPECT_FALSE(SplitFile(ui, Path(c.file), c.kb));
+
+    Box box = c.box;
+    if (auto at = box.prompt.find("{dir}"); at != std::string::npos) {
+        box.prompt.replace(at, 5, dir.path());
+    }
+    EXPECT_EQ(ui.boxes, (std::vector<Box>{kSplitQuestion, box}));
+    EXPECT_TRUE(ui.captions.empty());
+    EXPECT_EQ(Names(), std::vector<std::string>{c.file});
+    EXPECT_TRUE(ReadFile(Path(c.file)) == data);
+}
+
+const int kOwnRefusal = MB_OK | MB_ICONEXCLAMATION;
+
+INSTANTIATE_TEST_SUITE_P(
+    Boxes, SplitRefusalTest,
+    ::testing::Values(
+        RefusalCase{"ExactlyOnePart",
+                    "foto.zip",
+                    16384,
+                    16,
+                    {"Questo file è più piccolo della grandezza in cui va suddiviso!",
+                     MB_ICONEXCLAMATION, "Grandezza file"}},
+        RefusalCase{"SmallerThanOnePart",
+                    "foto.zip",
+                    100,
+                    16,
+                    {"Questo file è più piccolo della grandezza in cui va suddiviso!",
+                     MB_ICONEXCLAMATION, "Grandezza file"}},
+        RefusalCase{"AlreadySplit",
+                    "foto.000",
+                    40000,
+                    16,
+                    {"Il file è già stato suddiviso!", MB_OK, kAppTitle}},
+        // Its name is the name of its own part 001, or of the header-only
+        // part that follows a last part 15 bytes short.
+        RefusalCase{"NameOfOwnPart",
+                    "archivio.001",
+                    40000,
+                    16,
+                    {"Il file da suddividere verrebbe sovrascritto dalla parte '{dir}/"
+                     "archivio.001', che ha il suo stesso nome o è un collegamento ad esso. "
+                     "Rinomina il file e riprova.",
+                     kOwnRefusal, kAppTitle}},
+        RefusalCase{"NameOfExtraHeaderOnlyPart",
+                    "archivio.004",
+                    65521,
+                    16,
+                    {"Il file da suddividere verrebbe sovrascritto dalla parte '{dir}/"
+                     "archivio.004', che ha il suo stesso nome o è un collegamento ad esso. "
+                     "Rinomina il file e riprova.",
+                     kOwnRefusal, kAppTitle}},
+        RefusalCase{"MoreThan999Parts",
+                    "grande.bin",
+                    999 * 10240,
+                    10,
+                    {"Il file andrebbe suddiviso in 1000 parti, ma il massimo è 999. Scegli una "
+                     "grandezza maggiore.",
+                     kOwnRefusal, kAppTitle}},
+        RefusalCase{"TailNotInCodePage",
+                    "dati.日本語",
+                    40000,
+                    16,
+                    {"Il nome del file termina con caratteri che non si possono registrare nelle "
+                     "parti. Rinomina il file e riprova.",
+                     kOwnRefusal, kAppTitle}},
+        RefusalCase{"NameShorterThanThree",
+                    "ab",
+                    40000,
+                    16,
+                    {"Il nome del file è troppo corto per essere suddiviso: servono almeno tre "
+                     "caratteri dopo l'ultima barra del percorso. Rinomina il file e riprova.",
+                     kOwnRefusal, kAppTitle}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(EngineTest, SplitAnsweredNoOpensNothing) {
+    WriteFile(Path("foto.zip"), PatternBytes(40000));
+    ui.answers = {IDNO};
+    EXPECT_FALSE(SplitFile(ui, Path("foto.zip"), 16));
+    EXPECT_EQ(ui.boxes, std::vector<Box>{kSplitQuestion});
+    EXPECT_EQ(fs.Calls(), 0);
+    EXPECT_EQ(Names(), std::vector<std::string>{"foto.zip"});
+}
+
+TEST_F(EngineTest, SplitOfAMissingFileShowsTheErrorBox) {
+    EXPECT_FALSE(SplitFile(ui, Path("manca.zip"), 16));
+    EXPECT_EQ(ui.boxes, (std::vector<Box>{kSplitQuestion, ErrorBox(err::FileNotFound)}));
+    EXPECT_TRUE(Names().empty());
+}
+
+TEST_F(EngineTest, SplitWithAPartSizeBelowOneChunkIsAnInvalidCall) {
+    WriteFile(Path("foto.zip"), PatternBytes(40000));
+    EXPECT_FALSE(SplitFile(ui, Path("foto.zip"), 9));
+    EXPECT_EQ(ui.boxes, (std::vector<Box>{kSplitQuestion, ErrorBox(err::InvalidCall)}));
+    EXPECT_EQ(Names(), std::vector<std::string>{"foto.zip"});
+}
+
+TEST_F(EngineTest, SplitInto999PartsIsTheLimit) {
+    // 999 parts of 10 Kb, the last one byte short: its header-only follower
+    // carries index 999, still three digits.
+    const std::string data = PatternBytes(999 * 10240 - 1, 5);
+    WriteFile(Path("grande.bin"), data);
+    ASSERT_TRUE(SplitFile(ui, Path("grande.bin"), 10));
+    EXPECT_EQ(ReadFile(Path("grande.000")).substr(0, 16), "SPLITIT000999bin");
+    EXPECT_EQ(ReadFile(Path("grande.998")).size(), 16u + 10239u);
+    EXPECT_EQ(ReadFile(Path("grande.999")), "SPLITIT999999bin");
+    fsys::remove(Path("grande.bin"));
+    ASSERT_TRUE(AssembleFile(ui, Path("grande.000")));
+    EXPECT_TRUE(ReadFile(Path("grande.bin")) == data);
+}
+
+// A part path that is the file itself through a link: the texts differ, the
+// file is the same.
+TEST_F(EngineTest, SplitRefusesAPartThatIsTheFileThroughALink) {
+    for (bool symbolic : {true, false}) {
+        SCOPED_TRACE(symbolic ? "symbolic link" : "hard link");
+        TempDir other;
+        const std::string data = PatternBytes(40000);
+        WriteFile(other / "dati.bin", data);
+        fsys::remove(Path("dati.002"));
+        if (symbolic) {
+            fsys::create_symlink(other / "dati.bin", Path("dati.002"));
+        } else {
+            fsys::create_hard_link(other / "dati.bin", Path("dati.002"));
+        }
+        fsys::create_symlink(other / "dati.bin", Path("dati.bin"));
+        ui.Reset();
+
+        EXPECT_FALSE(SplitFile(ui, Path("dati.bin"), 16));
+
+        ASSERT_EQ(ui.boxes.size(), 2u);
+        EXPECT_EQ(ui.boxes[1].prompt,
+                  "Il file da suddividere verrebbe sovrascritto dalla parte '" + Path("dati.002") +
+                      "', che ha il suo stesso nome o è un collegamento ad esso. Rinomina il file "
+                      "e riprova.");
+        EXPECT_TRUE(ReadFile(other / "dati.bin") == data);
+        EXPECT_FALSE(fsys::exists(Path("dati.000")));
+        fsys::remove(Path("dati.bin"));
+    }
+}
+
+// A file system whose free space is what the test says.
+class SmallDisk : public FaultyFileSystem {
+public:
+    int FreeSpace(const std::string& directory, std::uint64_t* bytes) override {
+        int r = FaultyFileSystem::FreeSpace(directory, bytes);
+        if (r == 0)
+            *bytes = free;
+        return r;
+    }
+    std::uint64_t free = 0;
+};
+
+TEST_F(EngineTest, SplitRefusesWhenThePartsDoNotFit) {
+    const std::string data = PatternBytes(40000);
+    WriteFile(Path("foto.zip"), data);
+    SmallDisk disk;
+    ScriptedUiServices small(disk);
+    // 40000 bytes and three headers.
+    disk.free = 20000;
+    EXPECT_FALSE(SplitFile(small, Path("foto.zip"), 16));
+    ASSERT_EQ(small.boxes.size(), 2u);
+    EXPECT_EQ(small.boxes[1],
+              (Box{"Spazio su disco insufficiente per le parti: servono 39,11 KB nella cartella '" +
+                       dir.path() +
+                       "', ma ne restano liberi solo 19,53 KB. Libera spazio o scegli un'altra "
+                       "cartella e riprova.",
+                   MB_OK | MB_ICONEXCLAMATION, kAppTitle}));
+    EXPECT_EQ(Names(), std::vector<std::string>{"foto.zip"});
+
+    // Parts of an earlier split are emptied first: their room counts.
+    disk.free = 40000 + 3 * 16;
+    small.Reset();
+    ASSERT_TRUE(SplitFile(small, Path("foto.zip"), 16));
+    disk.free = 100;
+    small.Reset();
+    EXPECT_TRUE(SplitFile(small, Path("foto.zip"), 16));
+    EXPECT_EQ(small.boxes, std::vector<Box>{kSplitQuestion});
+}
+
+TEST_F(EngineTest, SplitThatCannotCreateAPartKeepsWhatItWrote) {
+    const std::string data = PatternBytes(40000);
+    WriteFile(Path("foto.zip"), data);
+    fsys::create_directory(Path("foto.001"));
+
+    EXPECT_FALSE(SplitFile(ui, Path("foto.zip"), 16));
+
+    EXPECT_EQ(ui.boxes, (std::vector<Box>{kSplitQuestion, ErrorBox(err::PathFileAccess)}));
+    // The cut into part 001 comes in the second chunk.
+    EXPECT_EQ(ui.captions.back(), "Splitta file : 0 (10 Kb)");
+    EXPECT_TRUE(ReadFile(Path("foto.000")) == HeaderText(0, 3, "zip") + data.substr(0, 16384));
+    EXPECT_TRUE(ReadFile(Path("foto.zip")) == data);
+}
+
+// A full disk, where the first part is written and where a later one is.
+TEST_F(EngineTest, SplitOntoAFullDiskShowsTheErrorBox) {
+    const std::string data = PatternBytes(40000);
+    WriteFile(Path("foto.zip"), data);
+    for (const char* full : {"foto.000", "foto.002"}) {
+        SCOPED_TRACE(full);
+        for (CopyMethod method : {CopyMethod::Auto, CopyMethod::ReadWrite}) {
+            for (const std::string& name : Names()) {
+                if (name != "foto.zip") fsys::remove(Path(name));
+            }
+            fsys::create_symlink("/dev/full", Path(full));
+            ui.Reset();
+            ui.SetCopyMethod(method);
+            EXPECT_FALSE(SplitFile(ui, Path("foto.zip"), 16));
+            EXPECT_EQ(ui.boxes, (std::vector<Box>{kSplitQuestion, ErrorBox(err::DiskFull)}));
+            // Part 000 is started before the first caption.
+            if (std::string(full) == "foto.000") {
+                EXPECT_TRUE(ui.captions.empty());
+            } else {
+                ASSERT_FALSE(ui.captions.empty());
+                EXPECT_EQ(ui.captions.back(), "Splitta file : 1 (14 Kb)");
+            }
+            EXPECT_TRUE(ReadFile(Path("foto.zip")) == data);
+        }
+    }
+}
+
+// The in-kernel copy refused everywhere, and a split from a file on another
+// file system (memory) into a folder on the disk: the bytes are the same.
+TEST_F(EngineTest, SplitMovesTheSameBytesWhicheverWayTheyAreCopied) {
+    const std::string data = PatternBytes(200000, 9);
+    std::string shm;
+    if (fsys::is_directory("/dev/shm")) {
+        char templ[] = "/dev/shm/fettafile-engine-XXXXXX";
+        int fd = ::mkstemp(templ);
+        ASSERT_GE(fd, 0);
+        ::close(fd);
+        shm = templ;
+        WriteFile(shm, data);
+    }
+    struct Way {
+        const char* name;
+        bool refuseCopyRange;
+        bool fromMemory;
+    };
+    for (Way way : {Way{"in-kernel", false, false}, Way{"refused", true, false},
+                    Way{"from memory", false, true}}) {
+        SCOPED_TRACE(way.name);
+        if (way.fromMemory && shm.empty())
+            continue;
+        fsys::remove(Path("x.bin"));
+        if (way.fromMemory) {
+            fsys::create_symlink(shm, Path("x.bin"));
+        } else {
+            WriteFile(Path("x.bin"), data);
+        }
+        if (way.refuseCopyRange)
+            fs.FailAlways(Ops(FsOp::CopyRange), EXDEV);
+        ui.Reset();
+        ASSERT_TRUE(SplitFile(ui, Path("x.bin"), 16));
+        fs.ClearFaults();
+        std::string joined;
+        for (const std::string& payload : Payloads(Path("x.")))
+            joined += payload;
+        EXPECT_TRUE(joined == data);
+    }
+    if (!shm.empty())
+        fsys::remove(shm);
+}
+
+// A file that changes under the splitter: the split does not end in success.
+TEST_F(EngineTest, SplitOfAFileThatChangesIsAFailure) {
+    struct ChangeCase {
+        const char* name;
+        std::function<void(const std::string&)> change;  // given the file's path
+        const char* says;
+    };
+    const std::vector<ChangeCase> cases = {
+        {"shrinks", [](const std::string& path) { fsys::resize_file(path, 20000); },
+         "si è accorciato mentre veniva suddiviso: ne sono stati letti 20000 byte su 60000"},
+        {"grows",
+         [](const std::string& path) {
+             std::string more = ReadFile(path) + "ancora";
+             WriteFile(path, more);
+         },
+         "è cresciuto mentre veniva suddiviso: le parti ne contengono solo i primi 60000 byte"},
+    };
+    for (const ChangeCase& c : cases) {
+        for (CopyMethod method : {CopyMethod::Auto, CopyMethod::ReadWrite}) {
+            SCOPED_TRACE(c.name);
+            const std::string file = Path("cambia.bin");
+            WriteFile(file, PatternBytes(60000));
+            bool changed = false;
+            // The moment part 001 is created.
+            fs.beforeCall = [&](const FsCall& call) {
+                if (!changed && call.op == FsOp::Open && call.path == Path("cambia.001")) {
+                    changed = true;
+                    c.change(file);
+                }
+            };
+            ui.Reset();
+            ui.SetCopyMethod(method);
+            EXPECT_FALSE(SplitFile(ui, file, 16));
+            fs.beforeCall = nullptr;
+            EXPECT_TRUE(changed);
+            ASSERT_EQ(ui.boxes.size(), 2u);
+            EXPECT_EQ(ui.boxes[1],
+                      (Box{"Il file '" + file + "' " + c.says +
+                               ". Le parti scritte non sono valide: ripeti la suddivisione quando "
+                               "il file non viene più modificato.",
+                           MB_OK | MB_ICONEXCLAMATION, kAppTitle}));
+        }
+    }
+}
+
+TEST_F(EngineTest, SplitOfAFileReplacedAfterItsChecksWritesNothing) {
+    const std::string file = Path("cambia.bin");
+    WriteFile(file, PatternBytes(60000));
+    int opens = 0;
+    fs.beforeCall = [&](const FsCall& call) {
+        // The second opening of the file, after the checks.
+        if (call.op == FsOp::Open && call.path == file && ++opens == 2) {
+            WriteFile(Path("nuovo"), PatternBytes(70000));
+            fsys::rename(Path("nuovo"), file);
+        }
+    };
+    EXPECT_FALSE(SplitFile(ui, file, 16));
+    fs.beforeCall = nullptr;
+    ASSERT_EQ(ui.boxes.size(), 2u);
+    EXPECT_EQ(ui.boxes[1].prompt, "Il file '" + file +
+                                      "' è cambiato mentre veniva esaminato. Non è stata scritta "
+                                      "nessuna parte: riprova la suddivisione.");
+    EXPECT_EQ(Names(), std::vector<std::string>{"cambia.bin"});
+}
+
+// The window itself failing (a caption that throws) ends the split like any
+// failure: slots closed, an "Errore #" box, false.
+class ThrowingCaptions : public ScriptedUiServices {
+public:
+    using ScriptedUiServices::ScriptedUiServices;
+    void SetCaption(const std::string&) override { throw std::runtime_error("no window"); }
+};
+
+TEST_F(EngineTest, NothingThrownLeavesTheEngine) {
+    WriteFile(Path("foto.zip"), PatternBytes(40000));
+    ThrowingCaptions window(fs);
+    EXPECT_FALSE(SplitFile(window, Path("foto.zip"), 16));
+    EXPECT_EQ(window.boxes.back(), (Box{"Errore interno", MB_ICONEXCLAMATION, "Errore #51"}));
+    EXPECT_FALSE(window.IsOpen(1));
+    EXPECT_FALSE(window.IsOpen(2));
+    window.Reset();
+    EXPECT_FALSE(AssembleFile(window, Path("foto.000")));
+    EXPECT_EQ(window.boxes.back(), (Box{"Errore interno", MB_ICONEXCLAMATION, "Errore #51"}));
+    // The file the join would have replaced is as it was.
+    EXPECT_EQ(Names(), (std::vector<std::string>{"foto.000", "foto.zip"}));
+}
+
+}  // namespace
+}  // namespace fettafile::testing
