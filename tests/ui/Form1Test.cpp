@@ -1,0 +1,674 @@
+#include "Form1.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <QAction>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QPushButton>
+#include <QTest>
+#include <QUrl>
+#include <QWindow>
+#include <filesystem>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "ScriptedOpenFileDialog.h"
+#include "ScriptedUiServices.h"
+#include "TempDir.h"
+#include "UiTestSupport.h"
+
+namespace fettafile {
+namespace {
+
+using testing::Box;
+using testing::PatternBytes;
+using testing::ReadFile;
+using testing::ScriptedOpenFileDialog;
+using testing::ScriptedUiServices;
+using testing::TempDir;
+using testing::WriteFile;
+using namespace std::string_literals;
+
+const char* const kSplitFailed = "Errore durante la suddivisione del file...";
+const char* const kJoinFailed = "Errore durante la ricomposizione del file...";
+const char* const kSplitDoneButton =
+    "Operazione completata correttamente. Il file è stato suddiviso";
+const char* const kSplitDoneMenu =
+    "Operazione completata correttamente. Il file è stato suddiviso.";
+const char* const kJoinDoneButton =
+    "Operazione completata correttamente. il file è stato ricomposto.";
+const char* const kJoinDoneMenu = "File ricomposto!";
+const Box kCloseQuestion{"Sei sicuro di voler chiudere fettafile ?", MB_YESNO, "Fettafile"};
+
+struct SplitCall {
+    std::string path;
+    std::int64_t size;
+    bool operator==(const SplitCall&) const = default;
+};
+
+// The main window with scripted services and dialog. The engine is either a
+// recording stand-in (the default) or the real one.
+class Form1Test : public ::testing::Test {
+protected:
+    explicit Form1Test(bool realEngine = false)
+        : form(ui, dialog, realEngine ? EngineCalls::Real() : RecordingEngine()) {}
+
+    EngineCalls RecordingEngine() {
+        return {[this](UiServices&, const std::string& path, std::int64_t size) {
+                    splits.push_back({path, size});
+                    return engineResult;
+                },
+                [this](UiServices&, const std::string& path) {
+                    assembles.push_back(path);
+                    return engineResult;
+                }};
+    }
+
+    template <class T>
+    T* Find(const char* name) {
+        T* widget = form.findChild<T*>(QString::fromLatin1(name));
+        if (widget == nullptr)
+            ADD_FAILURE() << "no " << name;
+        return widget;
+    }
+    QLineEdit* Text1() { return Find<QLineEdit>("Text1"); }
+    QComboBox* Combo1() { return Find<QComboBox>("Combo1"); }
+    void Click(const char* button) { Find<QPushButton>(button)->click(); }
+    void Trigger(const char* action) { Find<QAction>(action)->trigger(); }
+    void ShowActive() {
+        form.show();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    }
+    std::string File(const char* name, std::size_t size = 100) {
+        const std::string path = dir / name;
+        WriteFile(path, PatternBytes(size));
+        return path;
+    }
+
+    ScriptedUiServices ui;
+    ScriptedOpenFileDialog dialog;
+    std::vector<SplitCall> splits;
+    std::vector<std::string> assembles;
+    bool engineResult = true;
+    TempDir dir;
+    Form1 form;
+};
+
+// --- Start-up state and layout ----------------------------------------------
+
+TEST_F(Form1Test, StartsEmptyWithTheSizeListAndLastSizeSelected) {
+    EXPECT_EQ(form.windowTitle(), "Fettafile");
+    EXPECT_FALSE(form.windowIcon().isNull());
+    EXPECT_EQ(form.windowIcon().pixmap(32, 32).size(), QSize(32, 32));
+    EXPECT_EQ(Text1()->text(), "");
+
+    const std::vector<std::pair<QString, int>> expected = {
+        {"16 Kb", 16},   {"32 Kb", 32},   {"64 Kb", 64},     {"128 Kb", 128},   {"256 Kb", 256},
+        {"512 Kb", 512}, {"720 Kb", 720}, {"1200 Kb", 1200}, {"1440 Kb", 1440},
+    };
+    QComboBox* combo = Combo1();
+    ASSERT_EQ(combo->count(), static_cast<int>(expected.size()));
+    for (int i = 0; i < combo->count(); ++i) {
+        EXPECT_EQ(combo->itemText(i), expected[i].first);
+        EXPECT_EQ(combo->itemData(i).toInt(), expected[i].second);
+    }
+    EXPECT_EQ(combo->currentIndex(), 8);
+    EXPECT_EQ(combo->currentText(), "1440 Kb");
+    EXPECT_TRUE(combo->isEditable());
+    EXPECT_EQ(combo->insertPolicy(), QComboBox::NoInsert);
+    EXPECT_EQ(combo->completer(), nullptr);
+}
+
+TEST_F(Form1Test, ControlsCarryTheirTextsAndTooltips) {
+    struct {
+        const char* name;
+        QString text, tooltip;
+    } cases[] = {
+        {"Frame2", "Seleziona il file", ""},
+        {"Text1", "", "Seleziona il file da suddividere o da ricomporre"},
+        {"Command1", "...", "Clicca qui per cercare il file da suddividere o da ricomporre"},
+        {"Frame3", "Seleziona le dimensioni", ""},
+        {"Combo1", "1440 Kb", "Seleziona la grandezza dei nuovi files"},
+        {"Command2", "Suddividi", "Clicca qui per iniziare la suddivisione"},
+        {"Command3", "Unisci", "Clicca qui per riassemblare il file"},
+    };
+    for (const auto& c : cases) {
+        QWidget* widget = Find<QWidget>(c.name);
+        ASSERT_NE(widget, nullptr);
+        QString text;
+        if (auto* box = qobject_cast<QGroupBox*>(widget))
+            text = box->title();
+        if (auto* edit = qobject_cast<QLineEdit*>(widget))
+            text = edit->text();
+        if (auto* button = qobject_cast<QPushButton*>(widget))
+            text = button->text();
+        if (auto* combo = qobject_cast<QComboBox*>(widget))
+            text = combo->currentText();
+        EXPECT_EQ(text, c.text) << c.name;
+        EXPECT_EQ(widget->toolTip(), c.tooltip) << c.name;
+    }
+    // The two fields stand on the highlight colour of 3-D elements.
+    for (const char* name : {"Text1", "Combo1"}) {
+        QWidget* widget = Find<QWidget>(name);
+        EXPECT_EQ(widget->palette().color(QPalette::Base), form.palette().color(QPalette::Light))
+            << name;
+    }
+    // No button is a default button.
+    for (const char* name : {"Command1", "Command2", "Command3"}) {
+        EXPECT_FALSE(Find<QPushButton>(name)->isDefault()) << name;
+        EXPECT_FALSE(Find<QPushButton>(name)->autoDefault()) << name;
+    }
+}
+
+TEST_F(Form1Test, MenusHoldTheirEntriesInOrder) {
+    const QList<QAction*> bar = form.menuBar()->actions();
+    ASSERT_EQ(bar.size(), 2);
+    EXPECT_EQ(bar[0]->text(), "&File");
+    EXPECT_EQ(bar[0]->menu(), Find<QMenu>("mnuFile"));
+    EXPECT_EQ(bar[1]->text(), "&?");
+    EXPECT_EQ(bar[1]->menu(), Find<QMenu>("mnuInfo"));
+
+    struct Entry {
+        QString name, caption;
+    };
+    const std::vector<std::pair<const char*, std::vector<Entry>>> menus = {
+        {"mnuFile",
+         {{"mnuSeleziona", "Seleziona File"},
+          {"mnuSuddividi", "Suddividi"},
+          {"mnuUnisci", "Unisci"},
+          {"mnuChiudi", "Chiudi"}}},
+        {"mnuInfo", {{"mnuAbout", "&Informazioni su.."}}},
+    };
+    for (const auto& [menuName, entries] : menus) {
+        const QList<QAction*> actions = Find<QMenu>(menuName)->actions();
+        ASSERT_EQ(actions.size(), static_cast<qsizetype>(entries.size())) << menuName;
+        for (std::size_t i = 0; i < entries.size(); ++i) {
+            EXPECT_EQ(actions[i]->objectName(), entries[i].name);
+            EXPECT_EQ(actions[i]->text(), entries[i].caption);
+            EXPECT_TRUE(actions[i]->shortcut().isEmpty());
+            EXPECT_FALSE(actions[i]->isCheckable());
+            EXPECT_FALSE(actions[i]->isSeparator());
+            EXPECT_TRUE(actions[i]->isEnabled());
+        }
+    }
+}
+
+TEST_F(Form1Test, ControlsStandAtTheirPlacesWhateverTheWindowSize) {
+    // Twips / 15 = pixels.
+    const std::vector<std::pair<const char*, QRect>> places = {
+        {"Frame2", {8, 0, 219, 43}},       {"Text1", {8, 17, 169, 18}},
+        {"Command1", {176, 17, 35, 18}},   {"Frame3", {8, 50, 219, 43}},
+        {"Combo1", {8, 17, 203, 20}},      {"Command2", {8, 101, 110, 26}},
+        {"Command3", {126, 101, 102, 26}},
+    };
+    auto check = [&](const char* when) {
+        for (const auto& [name, rect] : places) {
+            EXPECT_EQ(Find<QWidget>(name)->geometry(), rect) << name << " " << when;
+        }
+    };
+    ShowActive();
+    EXPECT_EQ(form.centralWidget()->size(), QSize(232, 134));
+    EXPECT_EQ(form.centralWidget()->y(), form.menuBar()->height());
+    check("at start");
+    form.resize(800, 600);
+    QCoreApplication::processEvents();
+    check("enlarged");
+    form.showMaximized();
+    QCoreApplication::processEvents();
+    check("maximized");
+}
+
+TEST_F(Form1Test, FocusStartsInTheFieldAndTabVisitsTheSizeListAfterTheButtons) {
+    ShowActive();
+    EXPECT_EQ(QApplication::focusWidget(), Text1());
+    const std::vector<const char*> order = {"Command1", "Command2", "Command3", "Combo1", "Text1"};
+    for (const char* name : order) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget(), Find<QWidget>(name)) << name;
+    }
+}
+
+TEST_F(Form1Test, EnterAndEscStartNothing) {
+    ShowActive();
+    const std::string path = File("foto.zip");
+    Text1()->setText(QString::fromStdString(path));
+    for (int key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape}) {
+        QTest::keyClick(Text1(), static_cast<Qt::Key>(key));
+    }
+    Combo1()->setFocus();
+    QTest::keyClick(Combo1()->lineEdit(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(Combo1()->lineEdit(), "64");
+    for (int key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape}) {
+        QTest::keyClick(Combo1()->lineEdit(), static_cast<Qt::Key>(key));
+    }
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(ui.boxes.empty());
+    EXPECT_TRUE(splits.empty());
+    EXPECT_TRUE(assembles.empty());
+    EXPECT_TRUE(form.isVisible());
+    EXPECT_EQ(Combo1()->count(), 9);  // typing never adds an entry
+    EXPECT_EQ(Combo1()->currentText(), "64");
+    EXPECT_EQ(Text1()->text().toStdString(), path);
+}
+
+// --- Closing -----------------------------------------------------------------
+
+struct CloseWay {
+    const char* name;
+    void (*close)(Form1Test&, Form1&);
+    friend void PrintTo(const CloseWay& c, std::ostream* os) { *os << c.name; }
+};
+
+class Form1CloseTest : public Form1Test, public ::testing::WithParamInterface<CloseWay> {};
+
+TEST_P(Form1CloseTest, AsksAndNoKeepsTheWindowAsItWas) {
+    ShowActive();
+    Text1()->setText("qualcosa");
+    Combo1()->setCurrentIndex(2);
+    form.setWindowTitle("Terminato");
+
+    ui.answers = {IDNO};
+    GetParam().close(*this, form);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(ui.boxes, std::vector<Box>{kCloseQuestion});
+    EXPECT_TRUE(form.isVisible());
+    EXPECT_EQ(Text1()->text(), "qualcosa");
+    EXPECT_EQ(Combo1()->currentText(), "64 Kb");
+    EXPECT_EQ(form.windowTitle(), "Terminato");
+
+    ui.answers = {IDYES};
+    GetParam().close(*this, form);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(ui.boxes, (std::vector<Box>{kCloseQuestion, kCloseQuestion}));
+    EXPECT_FALSE(form.isVisible());
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, Form1CloseTest,
+                         ::testing::Values(
+                             // The close button, the system menu and Alt+F4 reach the window as
+                             // the window system's close request.
+                             CloseWay{"WindowSystem",
+                                      [](Form1Test&, Form1& form) {
+                                          QCloseEvent event;
+                                          QCoreApplication::sendEvent(form.windowHandle(), &event);
+                                      }},
+                             CloseWay{"MenuChiudi",
+                                      [](Form1Test&, Form1& form) {
+                                          form.findChild<QAction*>("mnuChiudi")->trigger();
+                                      }},
+                             CloseWay{"Program", [](Form1Test&, Form1& form) { form.close(); }}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// --- Select command ----------------------------------------------------------
+
+TEST_F(Form1Test, SelectPutsTheChosenPathIntoTheField) {
+    for (const char* entry : {"Command1", "mnuSeleziona"}) {
+        const std::string chosen = dir / (std::string(entry) + " non esiste.bin");
+        dialog.Choose("  " + chosen + "  ");
+        if (std::string(entry) == "Command1") {
+            Click(entry);
+        } else {
+            Trigger(entry);
+        }
+        EXPECT_EQ(Text1()->text().toStdString(), chosen) << entry;
+        ASSERT_FALSE(dialog.requests.empty());
+        const OpenFileRequest& request = dialog.requests.back();
+        EXPECT_EQ(request.owner, static_cast<QWidget*>(&form));
+        EXPECT_EQ(request.title, "Seleziona un file");
+        EXPECT_EQ(request.filter,
+                  "File da suddividere *.*\0*.*\0File da ricomporre *.000\0*.000\0"s);
+        EXPECT_EQ(request.defaultExtension, "");
+    }
+    EXPECT_TRUE(ui.boxes.empty());  // the select command checks nothing
+}
+
+TEST_F(Form1Test, CancelFailureOrErrorOfTheDialogLeavesTheFieldAsItWas) {
+    Text1()->setText("  testo scritto a mano");
+    dialog.Cancel();
+    Click("Command1");
+    dialog.Choose(dir / std::string(300, 'x'));  // too long for the dialog's buffer
+    Trigger("mnuSeleziona");
+    dialog.Fail(Status::Error(err::InvalidCall));
+    Click("Command1");
+    EXPECT_EQ(Text1()->text(), "  testo scritto a mano");
+    EXPECT_EQ(dialog.requests.size(), 3u);
+    ASSERT_EQ(ui.boxes.size(), 1u);
+    EXPECT_EQ(ui.boxes[0].title, "Errore 5");
+    EXPECT_EQ(ui.boxes[0].style, MB_OK | MB_ICONEXCLAMATION);
+}
+
+// --- CheckForFile and the commands ---------------------------------------------
+
+TEST_F(Form1Test, BlankFieldIsEmptiedAndReported) {
+    for (const char* entry : {"Command2", "mnuSuddividi", "Command3", "mnuUnisci"}) {
+        ui.Reset();
+        Text1()->setText("    ");
+        if (entry[0] == 'C') {
+            Click(entry);
+        } else {
+            Trigger(entry);
+        }
+        EXPECT_EQ(Text1()->text(), "") << entry;
+        EXPECT_EQ(ui.boxes, (std::vector<Box>{{"Devi prima selezionare il file da suddividere o "
+                                               "da ricomporre",
+                                               MB_ICONEXCLAMATION, "Nessun file selezionato!"}}))
+            << entry;
+    }
+    EXPECT_TRUE(splits.empty());
+    EXPECT_TRUE(assembles.empty());
+}
+
+TEST_F(Form1Test, SpacesAroundAnExistingPathAreRemovedBeforeTheSplit) {
+    const std::string path = File("foto.zip");
+    Text1()->setText(QString::fromStdString("  " + path + "  "));
+    Combo1()->setCurrentIndex(2);
+    Click("Command2");
+    EXPECT_EQ(Text1()->text().toStdString(), path);
+    EXPECT_EQ(splits, (std::vector<SplitCall>{{path, 64}}));
+}
+
+TEST_F(Form1Test, PathsThatAreNotFoundGetTheirBox) {
+    std::filesystem::create_directory(dir / "cartella");
+    File("cartella/dentro.txt");
+    File(".nascosto");
+    File("foto.zip");
+    const std::vector<std::string> missing = {
+        dir / "manca.zip",         dir / "cartella", dir / ".nascosto",
+        "\t" + (dir / "foto.zip"),  // only spaces are trimmed
+        dir / "manca.000",          // the check comes before the join's "000" test
+    };
+    for (const std::string& path : missing) {
+        for (const char* button : {"Command2", "Command3"}) {
+            ui.Reset();
+            Text1()->setText(QString::fromStdString(path));
+            Click(button);
+            EXPECT_EQ(ui.boxes, (std::vector<Box>{{"Il file '" + path + "' non è stato trovato!",
+                                                   MB_ICONEXCLAMATION, "File inesistente!"}}))
+                << path;
+            EXPECT_EQ(Text1()->text().toStdString(), path);
+        }
+    }
+    EXPECT_TRUE(splits.empty());
+    EXPECT_TRUE(assembles.empty());
+}
+
+TEST_F(Form1Test, WildcardsAndFolderPathsThatMatchAFileReachTheEngineUnchanged) {
+    std::filesystem::create_directory(dir / "cartella");
+    File("cartella/dentro.txt");
+    File("foto.zip");
+    for (const std::string& path : {dir / "fo?o.*", dir / "cartella/"}) {
+        splits.clear();
+        Text1()->setText(QString::fromStdString(path));
+        Click("Command2");
+        EXPECT_EQ(splits, (std::vector<SplitCall>{{path, 1440}}));
+    }
+}
+
+TEST_F(Form1Test, JoinNeedsAPathEndingIn000) {
+    const std::string notPart = File("foto.zip");
+    const std::string first = File("foto.000");
+    const std::string year = File("anno2000");
+    const Box wrongExtension{
+        "Non è un'estensione valida per un file suddiviso. Devi selezionare il primo dei file.",
+        MB_ICONEXCLAMATION, "Errore!"};
+
+    Text1()->setText(QString::fromStdString(notPart));
+    Click("Command3");
+    EXPECT_EQ(ui.boxes, std::vector<Box>{wrongExtension});
+    EXPECT_TRUE(assembles.empty());
+
+    // A text shorter than three characters is compared whole.
+    File("00");
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(dir.path());
+    ui.Reset();
+    Text1()->setText("00");
+    Trigger("mnuUnisci");
+    std::filesystem::current_path(before);
+    EXPECT_EQ(ui.boxes, std::vector<Box>{wrongExtension});
+    EXPECT_TRUE(assembles.empty());
+
+    for (const std::string& path : {first, year}) {
+        Text1()->setText(QString::fromStdString(path));
+        Click("Command3");
+    }
+    EXPECT_EQ(assembles, (std::vector<std::string>{first, year}));
+}
+
+TEST_F(Form1Test, OutcomeBoxesFollowTheEngineResult) {
+    const std::string whole = File("foto.zip");
+    const std::string first = File("foto.000");
+    struct {
+        const char* entry;
+        const std::string& path;
+        bool result;
+        const char* prompt;
+    } cases[] = {
+        {"Command2", whole, true, kSplitDoneButton}, {"mnuSuddividi", whole, true, kSplitDoneMenu},
+        {"Command3", first, true, kJoinDoneButton},  {"mnuUnisci", first, true, kJoinDoneMenu},
+        {"Command2", whole, false, kSplitFailed},    {"mnuSuddividi", whole, false, kSplitFailed},
+        {"Command3", first, false, kJoinFailed},     {"mnuUnisci", first, false, kJoinFailed},
+    };
+    for (const auto& c : cases) {
+        ui.Reset();
+        engineResult = c.result;
+        Text1()->setText(QString::fromStdString(c.path));
+        if (c.entry[0] == 'C') {
+            Click(c.entry);
+        } else {
+            Trigger(c.entry);
+        }
+        EXPECT_EQ(ui.boxes, (std::vector<Box>{{c.prompt, MB_OK, "Fettafile"}}))
+            << c.entry << " " << c.result;
+    }
+}
+
+// --- The size list -------------------------------------------------------------
+
+TEST_F(Form1Test, EveryEntryHandsTheSplitItsNumber) {
+    const std::string path = File("foto.zip");
+    Text1()->setText(QString::fromStdString(path));
+    const std::vector<int> sizes = {16, 32, 64, 128, 256, 512, 720, 1200, 1440};
+    for (int i = 0; i < 9; ++i) {
+        Combo1()->setCurrentIndex(i);
+        Click("Command2");
+    }
+    ASSERT_EQ(splits.size(), sizes.size());
+    for (std::size_t i = 0; i < sizes.size(); ++i)
+        EXPECT_EQ(splits[i].size, sizes[i]);
+}
+
+TEST_F(Form1Test, TypedTextIsNeverCompletedOrAdded) {
+    ShowActive();
+    Combo1()->setFocus();
+    Combo1()->lineEdit()->clear();
+    QTest::keyClicks(Combo1()->lineEdit(), "12");
+    QTest::keyClick(Combo1()->lineEdit(), Qt::Key_Return);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Combo1()->currentText(), "12");
+    EXPECT_EQ(Combo1()->count(), 9);
+}
+
+struct TypedSize {
+    const char* text;
+    std::int64_t expected;  // 0: refused
+    friend void PrintTo(const TypedSize& c, std::ostream* os) { *os << '"' << c.text << '"'; }
+};
+
+class Form1TypedSizeTest : public Form1Test, public ::testing::WithParamInterface<TypedSize> {};
+
+TEST_P(Form1TypedSizeTest, SplitReadsTheFieldsText) {
+    const std::string path = File("foto.zip");
+    Text1()->setText(QString::fromStdString(path));
+    Combo1()->setCurrentIndex(0);  // the text decides, not the index Qt last set
+    Combo1()->setEditText(QString::fromUtf8(GetParam().text));
+    Click("Command2");
+    if (GetParam().expected != 0) {
+        EXPECT_EQ(splits, (std::vector<SplitCall>{{path, GetParam().expected}}));
+        EXPECT_EQ(ui.boxes.size(), 1u);  // the outcome box
+    } else {
+        EXPECT_TRUE(splits.empty());
+        EXPECT_EQ(ui.boxes,
+                  (std::vector<Box>{{"La grandezza '" + std::string(GetParam().text) +
+                                         "' non è valida. Scegli una grandezza dell'elenco o "
+                                         "scrivi un numero di Kb da 16 a 2097151.",
+                                     MB_ICONEXCLAMATION, "Grandezza non valida"}}));
+    }
+    EXPECT_EQ(ReadFile(path), PatternBytes(100));
+    EXPECT_EQ(std::filesystem::directory_iterator(dir.path())->path(), path);
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, Form1TypedSizeTest,
+                         ::testing::Values(
+                             // The entries' own texts.
+                             TypedSize{"1200 Kb", 1200}, TypedSize{"16 Kb", 16},
+                             // Whole kilobytes, "Kb" in any case, spaces around.
+                             TypedSize{"64", 64}, TypedSize{"  100 kb  ", 100},
+                             TypedSize{"100KB", 100}, TypedSize{"100 kB", 100},
+                             TypedSize{"0016", 16}, TypedSize{"2097151 Kb", 2097151},
+                             TypedSize{"1440 kb", 1440},
+                             // Refused: outside 16..2097151, not a whole number, other units or
+                             // characters, empty.
+                             TypedSize{"15", 0}, TypedSize{"0", 0}, TypedSize{"2097152", 0},
+                             TypedSize{"99999999999999999999999", 0}, TypedSize{"", 0},
+                             TypedSize{"   ", 0}, TypedSize{"abc", 0}, TypedSize{"12.5", 0},
+                             TypedSize{"-16", 0}, TypedSize{"+16", 0}, TypedSize{"64 Mb", 0},
+                             TypedSize{"64 K", 0}, TypedSize{"6 4", 0}, TypedSize{"64 Kb Kb", 0},
+                             TypedSize{"\t64", 0}, TypedSize{"1e3", 0}, TypedSize{"٦٤", 0}),
+                         [](const auto& info) { return "Row" + std::to_string(info.index); });
+
+// --- Drag and drop ---------------------------------------------------------------
+
+class Form1DropTest : public Form1Test {
+protected:
+    // Drags urls over target and drops them; true when the drop was taken.
+    bool Drop(QWidget* target, const QList<QUrl>& urls) {
+        QMimeData mime;
+        mime.setUrls(urls);
+        mime.setText(urls.isEmpty() ? QString() : urls.first().toString());
+        const QPoint at = target->rect().center();
+        QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(target, &enter);
+        if (!enter.isAccepted())
+            return false;
+        QDropEvent drop(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(target, &drop);
+        return drop.isAccepted();
+    }
+};
+
+TEST_F(Form1DropTest, LocalFileDroppedOnTheWindowOrAFieldGoesIntoTheField) {
+    ShowActive();
+    const std::string path = dir / "foto con spazi è.zip";
+    const std::vector<std::pair<const char*, QWidget*>> targets = {
+        {"window", form.centralWidget()},
+        {"Text1", Text1()},
+        {"Command2", Find<QWidget>("Command2")},
+        {"Combo1", Combo1()->lineEdit()},
+    };
+    for (const auto& [name, target] : targets) {
+        Text1()->setText("prima");
+        EXPECT_TRUE(Drop(target, {QUrl::fromLocalFile(QString::fromStdString(path))})) << name;
+        EXPECT_EQ(Text1()->text().toStdString(), path) << name;
+        EXPECT_EQ(Combo1()->currentText(), "1440 Kb") << name;
+    }
+    // Of several files, the first local one.
+    Drop(Text1(), {QUrl("https://example.org/a.zip"), QUrl::fromLocalFile("/tmp/b.zip"),
+                   QUrl::fromLocalFile("/tmp/c.zip")});
+    EXPECT_EQ(Text1()->text(), "/tmp/b.zip");
+    EXPECT_TRUE(ui.boxes.empty());
+}
+
+TEST_F(Form1DropTest, AddressesThatAreNotLocalFilesAreRefused) {
+    ShowActive();
+    for (QWidget* target :
+         {static_cast<QWidget*>(form.centralWidget()), static_cast<QWidget*>(Text1()),
+          static_cast<QWidget*>(Combo1()->lineEdit())}) {
+        Text1()->setText("prima");
+        EXPECT_FALSE(Drop(target, {QUrl("https://example.org/foto.zip")}));
+        EXPECT_EQ(Text1()->text(), "prima");
+        EXPECT_EQ(Combo1()->currentText(), "1440 Kb");
+    }
+}
+
+// --- With the real engine ------------------------------------------------------
+
+class Form1EngineTest : public Form1Test {
+protected:
+    Form1EngineTest() : Form1Test(true) {}
+};
+
+TEST_F(Form1EngineTest, SplitsFromTheButtonAndJoinsFromTheMenu) {
+    const std::string whole = dir / "foto.zip";
+    const std::string content = PatternBytes(70000);
+    WriteFile(whole, content);
+    Text1()->setText(QString::fromStdString(whole));
+    Combo1()->setCurrentIndex(2);  // 64 Kb
+    Click("Command2");
+    ASSERT_FALSE(ui.boxes.empty());
+    EXPECT_EQ(ui.boxes.front().prompt, "Suddivido il file?");
+    EXPECT_EQ(ui.boxes.back(), (Box{kSplitDoneButton, MB_OK, "Fettafile"}));
+    EXPECT_EQ(ReadFile(dir / "foto.000").size(), 16u + 65536);
+    EXPECT_EQ(ReadFile(dir / "foto.001").size(), 16u + 4464);
+    EXPECT_EQ(ui.captions.back(), "Terminato");
+
+    std::filesystem::rename(whole, dir / "originale.zip");
+    ui.Reset();
+    Text1()->setText(QString::fromStdString(dir / "foto.000"));
+    Trigger("mnuUnisci");
+    ASSERT_FALSE(ui.boxes.empty());
+    EXPECT_EQ(ui.boxes.front().prompt, "Ricompongo il file?");
+    EXPECT_EQ(ui.boxes.back(), (Box{kJoinDoneMenu, MB_OK, "Fettafile"}));
+    EXPECT_TRUE(ReadFile(whole) == content);
+}
+
+TEST_F(Form1EngineTest, NoToTheEnginesQuestionIsFollowedByTheFailureBox) {
+    const std::string whole = File("foto.zip", 70000);
+    const std::string first = File("altro.000", 100);
+    struct {
+        const char* entry;
+        const std::string& path;
+        const char* question;
+        const char* failure;
+    } cases[] = {
+        {"Command2", whole, "Suddivido il file?", kSplitFailed},
+        {"mnuSuddividi", whole, "Suddivido il file?", kSplitFailed},
+        {"Command3", first, "Ricompongo il file?", kJoinFailed},
+        {"mnuUnisci", first, "Ricompongo il file?", kJoinFailed},
+    };
+    for (const auto& c : cases) {
+        ui.Reset();
+        ui.answers = {IDNO};
+        Text1()->setText(QString::fromStdString(c.path));
+        if (c.entry[0] == 'C') {
+            Click(c.entry);
+        } else {
+            Trigger(c.entry);
+        }
+        ASSERT_EQ(ui.boxes.size(), 2u) << c.entry;
+        EXPECT_EQ(ui.boxes[0].prompt, c.question);
+        EXPECT_EQ(ui.boxes[1], (Box{c.failure, MB_OK, "Fettafile"}));
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir / "foto.000"));
+    EXPECT_EQ(ReadFile(whole), PatternBytes(70000));
+}
+
+TEST_F(Form1EngineTest, FileNotLargerThanThePartGetsTheEnginesBoxThenTheFailureBox) {
+    const std::string whole = File("piccolo.zip", 1440 * 1024);
+    Text1()->setText(QString::fromStdString(whole));
+    Click("Command2");
+    ASSERT_EQ(ui.boxes.size(), 3u);
+    EXPECT_EQ(ui.boxes[1].title, "Grandezza file");
+    EXPECT_EQ(ui.boxes[2], (Box{kSplitFailed, MB_OK, "Fettafile"}));
+}
+
+}  // namespace
+}  // namespace fettafile

@@ -1,0 +1,297 @@
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <chrono>
+#include <ostream>
+#include <string>
+
+#include "QtOpenFileDialog.h"
+#include "QtUiServices.h"
+#include "TempDir.h"
+#include "UiTestSupport.h"
+
+namespace fettafile {
+namespace {
+
+using namespace std::chrono_literals;
+using namespace std::string_literals;
+using testing::TempDir;
+using testing::WhenModalShown;
+
+QStringList ButtonTexts(QMessageBox* box) {
+    QStringList texts;
+    for (QAbstractButton* button : box->findChild<QDialogButtonBox*>()->buttons()) {
+        texts.append(button->text());
+    }
+    texts.sort();
+    return texts;
+}
+
+QAbstractButton* ButtonWithText(QMessageBox* box, const QString& text) {
+    for (QAbstractButton* button : box->buttons()) {
+        if (button->text() == text)
+            return button;
+    }
+    return nullptr;
+}
+
+// --- Message boxes ---------------------------------------------------------------
+
+struct BoxCase {
+    const char* name;
+    int style;
+    std::optional<std::string> title;
+    QStringList buttons;  // sorted
+    QMessageBox::Icon icon;
+    QString defaultButton;
+    QString pressed;  // "Esc" presses Escape
+    int expected;
+    friend void PrintTo(const BoxCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class QtMessageBoxTest : public ::testing::TestWithParam<BoxCase> {};
+
+TEST_P(QtMessageBoxTest, ShowsTheStyleAndReturnsTheAnswer) {
+    const BoxCase& c = GetParam();
+    QtUiServices ui;
+    QWidget window;
+    ui.SetWindow(&window);
+    bool seen = false;
+    WhenModalShown([&](QWidget* modal) {
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        ASSERT_NE(box, nullptr);
+        seen = true;
+        EXPECT_EQ(box->windowTitle(), QString::fromStdString(c.title.value_or("Fettafile")));
+        EXPECT_EQ(box->text(), "Il file 'a<b>.zip' non è stato trovato!");
+        EXPECT_EQ(box->textFormat(), Qt::PlainText);
+        EXPECT_EQ(ButtonTexts(box), c.buttons);
+        EXPECT_EQ(box->icon(), c.icon);
+        ASSERT_NE(box->defaultButton(), nullptr);
+        EXPECT_EQ(box->defaultButton()->text(), c.defaultButton);
+        EXPECT_EQ(box->windowModality(), Qt::ApplicationModal);
+        if (c.pressed == "Esc") {
+            QTest::keyClick(box, Qt::Key_Escape);
+        } else {
+            ButtonWithText(box, c.pressed)->click();
+        }
+    });
+    EXPECT_EQ(ui.MessageBox("Il file 'a<b>.zip' non è stato trovato!", c.style, c.title),
+              c.expected);
+    EXPECT_TRUE(seen);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Styles, QtMessageBoxTest,
+    ::testing::Values(
+        BoxCase{"OkNoIconDefaultTitle",
+                MB_OK,
+                std::nullopt,
+                {"OK"},
+                QMessageBox::NoIcon,
+                "OK",
+                "OK",
+                IDOK},
+        BoxCase{"OkExclamation",
+                MB_ICONEXCLAMATION,
+                "File inesistente!"s,
+                {"OK"},
+                QMessageBox::Warning,
+                "OK",
+                "OK",
+                IDOK},
+        BoxCase{"OkEscape", MB_OK, std::nullopt, {"OK"}, QMessageBox::NoIcon, "OK", "Esc", IDOK},
+        BoxCase{"YesNoYes",
+                MB_YESNO,
+                std::nullopt,
+                {"No", "Sì"},
+                QMessageBox::NoIcon,
+                "Sì",
+                "Sì",
+                IDYES},
+        BoxCase{"YesNoNo",
+                MB_YESNO | MB_ICONQUESTION,
+                "Split?"s,
+                {"No", "Sì"},
+                QMessageBox::Question,
+                "Sì",
+                "No",
+                IDNO},
+        BoxCase{"DefaultButton2",
+                MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2,
+                "Ricomponi"s,
+                {"No", "Sì"},
+                QMessageBox::Question,
+                "No",
+                "Sì",
+                IDYES},
+        BoxCase{"EscapeAnswersNo",
+                MB_YESNO,
+                std::nullopt,
+                {"No", "Sì"},
+                QMessageBox::NoIcon,
+                "Sì",
+                "Esc",
+                IDNO}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// --- Caption and repaint -----------------------------------------------------------
+
+TEST(QtCaptionTest, ZeroIntervalShowsEveryCaption) {
+    QtUiServices ui;
+    QWidget window;
+    ui.SetWindow(&window);
+    ui.SetCaptionInterval(0ms);
+    for (const char* caption : {"Splitta file : 0 (0 Kb)", "Splitta file : 10 (10 Kb)"}) {
+        ui.SetCaption(caption);
+        ui.Refresh();
+        EXPECT_EQ(window.windowTitle(), caption);
+    }
+}
+
+TEST(QtCaptionTest, ThrottledCaptionsShowFirstAndTheLastAppearsBeforeABox) {
+    QtUiServices ui;
+    QWidget window;
+    ui.SetWindow(&window);
+    ui.SetCaptionInterval(1h);
+    ui.SetCaption("primo");
+    ui.Refresh();
+    EXPECT_EQ(window.windowTitle(), "primo");
+    for (int i = 0; i < 1000; ++i) {
+        ui.SetCaption("passo " + std::to_string(i));
+        ui.Refresh();
+    }
+    ui.SetCaption("Terminato");
+    ui.Refresh();
+    EXPECT_EQ(window.windowTitle(), "primo");
+
+    QString titleDuringBox;
+    WhenModalShown([&](QWidget* modal) {
+        titleDuringBox = window.windowTitle();
+        qobject_cast<QMessageBox*>(modal)->button(QMessageBox::Ok);
+        modal->close();
+    });
+    ui.MessageBox("Fatto", MB_OK);
+    EXPECT_EQ(titleDuringBox, "Terminato");
+}
+
+TEST(QtCaptionTest, WaitingCaptionAppearsWhenTheEventLoopRunsAgain) {
+    QtUiServices ui;
+    QWidget window;
+    ui.SetWindow(&window);
+    ui.SetCaptionInterval(1h);
+    ui.SetCaption("uno");
+    ui.SetCaption("due");
+    EXPECT_EQ(window.windowTitle(), "uno");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window.windowTitle(), "due");
+    // A new command starts a new burst: its first caption shows at once.
+    ui.SetCaption("tre");
+    EXPECT_EQ(window.windowTitle(), "tre");
+}
+
+// --- The open-file dialog ------------------------------------------------------------
+
+TEST(NameFiltersTest, TurnsTheNulListIntoQtFilters) {
+    struct {
+        std::string list;
+        QStringList expected;
+    } cases[] = {
+        {"File da suddividere *.*\0*.*\0File da ricomporre *.000\0*.000\0\0"s,
+         {"File da suddividere *.* (*)", "File da ricomporre *.000 (*.000)"}},
+        {"Immagini\0*.png;*.JPG\0"s, {"Immagini (*.png *.JPG)"}},
+        {"\0"s, {}},
+        {"Senza modello\0"s, {}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(NameFiltersOf(c.list), c.expected);
+}
+
+class QtOpenFileDialogTest : public ::testing::Test {
+protected:
+    QtOpenFileDialogTest() {
+        request.owner = &owner;
+        request.filter = "File da suddividere *.*\0*.*\0File da ricomporre *.000\0*.000\0"s;
+        request.filterIndex = 1;
+        request.file = std::string(257, '\0');
+        request.maxFile = 256;
+        request.fileTitle = request.file;
+        request.maxFileTitle = 256;
+        request.title = "Seleziona un file";
+    }
+
+    QWidget owner;
+    OpenFileRequest request;
+    QtOpenFileDialog dialog;
+    TempDir dir;
+};
+
+TEST_F(QtOpenFileDialogTest, ShowsTheRequestAndAcceptsANameThatDoesNotExist) {
+    const QString chosen = QString::fromStdString(dir / "nuovo è.bin");
+    WhenModalShown([&](QWidget* modal) {
+        auto* fileDialog = qobject_cast<QFileDialog*>(modal);
+        ASSERT_NE(fileDialog, nullptr);
+        EXPECT_EQ(fileDialog->parentWidget(), &owner);
+        EXPECT_EQ(fileDialog->windowTitle(), "Seleziona un file");
+        EXPECT_EQ(fileDialog->nameFilters(),
+                  (QStringList{"File da suddividere *.* (*)", "File da ricomporre *.000 (*.000)"}));
+        // The list shows the texts as written, the first one selected.
+        EXPECT_EQ(fileDialog->selectedNameFilter(), "File da suddividere *.*");
+        auto* types = fileDialog->findChild<QComboBox*>("fileTypeCombo");
+        ASSERT_NE(types, nullptr);
+        ASSERT_EQ(types->count(), 2);
+        EXPECT_EQ(types->itemText(0), "File da suddividere *.*");
+        EXPECT_EQ(types->itemText(1), "File da ricomporre *.000");
+        EXPECT_EQ(types->currentIndex(), 0);
+        EXPECT_EQ(fileDialog->fileMode(), QFileDialog::AnyFile);
+        EXPECT_EQ(fileDialog->acceptMode(), QFileDialog::AcceptOpen);
+        EXPECT_TRUE(fileDialog->testOption(QFileDialog::HideNameFilterDetails));
+        EXPECT_EQ(fileDialog->directory().absolutePath(), QDir::currentPath());
+        fileDialog->selectFile(chosen);
+        static_cast<QDialog*>(fileDialog)->accept();
+    });
+    bool confirmed = false;
+    ASSERT_TRUE(dialog.GetOpenFileName(request, &confirmed));
+    EXPECT_TRUE(confirmed);
+    EXPECT_EQ(TextBeforeNul(request.file), chosen.toStdString());
+    EXPECT_EQ(request.file.back(), '\0');
+    EXPECT_EQ(TextBeforeNul(request.fileTitle), "nuovo è.bin");
+}
+
+TEST_F(QtOpenFileDialogTest, CancelAndTooLongPathsConfirmNothing) {
+    const QString tooLong = QString::fromStdString(dir / std::string(250, 'x'));
+    ASSERT_GT(tooLong.size(), 255);
+    for (bool cancel : {true, false}) {
+        WhenModalShown([&](QWidget* modal) {
+            auto* fileDialog = qobject_cast<QFileDialog*>(modal);
+            if (cancel) {
+                static_cast<QDialog*>(fileDialog)->reject();
+            } else {
+                fileDialog->selectFile(tooLong);
+                static_cast<QDialog*>(fileDialog)->accept();
+            }
+        });
+        bool confirmed = true;
+        ASSERT_TRUE(dialog.GetOpenFileName(request, &confirmed));
+        EXPECT_FALSE(confirmed);
+        EXPECT_EQ(request.file, std::string(257, '\0'));
+    }
+}
+
+TEST_F(QtOpenFileDialogTest, MalformedRequestIsAnErrorAndShowsNoDialog) {
+    request.file = std::string(10, '\0');
+    bool confirmed = true;
+    const Status status = dialog.GetOpenFileName(request, &confirmed);
+    EXPECT_EQ(status.number(), err::InvalidCall);
+    EXPECT_FALSE(confirmed);
+}
+
+}  // namespace
+}  // namespace fettafile
