@@ -66,6 +66,8 @@ Status UiServices::Open(const std::string& path, int slot, int flags, unsigned m
     int r = fs_.FileStat(fd, &info);
     if (r < 0 || info.IsDirectory()) {
         fs_.Close(fd);
+        // A file this call created is ours to take away again.
+        if (flags & O_EXCL) fs_.Unlink(path);
         return r < 0 ? Status::FromErrno(-r) : Status::Error(err::PathFileAccess);
     }
     s->fd = fd;
