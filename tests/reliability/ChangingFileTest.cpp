@@ -1,0 +1,129 @@
+// A file that changes while it is being split: at every file operation of the
+// split in turn, the file grows or shrinks. The split either succeeds with
+// parts that give back the file as it was before or after the change (a
+// change before the split looks at the file, or after it has read the last
+// byte), or fails with a message; it never reports success with parts that
+// mix the two.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+
+#include "Engine.h"
+#include "FaultyFileSystem.h"
+#include "ReliabilitySupport.h"
+#include "ScriptedUiServices.h"
+
+namespace fettafile::testing {
+namespace {
+
+constexpr std::size_t kSize = 40000;
+
+struct Change {
+    const char* name;
+    std::function<void(const std::string&)> apply;
+};
+
+void Append(const std::string& path, std::size_t n) {
+    std::ofstream out(path, std::ios::binary | std::ios::app);
+    out << PatternBytes(n, 99);
+}
+
+const Change kChanges[] = {
+    {"GrowsByOneByte", [](const std::string& p) { Append(p, 1); }},
+    {"GrowsByAPart", [](const std::string& p) { Append(p, 16384); }},
+    {"ShrinksByOneByte", [](const std::string& p) { ::truncate(p.c_str(), kSize - 1); }},
+    {"ShrinksToHalf", [](const std::string& p) { ::truncate(p.c_str(), kSize / 2); }},
+    {"Emptied", [](const std::string& p) { ::truncate(p.c_str(), 0); }},
+};
+
+// The file as the parts under stem give it back, or nullopt when they do not
+// form a sequence.
+std::optional<std::string> Joined(const std::string& stem) {
+    std::string first = ReadFile(PartPath(stem, 0));
+    std::int16_t count = 0;
+    if (first.size() < 16 || !PartHeader::FromBytes(first).Count(&count).ok())
+        return std::nullopt;
+    std::string joined;
+    for (int i = 0; i < count; ++i) {
+        std::string part = ReadFile(PartPath(stem, i));
+        std::int16_t index = -1;
+        if (part.size() < 16 || !PartHeader::FromBytes(part).Index(&index).ok() || index != i) {
+            return std::nullopt;
+        }
+        joined += part.substr(16);
+    }
+    return joined;
+}
+
+class ChangingFileTest : public ::testing::TestWithParam<std::tuple<Change, CopyMethod>> {};
+
+TEST_P(ChangingFileTest, NeverEndsInSuccessWithWrongParts) {
+    const auto& [change, method] = GetParam();
+    long calls;
+    {
+        TempDir dir;
+        WriteFile(dir / "dati.bin", PatternBytes(kSize, 5));
+        FaultyFileSystem fs;
+        ScriptedUiServices ui(fs);
+        ui.SetCopyMethod(method);
+        ASSERT_TRUE(SplitFile(ui, dir / "dati.bin", 16));
+        calls = fs.Calls();
+    }
+    int failures = 0;
+    for (long n = 1; n <= calls; ++n) {
+        TempDir dir;
+        const std::string file = dir / "dati.bin";
+        WriteFile(file, PatternBytes(kSize, 5));
+        FaultyFileSystem fs;
+        long seen = 0;
+        std::string changedCall;
+        fs.beforeCall = [&](const FsCall& call) {
+            if (++seen == n) {
+                change.apply(file);
+                changedCall = std::string(FsOpName(call.op)) + " on '" + call.path + "'";
+            }
+        };
+        ScriptedUiServices ui(fs);
+        ui.SetCopyMethod(method);
+        const int descriptors = OpenDescriptorCount();
+        const bool ok = SplitFile(ui, file, 16);
+        SCOPED_TRACE("changed before call " + std::to_string(n) + ": " + changedCall);
+        EXPECT_FALSE(ui.IsOpen(1));
+        EXPECT_FALSE(ui.IsOpen(2));
+        EXPECT_EQ(OpenDescriptorCount(), descriptors);
+        if (ok) {
+            EXPECT_EQ(ui.boxes.size(), 1u);
+            auto joined = Joined(dir / "dati.");
+            ASSERT_TRUE(joined.has_value());
+            // The parts hold the file as it was when read, before or after
+            // the change, never a mixture of both.
+            EXPECT_TRUE(*joined == ReadFile(file) || *joined == PatternBytes(kSize, 5))
+                << "success with parts that are not the file";
+        } else {
+            ++failures;
+            ASSERT_EQ(ui.boxes.size(), 2u);
+            EXPECT_FALSE(ui.boxes[1].prompt.empty());
+        }
+        if (HasFailure())
+            break;
+    }
+    // The change lands inside the copy for most calls.
+    EXPECT_GT(failures, 0);
+    std::printf("fault points: %ld\n", calls);
+}
+
+INSTANTIATE_TEST_SUITE_P(Changes, ChangingFileTest,
+                         ::testing::Combine(::testing::ValuesIn(kChanges),
+                                            ::testing::Values(CopyMethod::Auto,
+                                                              CopyMethod::ReadWrite)),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param).name) +
+                                    (std::get<1>(info.param) == CopyMethod::Auto ? "_KernelCopy"
+                                                                                 : "_ReadWrite");
+                         });
+
+}  // namespace
+}  // namespace fettafile::testing
