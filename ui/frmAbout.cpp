@@ -1,7 +1,350 @@
 #include "frmAbout.h"
 
+#include <QApplication>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPixmap>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QScreen>
+#include <QStyle>
+#include <cstdint>
+#include <stdexcept>
+#include <utility>
+
+#include "AppIcon.h"
+#include "Launch.h"
+#include "UiServices.h"
+
+// The resources of a static library must be registered by hand, and outside
+// any namespace.
+static void RegisterAboutResources() {
+    Q_INIT_RESOURCE(about);
+}
+
 namespace fettafile {
 
-void ShowAboutWindow(UiServices&) {}
+namespace {
+
+// The window is laid out in twips; 15 twips make one logical pixel.
+int Px(int twips) {
+    return qRound(twips / 15.0);
+}
+QRect TwipsRect(int left, int top, int width, int height) {
+    return QRect(Px(left), Px(top), Px(width), Px(height));
+}
+
+// The rights GetKeyValue asks for: KEY_READ | KEY_WRITE | KEY_CREATE_LINK.
+constexpr std::uint32_t kKeyAccess = 0x2003F;
+// The data buffer of one registry read.
+constexpr std::uint32_t kValueBufferSize = 1024;
+
+// A registry value that cannot be read as text; StartSysInfo shows its box.
+class RegistryValueError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+QString Text(const char* utf8) {
+    return QString::fromUtf8(utf8);
+}
+
+QPointer<frmAbout>& OpenAboutWindow() {
+    static QPointer<frmAbout> window;
+    return window;
+}
+
+}  // namespace
+
+std::string FormatGeneral(const std::string& text) {
+    if (text.size() < 3 || text.size() > 18 ||
+        (text.compare(0, 2, "&h") != 0 && text.compare(0, 2, "&H") != 0)) {
+        return text;
+    }
+    std::uint64_t n = 0;
+    for (std::size_t i = 2; i < text.size(); ++i) {
+        char c = text[i];
+        int d = c >= '0' && c <= '9'   ? c - '0'
+                : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                                       : -1;
+        if (d < 0)
+            return text;
+        n = n * 16 + static_cast<std::uint64_t>(d);
+    }
+    return std::to_string(n);
+}
+
+frmAbout::frmAbout(UiServices& ui, SysInfoServices services)
+    : QWidget(nullptr), ui_(ui), services_(std::move(services)) {
+    static const bool registered = (RegisterAboutResources(), true);
+    (void)registered;
+    setObjectName(QStringLiteral("frmAbout"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    // A fixed frame with only the close button, and no taskbar button: a
+    // tool window. Tool windows do not count as the program's last window,
+    // which keepRunning_ makes up for.
+    setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    setWindowTitle(Text(kAboutCaption));
+    setWindowIcon(AppIcon());
+    setFixedSize(Px(5922), Px(3724));
+    // The controls are sized for a dialog font of 8.25 points.
+    QFont dialogFont = font();
+    dialogFont.setPointSizeF(8.25);
+    setFont(dialogFont);
+    CreateControls();
+}
+
+frmAbout::~frmAbout() = default;
+
+void frmAbout::CreateControls() {
+    Frame2 = new QGroupBox(this);
+    Frame2->setObjectName(QStringLiteral("Frame2"));
+    Frame2->setGeometry(TwipsRect(126, 0, 5684, 3668));
+
+    Image1 = new QLabel(Frame2);
+    Image1->setObjectName(QStringLiteral("Image1"));
+    Image1->setGeometry(TwipsRect(126, 126, 448, 448));
+    Image1->setPixmap(AppIcon().pixmap(Image1->size()));
+
+    Label1 = new QLabel(Text(kAboutCaption), Frame2);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    Label1->setGeometry(TwipsRect(630, 126, 4172, 392));
+    QFont titleFont = Label1->font();
+    titleFont.setFamilies({QStringLiteral("MS Sans Serif"), titleFont.family()});
+    titleFont.setPointSizeF(12.96);
+    titleFont.setBold(true);
+    Label1->setFont(titleFont);
+
+    Label2 = new QLabel(Text(kAboutMadeBy), Frame2);
+    Label2->setObjectName(QStringLiteral("Label2"));
+    Label2->setGeometry(TwipsRect(630, 504, 3920, 266));
+
+    Label3 = new QLabel(Text(kAboutAuthor), Frame2);
+    Label3->setObjectName(QStringLiteral("Label3"));
+    Label3->setGeometry(TwipsRect(630, 756, 3794, 266));
+
+    Label4 = new QLabel(Text(kAboutDedication), Frame2);
+    Label4->setObjectName(QStringLiteral("Label4"));
+    Label4->setGeometry(TwipsRect(630, 1008, 3668, 266));
+
+    Frame1 = new QGroupBox(Text(kCommunityAddress), Frame2);
+    Frame1->setObjectName(QStringLiteral("Frame1"));
+    Frame1->setGeometry(TwipsRect(3906, 126, 1652, 770));
+    Frame1->setToolTip(Text(kCommunityTip));
+
+    Picture1 = new QLabel(Frame1);
+    Picture1->setObjectName(QStringLiteral("Picture1"));
+    Picture1->setGeometry(TwipsRect(252, 252, 1148, 392));
+    Picture1->setPixmap(QPixmap(QStringLiteral(":/about/AboutLogo.xpm")));
+    Picture1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    Picture1->setToolTip(Text(kCommunityTip));
+    Picture1->setFocusPolicy(Qt::StrongFocus);
+
+    cmdOK = new QPushButton(QStringLiteral("OK"), Frame2);
+    cmdOK->setObjectName(QStringLiteral("cmdOK"));
+    cmdOK->setGeometry(TwipsRect(4410, 2394, 1134, 345));
+    cmdOK->setDefault(true);
+
+    cmdSysInfo = new QPushButton(QStringLiteral("&System Info..."), Frame2);
+    cmdSysInfo->setObjectName(QStringLiteral("cmdSysInfo"));
+    cmdSysInfo->setGeometry(TwipsRect(4410, 2898, 1120, 345));
+
+    // Text1 lies on the window, over the lower left of Frame2 and in front.
+    Text1 = new QPlainTextEdit(this);
+    Text1->setObjectName(QStringLiteral("Text1"));
+    Text1->setGeometry(TwipsRect(252, 1890, 4172, 1652));
+    Text1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    Text1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    Text1->setTabChangesFocus(true);
+    Text1->setPlainText(Text(kGreetingText).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+    Text1->raise();
+
+    for (QWidget* w : {static_cast<QWidget*>(Frame2), static_cast<QWidget*>(Frame1),
+                       static_cast<QWidget*>(Image1), static_cast<QWidget*>(Label1),
+                       static_cast<QWidget*>(Label2), static_cast<QWidget*>(Label3),
+                       static_cast<QWidget*>(Label4)}) {
+        w->setFocusPolicy(Qt::NoFocus);
+    }
+    setTabOrder(Picture1, cmdSysInfo);
+    setTabOrder(cmdSysInfo, cmdOK);
+    setTabOrder(cmdOK, Text1);
+    for (QWidget* w : {static_cast<QWidget*>(Picture1), static_cast<QWidget*>(cmdSysInfo),
+                       static_cast<QWidget*>(cmdOK), static_cast<QWidget*>(Text1)}) {
+        w->installEventFilter(this);
+    }
+    Picture1->setFocus();
+
+    connect(cmdOK, &QPushButton::clicked, this, &frmAbout::cmdOK_Click);
+    connect(cmdSysInfo, &QPushButton::clicked, this, &frmAbout::cmdSysInfo_Click);
+}
+
+// Esc presses OK wherever the focus is; so does Enter, except on "System
+// Info", which Enter presses, and with Ctrl in Text1, where it starts a new
+// line.
+bool frmAbout::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Escape) {
+            cmdOK->click();
+            return true;
+        }
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+            if (watched == Text1 && (key->modifiers() & Qt::ControlModifier)) {
+                Text1->insertPlainText(QStringLiteral("\n"));
+            } else if (watched == cmdSysInfo) {
+                cmdSysInfo->click();
+            } else {
+                cmdOK->click();
+            }
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void frmAbout::keyPressEvent(QKeyEvent* event) {
+    switch (event->key()) {
+        case Qt::Key_Escape:
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            cmdOK->click();
+            break;
+        default:
+            QWidget::keyPressEvent(event);
+    }
+}
+
+void frmAbout::cmdOK_Click() {
+    close();
+}
+
+void frmAbout::cmdSysInfo_Click() {
+    StartSysInfo();
+}
+
+Registry& frmAbout::ActiveRegistry() {
+    if (services_.registry)
+        return *services_.registry;
+    if (!systemHive_)
+        systemHive_ = std::make_unique<HiveRegistry>(DefaultHivePath());
+    return *systemHive_;
+}
+
+bool frmAbout::LaunchProgram(const std::string& path) {
+    Status status = services_.launch ? services_.launch(path) : Launch(path);
+    return status.ok();
+}
+
+void frmAbout::StartSysInfo() {
+    try {
+        systemHive_.reset();  // the installed hive is read afresh each time
+        std::string foundPath;
+        if (GetKeyValue(HKEY_LOCAL_MACHINE, kSysInfoPathKey, kSysInfoPathValue, foundPath)) {
+            if (LaunchProgram(foundPath))
+                return;
+        } else if (GetKeyValue(HKEY_LOCAL_MACHINE, kSysInfoFolderKey, kSysInfoFolderValue,
+                               foundPath)) {
+            const std::string program = foundPath + kSysInfoFile;
+            bool found = services_.exists ? services_.exists(program) : ui_.Exists(program);
+            if (found && LaunchProgram(program))
+                return;
+        }
+    } catch (const std::exception&) {
+        // Any failure ends in the one box below.
+    }
+    ui_.MessageBox(kSysInfoUnavailable, MB_OK);
+}
+
+bool frmAbout::GetKeyValue(HKEY KeyRoot, const std::string& KeyName, const std::string& SubKeyRef,
+                           std::string& KeyVal) {
+    Registry& registry = ActiveRegistry();
+    HKEY hKey = 0;
+    auto failed = [&] {
+        KeyVal.clear();
+        registry.RegCloseKey(hKey);  // a null handle is refused; that is fine
+        return false;
+    };
+
+    if (registry.RegOpenKeyEx(KeyRoot, KeyName, 0, kKeyAccess, &hKey) != ERROR_SUCCESS) {
+        hKey = 0;
+        return failed();
+    }
+    std::string tmpVal(kValueBufferSize, '\0');
+    std::uint32_t KeyValSize = kValueBufferSize;
+    std::uint32_t KeyValType = 0;
+    if (registry.RegQueryValueEx(hKey, SubKeyRef, &KeyValType, tmpVal.data(), &KeyValSize) !=
+            ERROR_SUCCESS ||
+        KeyValSize > kValueBufferSize) {
+        return failed();
+    }
+
+    // The value is cut by its size, less a closing NUL; an empty value has
+    // no last character to look at.
+    if (KeyValSize == 0) {
+        registry.RegCloseKey(hKey);
+        throw RegistryValueError("registry value of zero bytes");
+    }
+    tmpVal.resize(tmpVal[KeyValSize - 1] == '\0' ? KeyValSize - 1 : KeyValSize);
+
+    switch (KeyValType) {
+        case REG_SZ:
+            KeyVal = tmpVal;
+            break;
+        case REG_DWORD: {
+            // The number's bytes are stored lowest first; its digits come out
+            // most significant first.
+            static constexpr char kHex[] = "0123456789ABCDEF";
+            for (auto i = tmpVal.size(); i-- > 0;) {
+                auto byte = static_cast<unsigned char>(tmpVal[i]);
+                KeyVal += kHex[byte >> 4];
+                KeyVal += kHex[byte & 0xF];
+            }
+            KeyVal = FormatGeneral("&h" + KeyVal);
+            break;
+        }
+        default:
+            break;  // KeyVal stays as the caller passed it
+    }
+    registry.RegCloseKey(hKey);
+    return true;
+}
+
+void ShowAboutWindow(UiServices& ui) {
+    ShowAboutWindow(ui, {});
+}
+
+void ShowAboutWindow(UiServices& ui, SysInfoServices services) {
+    QPointer<frmAbout>& open = OpenAboutWindow();
+    // A window that has closed is on its way out (deleted later): build a
+    // new one then.
+    if (open && open->isVisible()) {
+        if (open->isMinimized())
+            open->showNormal();
+        open->raise();
+        open->activateWindow();
+        return;
+    }
+    auto* window = new frmAbout(ui, std::move(services));
+    QScreen* screen = QApplication::activeWindow() ? QApplication::activeWindow()->screen()
+                                                   : QApplication::primaryScreen();
+    if (screen) {
+        window->move(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, window->size(),
+                                         screen->availableGeometry())
+                         .topLeft());
+    }
+    open = window;
+    window->show();
+    window->raise();
+    window->activateWindow();
+}
+
+frmAbout* CurrentAboutWindow() {
+    QPointer<frmAbout>& open = OpenAboutWindow();
+    return open && open->isVisible() ? open.data() : nullptr;
+}
 
 }  // namespace fettafile

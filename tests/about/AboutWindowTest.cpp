@@ -1,0 +1,298 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <string>
+#include <vector>
+
+#include "ScriptedUiServices.h"
+#include "TempDir.h"
+#include "frmAbout.h"
+
+namespace fettafile {
+namespace {
+
+using testing::ScriptedUiServices;
+using testing::TempDir;
+
+// Deletes the windows that have closed.
+void DeleteClosedWindows() {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+std::vector<frmAbout*> AboutWindows() {
+    std::vector<frmAbout*> found;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (auto* about = qobject_cast<frmAbout*>(w))
+            found.push_back(about);
+    }
+    return found;
+}
+
+// A window over an empty registry (no hive file): "System Info" always ends
+// in its box.
+class AboutWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        services.registry = &registry;
+        services.launch = [this](const std::string& path) {
+            launches.push_back(path);
+            return Status::FromErrno(ENOENT);
+        };
+    }
+    void TearDown() override {
+        for (frmAbout* w : AboutWindows())
+            w->close();
+        DeleteClosedWindows();
+    }
+    frmAbout* Open() {
+        auto* w = new frmAbout(ui, services);
+        w->show();
+        return w;
+    }
+    std::string GreetingShown(frmAbout* w) {
+        return w->Text1->toPlainText().replace("\n", "\r\n").toStdString();
+    }
+
+    TempDir dir;
+    HiveRegistry registry{dir / "nessuno.reg"};
+    SysInfoServices services;
+    std::vector<std::string> launches;
+    ScriptedUiServices ui;
+};
+
+TEST_F(AboutWindowTest, ControlsStandWhereTheDesignPutsThem) {
+    frmAbout* w = Open();
+    EXPECT_EQ(w->windowTitle(), "Fettafile 1.0");
+    EXPECT_FALSE(w->windowIcon().isNull());
+    EXPECT_TRUE(w->testAttribute(Qt::WA_DeleteOnClose));
+    EXPECT_EQ(w->parentWidget(), nullptr);
+    EXPECT_FALSE(w->isModal());
+    // 5922 x 3724 twips, not resizable, no minimize or maximize button, and
+    // a tool window: no taskbar button.
+    EXPECT_EQ(w->minimumSize(), QSize(395, 248));
+    EXPECT_EQ(w->maximumSize(), QSize(395, 248));
+    Qt::WindowFlags flags = w->windowFlags();
+    EXPECT_EQ(flags & Qt::WindowType_Mask, Qt::Tool);
+    EXPECT_TRUE(flags & Qt::WindowCloseButtonHint);
+    EXPECT_FALSE(flags & Qt::WindowMinimizeButtonHint);
+    EXPECT_FALSE(flags & Qt::WindowMaximizeButtonHint);
+
+    // Places in twips / 15, rounded, relative to the container.
+    struct Case {
+        const char* name;
+        const char* container;
+        QRect geometry;
+        QString text;
+    } cases[] = {
+        {"Frame2", "frmAbout", {8, 0, 379, 245}, ""},
+        {"Image1", "Frame2", {8, 8, 30, 30}, ""},
+        {"Label1", "Frame2", {42, 8, 278, 26}, "Fettafile 1.0"},
+        {"Label2", "Frame2", {42, 34, 261, 18}, "Programma freeware realizzato da "},
+        {"Label3", "Frame2", {42, 50, 253, 18}, QString::fromUtf8(kAboutAuthor)},
+        {"Label4", "Frame2", {42, 67, 245, 18}, QString::fromUtf8(kAboutDedication)},
+        {"Frame1", "Frame2", {260, 8, 110, 51}, QString::fromUtf8(kCommunityAddress)},
+        {"Picture1", "Frame1", {17, 17, 77, 26}, ""},
+        {"cmdOK", "Frame2", {294, 160, 76, 23}, "OK"},
+        {"cmdSysInfo", "Frame2", {294, 193, 75, 23}, "&System Info..."},
+        {"Text1", "frmAbout", {17, 126, 278, 110}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto* control = w->findChild<QWidget*>(c.name);
+        ASSERT_NE(control, nullptr);
+        EXPECT_EQ(control->parentWidget()->objectName(), c.container);
+        EXPECT_EQ(control->geometry(), c.geometry);
+        if (auto* label = qobject_cast<QLabel*>(control)) {
+            EXPECT_EQ(label->text(), c.text);
+        }
+        if (auto* button = qobject_cast<QPushButton*>(control)) {
+            EXPECT_EQ(button->text(), c.text);
+        }
+        if (auto* frame = qobject_cast<QGroupBox*>(control)) {
+            EXPECT_EQ(frame->title(), c.text);
+        }
+    }
+    EXPECT_TRUE(w->Label1->font().bold());
+    EXPECT_DOUBLE_EQ(w->Label1->font().pointSizeF(), 12.96);
+    EXPECT_FALSE(w->Image1->pixmap().isNull());
+    EXPECT_EQ(w->Picture1->pixmap().size(), QSize(78, 24));
+    EXPECT_EQ(w->Picture1->toolTip(), w->Frame1->toolTip());
+    EXPECT_EQ(w->Frame1->toolTip(), QString::fromUtf8(kCommunityTip));
+    EXPECT_TRUE(w->cmdOK->isDefault());
+    // Text1 lies over Frame2 and in front of it.
+    EXPECT_GT(w->children().indexOf(w->Text1), w->children().indexOf(w->Frame2));
+    EXPECT_EQ(w->Text1->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+    EXPECT_FALSE(w->Text1->isReadOnly());
+    EXPECT_EQ(GreetingShown(w), kGreetingText);
+}
+
+TEST(AboutTexts, GreetingReadsLineByLineWithCrLf) {
+    const std::string community = kCommunityName;
+    const std::string lines[] = {
+        "Grazie per aver installato Fettafile 1.0",
+        "",
+        "Il programma è stato realizzato appositamente per i visitatori di " + community +
+            " ma può essere distribuito liberamente a titolo gratuito. Sono graditi "
+            "suggerimenti su come migliorare il programma.",
+        "",
+        "Potete trovare altri programmi creati dallo stesso autore di Fettafile entrando nella "
+        "sezione \"Software\" di:",
+        kCommunityAddress,
+    };
+    std::string expected;
+    for (const std::string& line : lines)
+        expected += line + "\r\n";
+    EXPECT_EQ(std::string(kGreetingText), expected);
+    EXPECT_EQ(std::string(kAboutDedication),
+              "per " + community + " (" + std::string(kCommunityAddress) + ")");
+    EXPECT_EQ(std::string(kCommunityTip).find(kCommunityName), 0u);
+    EXPECT_NE(std::string(kCommunityTip).find(kCommunitySlogan), std::string::npos);
+}
+
+TEST_F(AboutWindowTest, FocusStartsOnThePictureAndTabGoesRound) {
+    frmAbout* w = Open();
+    EXPECT_EQ(w->focusWidget(), w->Picture1);
+    QWidget* expected[] = {w->cmdSysInfo, w->cmdOK, w->Text1, w->Picture1, w->cmdSysInfo};
+    for (QWidget* next : expected) {
+        QTest::keyClick(w->focusWidget(), Qt::Key_Tab);
+        EXPECT_EQ(w->focusWidget(), next) << next->objectName().toStdString();
+    }
+    QTest::keyClick(w->focusWidget(), Qt::Key_Backtab);
+    EXPECT_EQ(w->focusWidget(), w->Picture1);
+}
+
+TEST_F(AboutWindowTest, EnterAndEscCloseTheWindowExceptWhereTheyMeanSomethingElse) {
+    enum Outcome { Closes, PressesSysInfo, NewLine };
+    struct Case {
+        const char* control;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        Outcome outcome;
+    } cases[] = {
+        {"Picture1", Qt::Key_Return, Qt::NoModifier, Closes},
+        {"cmdOK", Qt::Key_Return, Qt::NoModifier, Closes},
+        {"Text1", Qt::Key_Return, Qt::NoModifier, Closes},
+        {"Text1", Qt::Key_Enter, Qt::KeypadModifier, Closes},
+        {"Text1", Qt::Key_Return, Qt::ShiftModifier, Closes},
+        {"cmdSysInfo", Qt::Key_Return, Qt::NoModifier, PressesSysInfo},
+        {"cmdSysInfo", Qt::Key_Enter, Qt::KeypadModifier, PressesSysInfo},
+        {"Text1", Qt::Key_Return, Qt::ControlModifier, NewLine},
+        {"Picture1", Qt::Key_Escape, Qt::NoModifier, Closes},
+        {"cmdSysInfo", Qt::Key_Escape, Qt::NoModifier, Closes},
+        {"cmdOK", Qt::Key_Escape, Qt::NoModifier, Closes},
+        {"Text1", Qt::Key_Escape, Qt::NoModifier, Closes},
+        {"frmAbout", Qt::Key_Escape, Qt::NoModifier, Closes},
+        {"frmAbout", Qt::Key_Return, Qt::NoModifier, Closes},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.control) + " key " + std::to_string(c.key));
+        ui.Reset();
+        QPointer<frmAbout> w = Open();
+        QWidget* target =
+            c.control == std::string("frmAbout") ? w.data() : w->findChild<QWidget*>(c.control);
+        ASSERT_NE(target, nullptr);
+        const QString before = w->Text1->toPlainText();
+        QTest::keyClick(target, c.key, c.modifiers);
+        DeleteClosedWindows();
+        switch (c.outcome) {
+            case Closes:
+                EXPECT_TRUE(w.isNull());
+                EXPECT_TRUE(ui.boxes.empty());
+                break;
+            case PressesSysInfo:
+                ASSERT_FALSE(w.isNull());
+                EXPECT_TRUE(w->isVisible());
+                EXPECT_EQ(ui.boxes.size(), 1u);
+                break;
+            case NewLine:
+                ASSERT_FALSE(w.isNull());
+                EXPECT_TRUE(w->isVisible());
+                EXPECT_EQ(w->Text1->toPlainText(), "\n" + before);
+                break;
+        }
+        if (w)
+            w->close();
+        DeleteClosedWindows();
+    }
+}
+
+TEST_F(AboutWindowTest, ButtonsCloseOrStartSysInfo) {
+    QPointer<frmAbout> w = Open();
+    w->Text1->insertPlainText("appunti");
+    QTest::mouseClick(w->cmdSysInfo, Qt::LeftButton);
+    ASSERT_EQ(ui.boxes.size(), 1u);
+    EXPECT_EQ(ui.boxes[0], (testing::Box{kSysInfoUnavailable, MB_OK, "Fettafile"}));
+    EXPECT_TRUE(w->isVisible());
+    QTest::mouseClick(w->cmdOK, Qt::LeftButton);
+    DeleteClosedWindows();
+    EXPECT_TRUE(w.isNull());
+}
+
+TEST_F(AboutWindowTest, OneWindowAtATimeBuiltAfreshAfterClosing) {
+    ShowAboutWindow(ui, services);
+    QPointer<frmAbout> first = CurrentAboutWindow();
+    ASSERT_FALSE(first.isNull());
+    EXPECT_TRUE(first->isVisible());
+    first->Text1->setPlainText("scritto dall'utente");
+    first->cmdOK->setFocus();
+
+    ShowAboutWindow(ui, services);
+    EXPECT_EQ(CurrentAboutWindow(), first.data());
+    EXPECT_EQ(AboutWindows().size(), 1u);
+
+    // Chosen again right after closing, before the closed window is gone.
+    first->close();
+    EXPECT_EQ(CurrentAboutWindow(), nullptr);
+    ShowAboutWindow(ui, services);
+    QPointer<frmAbout> second = CurrentAboutWindow();
+    ASSERT_FALSE(second.isNull());
+    EXPECT_NE(second.data(), first.data());
+    EXPECT_TRUE(second->isVisible());
+    DeleteClosedWindows();
+    EXPECT_TRUE(first.isNull());
+    ASSERT_FALSE(second.isNull());
+    EXPECT_EQ(AboutWindows().size(), 1u);
+    EXPECT_EQ(second->Text1->toPlainText().replace("\n", "\r\n").toStdString(), kGreetingText);
+    EXPECT_EQ(second->focusWidget(), second->Picture1);
+}
+
+// The program ends when its last window closes; an About window still open
+// keeps it running after the main window has closed.
+TEST_F(AboutWindowTest, AnOpenAboutWindowKeepsTheProgramRunning) {
+    ASSERT_TRUE(QApplication::quitOnLastWindowClosed());
+    auto* main = new QWidget;
+    main->setAttribute(Qt::WA_DeleteOnClose);
+    main->setWindowTitle("Fettafile");
+    main->show();
+    ShowAboutWindow(ui, services);
+    QPointer<frmAbout> about = CurrentAboutWindow();
+    ASSERT_FALSE(about.isNull());
+
+    bool runningAfterMainClosed = false;
+    QTimer::singleShot(50, [main] { main->close(); });
+    QTimer::singleShot(400, [&] {
+        runningAfterMainClosed = !about.isNull() && about->isVisible();
+        if (about)
+            about->close();
+    });
+    QTimer guard;  // the program hung on
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(2); });
+    guard.start(5000);
+    int result = QApplication::exec();
+    guard.stop();
+    EXPECT_TRUE(runningAfterMainClosed);
+    EXPECT_EQ(result, 0);  // ended by the last window closing, not by the guard
+    DeleteClosedWindows();
+    EXPECT_TRUE(about.isNull());
+}
+
+}  // namespace
+}  // namespace fettafile
