@@ -1,5 +1,6 @@
 #include <fcntl.h>
 
+#include <algorithm>
 #include <random>
 
 #include "Engine.h"
@@ -89,8 +90,10 @@ Outcome Joiner::Run() {
 
 Outcome Joiner::CheckBeforeWriting() {
     // The tail of the first part could name one of the parts (three digits
-    // below the count): the join would empty it before reading it.
-    for (std::int16_t i = 0; i < count_; ++i) {
+    // below the count): the join would empty it before reading it. The first
+    // part is the user's selected file, so it counts even when the count
+    // reads 0.
+    for (std::int16_t i = 0; i < std::max<std::int16_t>(count_, 1); ++i) {
         std::string part = PartPath(stem_, i);
         if (part == output_ || part == target_ || engine::SameFile(fs_, part, output_)) {
             return Outcome::Refusal("Il file ricomposto '" + output_ +

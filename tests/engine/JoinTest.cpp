@@ -189,6 +189,16 @@ INSTANTIATE_TEST_SUITE_P(
                          MB_OK | MB_ICONEXCLAMATION, kAppTitle},
                      std::nullopt,
                      {}},
+        // A count of 0 reads no part, but the selected one is still the
+        // user's file.
+        SequenceCase{"OutputIsTheSelectedPart",
+                     [](const std::string& d) { Put(d, "foto.000", HeaderText(0, 0, "000") + kA); },
+                     Box{"Il file ricomposto '{dir}/foto.000' verrebbe scritto sopra la parte "
+                         "'{dir}/foto.000', che deve ancora essere letta. Il file non è stato "
+                         "ricomposto.",
+                         MB_OK | MB_ICONEXCLAMATION, kAppTitle},
+                     std::nullopt,
+                     {}},
         SequenceCase{
             "OutputLinksToAPart",
             [](const std::string& d) { fsys::create_symlink("foto.002", d + "/foto.zip"); },

@@ -1,0 +1,53 @@
+// The engine on its own, for timing against other tools: splits or joins one
+// file the way the window would, answering Yes to its question, with a
+// caption that is only kept (as a window would keep it until it repaints).
+//
+//   fettafile_bench_engine split FILE KB
+//   fettafile_bench_engine join FIRST_PART
+//
+// Exits 0 when the engine reports success; any box it shows goes to stderr.
+// FETTAFILE_COPY=readwrite makes it copy with plain reads and writes instead
+// of in-kernel copies.
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "Engine.h"
+
+namespace {
+
+class BenchUiServices : public fettafile::UiServices {
+public:
+    int MessageBox(const std::string& prompt, int style,
+                   const std::optional<std::string>& title) override {
+        if ((style & 0xF) == fettafile::MB_YESNO)
+            return fettafile::IDYES;
+        std::fprintf(stderr, "%s: %s\n", title.value_or(fettafile::kAppTitle).c_str(),
+                     prompt.c_str());
+        return fettafile::IDOK;
+    }
+    void SetCaption(const std::string& text) override { caption_ = text; }
+    void Refresh() override {}
+
+private:
+    std::string caption_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::string command = argc > 1 ? argv[1] : "";
+    BenchUiServices ui;
+    if (const char* method = std::getenv("FETTAFILE_COPY");
+        method && std::string(method) == "readwrite") {
+        ui.SetCopyMethod(fettafile::CopyMethod::ReadWrite);
+    }
+    if (command == "split" && argc == 4) {
+        return fettafile::SplitFile(ui, argv[2], std::atoll(argv[3])) ? 0 : 1;
+    }
+    if (command == "join" && argc == 3) {
+        return fettafile::AssembleFile(ui, argv[2]) ? 0 : 1;
+    }
+    std::fprintf(stderr, "uso: %s split FILE KB | join PRIMA_PARTE\n", argv[0]);
+    return 2;
+}
