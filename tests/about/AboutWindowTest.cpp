@@ -6,6 +6,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 #include <string>
@@ -240,6 +241,9 @@ TEST_F(AboutWindowTest, OneWindowAtATimeBuiltAfreshAfterClosing) {
     QPointer<frmAbout> first = CurrentAboutWindow();
     ASSERT_FALSE(first.isNull());
     EXPECT_TRUE(first->isVisible());
+    // Centred on the screen, give or take the frame.
+    QRect screen = QApplication::primaryScreen()->availableGeometry();
+    EXPECT_LE((first->geometry().center() - screen.center()).manhattanLength(), 8);
     first->Text1->setPlainText("scritto dall'utente");
     first->cmdOK->setFocus();
 

@@ -26,6 +26,17 @@ bool NoChildLeft() {
     return ::waitpid(-1, nullptr, WNOHANG) == -1 && errno == ECHILD;
 }
 
+// True when the process has ended: it is gone, or a zombie waiting for
+// whoever adopted it.
+bool Ended(pid_t pid) {
+    std::string stat = ReadFile("/proc/" + std::to_string(pid) + "/stat");
+    auto close = stat.rfind(')');
+    if (close == std::string::npos || close + 2 >= stat.size())
+        return true;
+    char state = stat[close + 2];
+    return state == 'Z' || state == 'X';
+}
+
 bool WaitFor(const std::string& path) {
     for (int i = 0; i < 1000; ++i) {
         if (std::filesystem::exists(path))
@@ -42,20 +53,14 @@ TEST(LaunchTest, StartsTheProgramDetached) {
     const std::string script = dir / "programma di prova";  // a space, not two words
     // The program writes its pid and its parent's, then waits until the
     // test releases it (at most ten seconds) and ends on its own.
-    WriteFile(script,
-              "#!/bin/sh\n"
-              "echo \"$$ $PPID\" > '" +
-                  report +
-                  ".tmp'\n"
-                  "mv '" +
-                  report + ".tmp' '" + report +
-                  "'\n"
-                  "i=0\n"
-                  "while [ ! -e '" +
-                  release +
-                  "' ] && [ $i -lt 200 ]; do\n"
-                  "  sleep 0.05; i=$((i+1))\n"
-                  "done\n");
+    std::string text = "#!/bin/sh\n";
+    text += "echo \"$$ $PPID\" > '" + report + ".tmp'\n";
+    text += "mv '" + report + ".tmp' '" + report + "'\n";
+    text += "i=0\n";
+    text += "while [ ! -e '" + release + "' ] && [ $i -lt 200 ]; do\n";
+    text += "  sleep 0.05; i=$((i+1))\n";
+    text += "done\n";
+    WriteFile(script, text);
     ASSERT_EQ(::chmod(script.c_str(), 0755), 0);
 
     Status status = Launch(script);
@@ -75,7 +80,15 @@ TEST(LaunchTest, StartsTheProgramDetached) {
     EXPECT_EQ(::waitpid(pid, nullptr, WNOHANG), -1);
     EXPECT_EQ(errno, ECHILD);
 
+    // Released, it ends on its own; whoever adopted it reaps it.
     WriteFile(release, "");
+    bool ended = false;
+    for (int i = 0; i < 1000 && !ended; ++i) {
+        ended = Ended(pid);
+        if (!ended)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_TRUE(ended);
     EXPECT_TRUE(NoChildLeft());
 }
 
