@@ -144,9 +144,11 @@ Status Joiner::CreateTemporary() {
     std::mt19937 random(seed());
     for (int attempt = 0; attempt < 100; ++attempt) {
         std::string candidate = prefix;
-        for (int i = 0; i < 6; ++i) candidate += kLetters[random() % (sizeof kLetters - 1)];
+        for (int i = 0; i < 6; ++i)
+            candidate += kLetters[random() % (sizeof kLetters - 1)];
         FileInfo ignored;
-        if (fs_.PathStat(candidate, &ignored, false) == 0) continue;
+        if (fs_.PathStat(candidate, &ignored, false) == 0)
+            continue;
         // Ours from here on, also when the opening fails after creating it:
         // the cleanup removes it.
         temporary_ = candidate;

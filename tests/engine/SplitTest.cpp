@@ -350,7 +350,8 @@ TEST_F(EngineTest, SplitOntoAFullDiskShowsTheErrorBox) {
         SCOPED_TRACE(full);
         for (CopyMethod method : {CopyMethod::Auto, CopyMethod::ReadWrite}) {
             for (const std::string& name : Names()) {
-                if (name != "foto.zip") fsys::remove(Path(name));
+                if (name != "foto.zip")
+                    fsys::remove(Path(name));
             }
             fsys::create_symlink("/dev/full", Path(full));
             ui.Reset();
