@@ -259,6 +259,32 @@ TEST_F(Form1Test, EnterAndEscStartNothing) {
     EXPECT_EQ(Text1()->text().toStdString(), path);
 }
 
+TEST_F(Form1Test, StartsCentredOnTheScreen) {
+    ShowActive();
+    const QRect screen = form.screen()->availableGeometry();
+    // Centred before the window system adds its frame, whose size is not
+    // known yet: off by half the frame at most.
+    EXPECT_LE((form.frameGeometry().center() - screen.center()).manhattanLength(), 8);
+}
+
+TEST_F(Form1Test, AboutOpensItsWindowWithoutOwnerAndWithoutBlocking) {
+    ShowActive();
+    Trigger("mnuAbout");
+    QWidget* about = nullptr;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (widget->objectName() == "frmAbout" && widget->isVisible())
+            about = widget;
+    }
+    ASSERT_NE(about, nullptr);
+    EXPECT_EQ(about->parentWidget(), nullptr);
+    EXPECT_FALSE(about->isModal());
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_TRUE(form.isEnabled());
+    EXPECT_TRUE(ui.boxes.empty());
+    about->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
 // --- Closing -----------------------------------------------------------------
 
 struct CloseWay {
