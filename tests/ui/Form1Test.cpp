@@ -687,6 +687,22 @@ TEST_F(Form1EngineTest, NoToTheEnginesQuestionIsFollowedByTheFailureBox) {
     EXPECT_EQ(ReadFile(whole), PatternBytes(70000));
 }
 
+TEST_F(Form1EngineTest, FolderPathThatPassesTheCheckFailsInTheSplitter) {
+    // "cartella/" counts as found because the folder holds a file; the
+    // splitter cannot read a folder and says so, then the command's box.
+    std::filesystem::create_directory(dir / "cartella");
+    File("cartella/dentro.txt");
+    Text1()->setText(QString::fromStdString(dir / "cartella/"));
+    Click("Command2");
+    ASSERT_EQ(ui.boxes.size(), 3u);
+    EXPECT_EQ(ui.boxes[0].prompt, "Suddivido il file?");
+    EXPECT_EQ(ui.boxes[1].title.rfind("Errore #", 0), 0u) << ui.boxes[1].title;
+    EXPECT_EQ(ui.boxes[2], (Box{kSplitFailed, MB_OK, "Fettafile"}));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir / "cartella"),
+                            std::filesystem::directory_iterator()),
+              1);
+}
+
 TEST_F(Form1EngineTest, FileNotLargerThanThePartGetsTheEnginesBoxThenTheFailureBox) {
     const std::string whole = File("piccolo.zip", 1440 * 1024);
     Text1()->setText(QString::fromStdString(whole));
