@@ -68,7 +68,7 @@ protected:
     ScriptedUiServices ui;
 };
 
-TEST_F(AboutWindowTest, ControlsStandWhereTheDesignPutsThem) {
+TEST_F(AboutWindowTest, ControlsStandAtTheirPlacesWithTheirTexts) {
     frmAbout* w = Open();
     EXPECT_EQ(w->windowTitle(), "Fettafile 1.0");
     EXPECT_FALSE(w->windowIcon().isNull());
