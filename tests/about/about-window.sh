@@ -1,0 +1,142 @@
+#!/usr/bin/env bash
+# The About window in the real program, on its own X server (Xvfb) under the
+# openbox window manager, driven with xdotool as a user would: opened from
+# the "&?" menu as a fixed tool window (no taskbar button), brought to the
+# front rather than doubled when chosen again, closed with Enter, and, once
+# the main window has closed, keeping the program running until it is closed
+# with Esc.
+#
+#   about-window.sh PROGRAM
+set -euo pipefail
+exec </dev/null
+
+program=$(realpath "$1")
+work=$(mktemp -d "${TMPDIR:-/tmp}/fettafile-about-XXXXXX")
+pids=()
+cleanup() {
+    local status=$?
+    for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
+        kill "${pids[i]}" 2>/dev/null || true
+    done
+    for pid in "${pids[@]}"; do
+        wait "$pid" 2>/dev/null || true
+    done
+    rm -rf "$work"
+    exit $status
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+
+fail() {
+    echo "FALLITO: $*" >&2
+    [ -f "$work/program.log" ] && sed 's/^/  fettafile: /' "$work/program.log" >&2
+    exit 1
+}
+step() { echo "--- $*" >&2; }
+
+# Waits until a command succeeds, for at most $1 seconds.
+await() {
+    local seconds=$1
+    shift
+    local deadline=$((SECONDS + seconds))
+    until "$@"; do
+        ((SECONDS < deadline)) || return 1
+        sleep 0.1
+    done
+}
+
+mkdir -p "$work/home" "$work/runtime"
+chmod 700 "$work/runtime"
+export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_CACHE_HOME="$work/home/.cache"
+export XDG_RUNTIME_DIR="$work/runtime" QT_QPA_PLATFORM=xcb
+unset DISPLAY XAUTHORITY WAYLAND_DISPLAY SESSION_MANAGER DBUS_SESSION_BUS_ADDRESS \
+    QT_QPA_PLATFORMTHEME XDG_CURRENT_DESKTOP
+
+step "X server and window manager"
+Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp 3>"$work/display" \
+    >"$work/xvfb.log" 2>&1 &
+pids+=($!)
+await 20 test -s "$work/display" || fail "Xvfb non è partito: $(cat "$work/xvfb.log")"
+export DISPLAY=":$(tr -d '\n' <"$work/display")"
+openbox --sm-disable >"$work/openbox.log" 2>&1 &
+pids+=($!)
+await 20 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"' ||
+    fail "openbox non è partito: $(cat "$work/openbox.log")"
+
+step "program"
+"$program" >"$work/program.log" 2>&1 &
+program_pid=$!
+pids+=($program_pid)
+find_main() { main=$(xdotool search --onlyvisible --name '^Fettafile$' 2>/dev/null | head -n1); [ -n "$main" ]; }
+await 30 find_main || fail "la finestra principale non è comparsa"
+active_is() { [ "$(xdotool getactivewindow 2>/dev/null)" = "$1" ]; }
+activate() {
+    active_is "$1" || xdotool windowactivate --sync "$1" >/dev/null 2>&1 || true
+    await 20 active_is "$1"
+}
+activate "$main" || fail "la finestra principale non ha il fuoco"
+
+about_windows() { xdotool search --onlyvisible --name '^Fettafile 1\.0$' 2>/dev/null || true; }
+about_count_is() { [ "$(about_windows | wc -l)" -eq "$1" ]; }
+# Chooses "&Informazioni su.." in the "&?" menu of the main window.
+choose_about() {
+    activate "$main" || fail "la finestra principale non ha il fuoco"
+    xdotool key --clearmodifiers alt+question
+    sleep 0.5
+    xdotool key Return
+}
+
+step "open the About window"
+choose_about
+await 20 about_count_is 1 || fail "la finestra Informazioni non è comparsa"
+about=$(about_windows)
+await 20 active_is "$about" || fail "la finestra Informazioni non ha il fuoco"
+type=$(xprop -id "$about" _NET_WM_WINDOW_TYPE)
+grep -q _NET_WM_WINDOW_TYPE_UTILITY <<<"$type" || fail "non è una finestra strumento: $type"
+actions=$(xprop -id "$about" _NET_WM_ALLOWED_ACTIONS)
+if grep -q -e _NET_WM_ACTION_RESIZE -e _NET_WM_ACTION_MAXIMIZE <<<"$actions"; then
+    fail "la finestra si può ridimensionare: $actions"
+fi
+size=$(xwininfo -id "$about" | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {print w "x" h}')
+[ "$size" = "395x248" ] || fail "dimensioni $size invece di 395x248"
+
+step "choose it again: the same window comes to the front"
+choose_about
+await 20 active_is "$about" || fail "la finestra Informazioni non è tornata davanti"
+sleep 0.5
+about_count_is 1 || fail "due finestre Informazioni"
+
+step "Enter closes it; the program goes on"
+xdotool key Return
+await 20 about_count_is 0 || fail "Invio non ha chiuso la finestra Informazioni"
+kill -0 "$program_pid" 2>/dev/null || fail "il programma è terminato"
+
+step "close the main window while the About window is open"
+choose_about
+await 20 about_count_is 1 || fail "la finestra Informazioni non è ricomparsa"
+about=$(about_windows)
+activate "$main" || fail "la finestra principale non ha il fuoco"
+xdotool key alt+F4
+box_is() {
+    local win
+    win=$(xdotool getactivewindow 2>/dev/null) || return 1
+    [ "$win" != "$main" ] && [ "$win" != "$about" ] &&
+        [ "$(xdotool getwindowname "$win" 2>/dev/null)" = "Fettafile" ]
+}
+await 20 box_is || fail "nessuna domanda prima di chiudere"
+xdotool key Return  # "Sì", the default button
+main_gone() { ! xdotool search --onlyvisible --name '^Fettafile$' >/dev/null 2>&1; }
+await 20 main_gone || fail "la finestra principale non si è chiusa"
+sleep 1
+kill -0 "$program_pid" 2>/dev/null || fail "il programma è terminato con la finestra Informazioni aperta"
+about_count_is 1 || fail "la finestra Informazioni si è chiusa con la principale"
+
+step "Esc closes the About window, and the program ends"
+activate "$about" || fail "la finestra Informazioni non ha il fuoco"
+xdotool key Escape
+ended() { ! kill -0 "$program_pid" 2>/dev/null; }
+await 20 ended || fail "il programma non è terminato dopo l'ultima finestra"
+status=0
+wait "$program_pid" || status=$?
+[ "$status" -eq 0 ] || fail "il programma è terminato con lo stato $status"
+echo "OK"
