@@ -199,6 +199,14 @@ Outcome Splitter::CheckBeforeWriting() {
     if (!tail.refusal.empty())
         return Outcome::Refusal(tail.refusal);
     tailBytes_ = tail.bytes;
+    // The join must be able to give the file back its name from the tail.
+    JoinedPathResult joined = JoinedPath(stem_, tailBytes_);
+    if (!joined.refusal.empty() || joined.path != filename_) {
+        return Outcome::Refusal(
+            "Il nome del file termina con caratteri che non si possono usare nel nome del file "
+            "ricomposto (una barra rovesciata o un carattere di controllo): le parti non si "
+            "potrebbero riunire. Rinomina il file e riprova.");
+    }
 
     // Parts that already exist are emptied first, so their room counts as free.
     const std::string folder = engine::FolderOf(PartPath(stem_, 0));

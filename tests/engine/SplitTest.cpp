@@ -161,6 +161,10 @@ TEST_P(SplitRefusalTest, ShowsItsBoxAndWritesNothing) {
 }
 
 const int kOwnRefusal = MB_OK | MB_ICONEXCLAMATION;
+const char* const kUnjoinableTail =
+    "Il nome del file termina con caratteri che non si possono usare nel nome del file "
+    "ricomposto (una barra rovesciata o un carattere di controllo): le parti non si potrebbero "
+    "riunire. Rinomina il file e riprova.";
 
 INSTANTIATE_TEST_SUITE_P(
     Boxes, SplitRefusalTest,
@@ -214,6 +218,15 @@ INSTANTIATE_TEST_SUITE_P(
                     {"Il nome del file termina con caratteri che non si possono registrare nelle "
                      "parti. Rinomina il file e riprova.",
                      kOwnRefusal, kAppTitle}},
+        // Names the join could not give back: the tail holds a character
+        // the joiner refuses in a file name.
+        RefusalCase{
+            "TailWithABackslash", "nome\\ab", 40000, 16, {kUnjoinableTail, kOwnRefusal, kAppTitle}},
+        RefusalCase{"TailWithAControlCharacter",
+                    "nome.a\tb",
+                    40000,
+                    16,
+                    {kUnjoinableTail, kOwnRefusal, kAppTitle}},
         RefusalCase{"NameShorterThanThree",
                     "ab",
                     40000,
