@@ -159,6 +159,13 @@ Status Joiner::CreateTemporary() {
 
 Outcome Joiner::OpenOutput() {
     if (replacing_) {
+        // A file the user may not write (read-only, or not theirs) is not
+        // replaced either: try it for writing first, without changing it.
+        int probe = fs_.Open(target_, O_WRONLY, 0);
+        if (probe < 0)
+            return Outcome::Failure(Status::FromErrno(-probe));
+        if (int r = fs_.Close(probe); r < 0)
+            return Outcome::Failure(Status::FromErrno(-r));
         FETTAFILE_TRY(CreateTemporary());
     } else {
         FETTAFILE_TRY(ui_.OpenForWriting(output_, 2));

@@ -284,11 +284,15 @@ TEST_F(JoinTest, FailureKeepsAnExistingFileIntact) {
         {"missing part", [&] { fsys::remove(Path("foto.002")); }, ErrorBox(err::FileNotFound)},
         {"not a part", [&] { WriteFile(Path("foto.001"), "niente"); },
          Box{"Questo non è un file suddiviso! " + Path("foto.001"), MB_OK, kAppTitle}},
+        // The second opening is the try of the old file for writing: a file
+        // the user may not write is not replaced behind its back.
+        {"file not writable", [&] { fs.FailNth(Ops(FsOp::Open), 2, EACCES); },
+         ErrorBox(err::PermissionDenied)},
         {"flush fails", [&] { fs.FailNth(Ops(FsOp::Flush), 1, EIO); }, ErrorBox(err::DeviceIo)},
         {"rename fails", [&] { fs.FailNth(Ops(FsOp::Rename), 1, ENOSPC); },
          ErrorBox(err::DiskFull)},
-        // The fifth close is the output's.
-        {"closing fails", [&] { fs.FailNth(Ops(FsOp::Close), 5, EIO); }, ErrorBox(err::DeviceIo)},
+        // The sixth close is the output's.
+        {"closing fails", [&] { fs.FailNth(Ops(FsOp::Close), 6, EIO); }, ErrorBox(err::DeviceIo)},
     };
     for (const FailureCase& c : cases) {
         SCOPED_TRACE(c.name);
