@@ -174,16 +174,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     // The part the user selected is only read, whatever its header says.
-    // Known fault, reported to the engine and kept as the disabled test
-    // HostilePartsSingleTest.DISABLED_FirstPartNamingItselfWithCountZeroIsKept:
-    // a count below 1 with the tail "000" replaces the selected part. Passed
-    // over here until it is mended, so that the fuzzer looks for new faults.
-    std::int16_t firstCount = 1;
-    const bool knownFault =
-        outputPath == PartPath(stem, 0) && first.Count(&firstCount).ok() && firstCount < 1;
-    if (!knownFault) {
-        Check(Contents(PartPath(stem, 0)) == partBytes[0], "the selected part untouched");
-    }
+    Check(Contents(PartPath(stem, 0)) == partBytes[0], "the selected part untouched");
 
     if (!ok) {
         Check(boxes.size() >= 2, "a failure is told to the user");

@@ -155,14 +155,9 @@ TEST_P(FaultSweepTest, EveryFailingOperationEndsCleanly) {
                 EXPECT_EQ(after[name], content) << name << " changed";
             }
         }
-        // Known fault, left to the engine (see
-        // DISABLED_TemporaryFileIsRemovedWhenItsOpeningFails): a temporary
-        // file whose opening fails after it was created stays behind.
-        const bool knownLeftover =
-            call.op == FsOp::FileStat && call.path.find("/.dati.bin.") != std::string::npos;
         for (auto& [name, content] : after) {
             bool expectedName = name == "dati.bin" || name.rfind("dati.00", 0) == 0;
-            EXPECT_TRUE(expectedName || knownLeftover) << "stray file " << name;
+            EXPECT_TRUE(expectedName) << "stray file " << name;
         }
         if (!run.ok && scenario.job == Job::JoinOverExisting) {
             EXPECT_EQ(after["dati.bin"], run.before["dati.bin"]) << "the existing output changed";
@@ -181,7 +176,7 @@ TEST_P(FaultSweepTest, EveryFailingOperationEndsCleanly) {
 // Creating the join's temporary file can fail after the file was made (the
 // system creates it, then cannot describe it): the failed join must not leave
 // it in the user's folder.
-TEST(TemporaryFileTest, DISABLED_TemporaryFileIsRemovedWhenItsOpeningFails) {
+TEST(TemporaryFileTest, TemporaryFileIsRemovedWhenItsOpeningFails) {
     TempDir dir;
     WriteParts(dir / "dati.", Data(), kPartKb * 1024, "bin");
     WriteFile(dir / "dati.bin", kOldOutput);

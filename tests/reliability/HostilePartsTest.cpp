@@ -264,7 +264,7 @@ INSTANTIATE_TEST_SUITE_P(
 // The selected part names itself as the output (tail "000") and says it has
 // no parts to join: nothing is to be read, and the part itself must not be
 // emptied.
-TEST(HostilePartsSingleTest, DISABLED_FirstPartNamingItselfWithCountZeroIsKept) {
+TEST(HostilePartsSingleTest, FirstPartNamingItselfWithCountZeroIsKept) {
     for (const char* count : {"000", "-01"}) {
         SCOPED_TRACE(count);
         TempDir dir;

@@ -103,9 +103,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Characters a file name may hold that the joiner refuses in a name tail (a
 // backslash, a control character): the split must refuse such a file before
-// writing, or its parts could never be joined back. Known fault: the split
-// writes the parts and the join then refuses them.
-TEST(UnjoinableTailTest, DISABLED_SplitRefusesANameTheJoinWouldRefuse) {
+// writing, or its parts could never be joined back.
+TEST(UnjoinableTailTest, SplitRefusesANameTheJoinWouldRefuse) {
     for (const char* name : {"nome\\ab", "nome.a\tb", "nome\n"}) {
         SCOPED_TRACE(name);
         TempDir dir;
