@@ -12,6 +12,7 @@
 #include <optional>
 
 #include "Engine.h"
+#include "FaultyFileSystem.h"
 #include "ReliabilitySupport.h"
 #include "ScriptedUiServices.h"
 
@@ -275,6 +276,24 @@ TEST(HostilePartsSingleTest, FirstPartNamingItselfWithCountZeroIsKept) {
         EXPECT_EQ(ui.boxes.size(), 2u);
         EXPECT_TRUE(ReadFile(dir / "p.000") == part);
     }
+}
+
+// A disk that refuses a name: a FAT-formatted stick refuses "?" and ":" in
+// names with EINVAL, and a name tail can hold them (the parts were made on
+// another disk). The user is told in Italian, as for every other error.
+TEST(HostilePartsSingleTest, DISABLED_NameTheDiskRefusesIsToldInItalian) {
+    TempDir dir;
+    WriteFile(dir / "dati.000", Header("000", "002", "sa?") + kP0);
+    WriteFile(dir / "dati.001", Header("001", "002", "sa?") + kP1);
+    FaultyFileSystem fs;
+    fs.FailNth(Ops(FsOp::Open), 2, EINVAL);  // the opening of the output
+    ScriptedUiServices ui(fs);
+    EXPECT_FALSE(AssembleFile(ui, dir / "dati.000"));
+    ASSERT_TRUE(fs.Fired());
+    EXPECT_EQ(fs.FiredCall().path, dir / "dati.sa?");
+    ASSERT_EQ(ui.boxes.size(), 2u);
+    EXPECT_EQ(ui.boxes[1].title.rfind("Errore #", 0), 0u);
+    EXPECT_NE(ui.boxes[1].prompt, "Invalid argument");
 }
 
 }  // namespace
