@@ -1,6 +1,6 @@
 // Fuzzes the joiner: the input decides the headers and payloads of a few part
-// files (and whether one of them is a folder or a link, and whether the
-// output exists already) in a fresh folder; AssembleFile runs on them with
+// files (and whether one of them is a folder or a link, whether the output
+// exists already, and which file operation fails) in a fresh folder; AssembleFile runs on them with
 // every question answered Yes. Whatever the parts hold, the join must not
 // crash, must not write outside the folder, must tell the user whenever it
 // fails, must never report a failure as success, must leave the parts and an
@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "Engine.h"
+#include "FaultyFileSystem.h"
 #include "PartFormat.h"
 #include "ScriptedUiServices.h"
 #include "TempDir.h"
@@ -103,6 +105,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         part.bytes = in.Bytes(16);
         part.bytes += in.Bytes(in.Byte());
     }
+    // Last, and optional: a file operation of the join that fails.
+    const std::uint8_t fault = in.Byte();
 
     const std::string folder = Root() + "/run";
     std::error_code ec;
@@ -154,7 +158,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     bool ok;
     std::vector<testing::Box> boxes;
     {
-        testing::ScriptedUiServices ui;
+        testing::FaultyFileSystem faulty;
+        if (fault != 0) {
+            static const std::pair<testing::FsOp, int> kFaults[] = {
+                {testing::FsOp::Open, EACCES},   {testing::FsOp::Read, EIO},
+                {testing::FsOp::Write, ENOSPC},  {testing::FsOp::CopyRange, EXDEV},
+                {testing::FsOp::CopyRange, EIO}, {testing::FsOp::Close, EIO},
+                {testing::FsOp::Flush, EIO},     {testing::FsOp::Rename, EACCES},
+            };
+            const auto& [op, error] = kFaults[fault % 8];
+            faulty.FailNth(testing::Ops(op), 1 + fault / 8, error);
+        }
+        testing::ScriptedUiServices ui(faulty);
         ui.SetCopyMethod(readWrite ? CopyMethod::ReadWrite : CopyMethod::Auto);
         ok = AssembleFile(ui, PartPath(stem, 0));
         Check(!ui.IsOpen(1) && !ui.IsOpen(2), "both slots closed");
