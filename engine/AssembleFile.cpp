@@ -178,6 +178,11 @@ Outcome Joiner::CopyPart(std::int16_t index) {
     ui_.SetCaption("Assembla file : " + part);
     ui_.Refresh();
     FETTAFILE_TRY(ui_.OpenForReading(part, 1));
+    // The whole part is read now: ask for it in one go rather than have
+    // the system guess from a 16-byte read.
+    std::int64_t partLength = 0;
+    FETTAFILE_TRY(ui_.Length(1, &partLength));
+    ui_.WillRead(1, partLength);
     std::string head;
     FETTAFILE_TRY(ui_.Read(1, kHeaderLength, &head));
     PartHeader header = PartHeader::FromBytes(head);

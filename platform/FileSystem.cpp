@@ -130,6 +130,10 @@ int PosixFileSystem::ReadLink(const std::string& path, std::string* target) {
     }
 }
 
+int PosixFileSystem::WillRead(int fd, std::int64_t offset, std::int64_t length) {
+    return -::posix_fadvise(fd, offset, length, POSIX_FADV_WILLNEED);
+}
+
 PosixFileSystem& SystemFileSystem() {
     static PosixFileSystem system;
     return system;

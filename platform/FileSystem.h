@@ -46,6 +46,13 @@ public:
     virtual int ChangeMode(int fd, unsigned mode) = 0;
     // The target of a symbolic link, as stored in it.
     virtual int ReadLink(const std::string& path, std::string* target) = 0;
+    // A hint that length bytes of fd from offset will be read soon, so the
+    // system can fetch them in large requests. Changes nothing in the file;
+    // a layer that does not pass it on loses only speed.
+    virtual int WillRead(int fd, std::int64_t offset, std::int64_t length) {
+        (void)fd, (void)offset, (void)length;
+        return 0;
+    }
 };
 
 // The operating system itself.
@@ -66,6 +73,7 @@ public:
     int Unlink(const std::string& path) override;
     int ChangeMode(int fd, unsigned mode) override;
     int ReadLink(const std::string& path, std::string* target) override;
+    int WillRead(int fd, std::int64_t offset, std::int64_t length) override;
 };
 
 PosixFileSystem& SystemFileSystem();

@@ -216,6 +216,11 @@ Status UiServices::CopyReadWrite(Slot& in, Slot& out, std::int64_t n, std::int64
     return Status::Ok();
 }
 
+void UiServices::WillRead(int slot, std::int64_t n) {
+    Slot* s = Use(slot);
+    if (s && s->fd >= 0 && n > 0) fs_.WillRead(s->fd, s->position, n);
+}
+
 Status UiServices::Flush(int slot) {
     Slot* s = Use(slot);
     if (!s || s->fd < 0) return Status::Error(err::BadFileName);

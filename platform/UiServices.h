@@ -63,6 +63,8 @@ public:
     // Copies up to n bytes from the position of slot `from` to slot `to`,
     // advancing both; *copied tells how many (fewer only at the end of from).
     Status Copy(int from, int to, std::int64_t n, std::int64_t* copied);
+    // Hints that the next n bytes of slot's file will be read soon.
+    void WillRead(int slot, std::int64_t n);
     // Forces the data and metadata written to slot's file to the disk.
     Status Flush(int slot);
     // Describes the file open in a slot.
