@@ -18,6 +18,7 @@ std::string ErrorDescription(int number) {
         case err::TooManyFiles: return "Troppi file";
         case err::DeviceUnavailable: return "Periferica non disponibile";
         case err::PermissionDenied: return "Autorizzazione negata";
+        case err::RenameAcrossDisks: return "Impossibile rinominare su un'altra unità";
         case err::PathFileAccess: return "Errore di accesso al percorso/file";
         case err::PathNotFound: return "Impossibile trovare il percorso";
         default: return {};
@@ -49,10 +50,21 @@ Status Status::FromErrno(int code) {
         case EEXIST:
         case EBUSY: return Error(err::PathFileAccess);
         case ENAMETOOLONG:
+        case EILSEQ:
         case EBADF: return Error(err::BadFileName);
+        case EINVAL: return Error(err::InvalidCall);
+        case EXDEV: return Error(err::RenameAcrossDisks);
+        case ENOTEMPTY:
+        case EMLINK: return Error(err::PathFileAccess);
+        case ESTALE:
+        case ETIMEDOUT:
+        case ENOLINK:
+        case ECONNRESET: return Error(err::DeviceIo);
         case EOVERFLOW:
         case ERANGE: return Error(err::Overflow);
-        default: return Status(err::SystemBase + code, std::strerror(code));
+        default:
+            return Status(err::SystemBase + code,
+                          std::string("Errore del sistema operativo: ") + std::strerror(code));
     }
 }
 

@@ -19,10 +19,12 @@ inline constexpr int InputPastEnd = 62;
 inline constexpr int TooManyFiles = 67;
 inline constexpr int DeviceUnavailable = 68;
 inline constexpr int PermissionDenied = 70;
+inline constexpr int RenameAcrossDisks = 74;
 inline constexpr int PathFileAccess = 75;
 inline constexpr int PathNotFound = 76;
 // An operating-system error the table does not know is reported as this base
-// plus the system's own error code, with the system's own description.
+// plus the system's own error code, with the system's own description after
+// an Italian lead-in.
 inline constexpr int SystemBase = 1000;
 }  // namespace err
 

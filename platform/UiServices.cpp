@@ -32,6 +32,8 @@ bool IsDirectory(const std::string& path) {
 // on the way is "path not found".
 Status OpenError(int code, const std::string& path) {
     if (code == ENOENT && !IsDirectory(ParentOf(path))) return Status::Error(err::PathNotFound);
+    // A file system that refuses a name (a memory stick refusing "?", say).
+    if (code == EINVAL) return Status::Error(err::BadFileName);
     return Status::FromErrno(code);
 }
 

@@ -32,12 +32,15 @@ INSTANTIATE_TEST_SUITE_P(
                       ErrnoCase{EISDIR, 75, "Errore di accesso al percorso/file"},
                       ErrnoCase{EIO, 57, "Errore di I/O della periferica"},
                       ErrnoCase{EMFILE, 67, "Troppi file"},
-                      ErrnoCase{EOVERFLOW, 6, "Overflow"}));
+                      ErrnoCase{EOVERFLOW, 6, "Overflow"},
+                      ErrnoCase{EINVAL, 5, "Chiamata di routine o argomento non validi"},
+                      ErrnoCase{EXDEV, 74, "Impossibile rinominare su un'altra unità"}));
 
 TEST(StatusTest, AnUnknownSystemErrorKeepsItsOwnDescription) {
     Status status = Status::FromErrno(EPROTO);
     EXPECT_EQ(status.number(), err::SystemBase + EPROTO);
-    EXPECT_FALSE(status.description().empty());
+    EXPECT_EQ(status.description().rfind("Errore del sistema operativo: ", 0), 0u);
+    EXPECT_GT(status.description().size(), 30u);
 }
 
 TEST(StatusTest, ZeroIsSuccess) {
