@@ -120,6 +120,11 @@ TEST_F(AboutWindowTest, ControlsStandAtTheirPlacesWithTheirTexts) {
             EXPECT_EQ(frame->title(), c.text);
         }
     }
+    // Every label's text shows whole.
+    for (QLabel* label : {w->Label1, w->Label2, w->Label3, w->Label4}) {
+        EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), label->width())
+            << label->objectName().toStdString();
+    }
     EXPECT_TRUE(w->Label1->font().bold());
     EXPECT_DOUBLE_EQ(w->Label1->font().pointSizeF(), 12.96);
     EXPECT_FALSE(w->Image1->pixmap().isNull());
