@@ -281,7 +281,7 @@ TEST(HostilePartsSingleTest, FirstPartNamingItselfWithCountZeroIsKept) {
 // A disk that refuses a name: a FAT-formatted stick refuses "?" and ":" in
 // names with EINVAL, and a name tail can hold them (the parts were made on
 // another disk). The user is told in Italian, as for every other error.
-TEST(HostilePartsSingleTest, DISABLED_NameTheDiskRefusesIsToldInItalian) {
+TEST(HostilePartsSingleTest, NameTheDiskRefusesIsToldInItalian) {
     TempDir dir;
     WriteFile(dir / "dati.000", Header("000", "002", "sa?") + kP0);
     WriteFile(dir / "dati.001", Header("001", "002", "sa?") + kP1);
