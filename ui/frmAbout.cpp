@@ -257,6 +257,12 @@ void frmAbout::StartSysInfo() {
         // Any failure ends in the one box below.
     }
     ui_.MessageBox(kSysInfoUnavailable, MB_OK);
+    // The window manager may hand the focus to the main window when the box
+    // goes; it belongs back here, where the button was pressed.
+    if (isVisible()) {
+        raise();
+        activateWindow();
+    }
 }
 
 bool frmAbout::GetKeyValue(HKEY KeyRoot, const std::string& KeyName, const std::string& SubKeyRef,

@@ -4,13 +4,15 @@
 # the "&?" menu as a fixed tool window (no taskbar button), brought to the
 # front rather than doubled when chosen again, closed with Enter, and, once
 # the main window has closed, keeping the program running until it is closed
-# with Esc.
+# with Esc. Without an installed registry hive, Alt+S ("&System Info...")
+# shows that the system information is not available.
 #
-#   about-window.sh PROGRAM
+#   about-window.sh PROGRAM SYSCONFDIR
 set -euo pipefail
 exec </dev/null
 
 program=$(realpath "$1")
+hive="$2/fettafile/registry.reg"
 work=$(mktemp -d "${TMPDIR:-/tmp}/fettafile-about-XXXXXX")
 pids=()
 cleanup() {
@@ -76,6 +78,13 @@ activate() {
 }
 activate "$main" || fail "la finestra principale non ha il fuoco"
 
+# True when a message box titled "Fettafile" is the active window.
+box_is() {
+    local win
+    win=$(xdotool getactivewindow 2>/dev/null) || return 1
+    [ "$win" != "$main" ] && [ "$win" != "${about:-}" ] &&
+        [ "$(xdotool getwindowname "$win" 2>/dev/null)" = "Fettafile" ]
+}
 about_windows() { xdotool search --onlyvisible --name '^Fettafile 1\.0$' 2>/dev/null || true; }
 about_count_is() { [ "$(about_windows | wc -l)" -eq "$1" ]; }
 # Chooses "&Informazioni su.." in the "&?" menu of the main window.
@@ -106,6 +115,16 @@ await 20 active_is "$about" || fail "la finestra Informazioni non è tornata dav
 sleep 0.5
 about_count_is 1 || fail "due finestre Informazioni"
 
+if [ ! -e "$hive" ]; then
+    step "Alt+S without a registry hive"
+    xdotool key alt+s
+    await 20 box_is || fail "nessun riquadro dopo Alt+S"
+    xdotool key Return
+    await 20 active_is "$about" ||
+        fail "la finestra Informazioni non è tornata attiva (attiva: $(xdotool getactivewindow 2>/dev/null) $(xdotool getactivewindow getwindowname 2>/dev/null), principale $main)"
+    about_count_is 1 || fail "la finestra Informazioni si è chiusa dopo il riquadro"
+fi
+
 step "Enter closes it; the program goes on"
 xdotool key Return
 await 20 about_count_is 0 || fail "Invio non ha chiuso la finestra Informazioni"
@@ -117,12 +136,6 @@ await 20 about_count_is 1 || fail "la finestra Informazioni non è ricomparsa"
 about=$(about_windows)
 activate "$main" || fail "la finestra principale non ha il fuoco"
 xdotool key alt+F4
-box_is() {
-    local win
-    win=$(xdotool getactivewindow 2>/dev/null) || return 1
-    [ "$win" != "$main" ] && [ "$win" != "$about" ] &&
-        [ "$(xdotool getwindowname "$win" 2>/dev/null)" = "Fettafile" ]
-}
 await 20 box_is || fail "nessuna domanda prima di chiudere"
 xdotool key Return  # "Sì", the default button
 main_gone() { ! xdotool search --onlyvisible --name '^Fettafile$' >/dev/null 2>&1; }
