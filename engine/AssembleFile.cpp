@@ -93,9 +93,12 @@ Outcome Joiner::CheckBeforeWriting() {
     // below the count): the join would empty it before reading it. The first
     // part is the user's selected file, so it counts even when the count
     // reads 0.
+    FileInfo outputInfo;
+    const bool outputExists = fs_.PathStat(output_, &outputInfo, true) == 0;
     for (std::int16_t i = 0; i < std::max<std::int16_t>(count_, 1); ++i) {
         std::string part = PartPath(stem_, i);
-        if (part == output_ || part == target_ || engine::SameFile(fs_, part, output_)) {
+        if (part == output_ || part == target_ ||
+            (outputExists && engine::IsFile(fs_, part, outputInfo))) {
             return Outcome::Refusal("Il file ricomposto '" + output_ +
                                     "' verrebbe scritto sopra la parte '" + part +
                                     "', che deve ancora essere letta. Il file non è stato "

@@ -92,11 +92,6 @@ bool IsFile(FileSystem& fs, const std::string& path, const FileInfo& info) {
            other.inode == info.inode;
 }
 
-bool SameFile(FileSystem& fs, const std::string& a, const std::string& b) {
-    FileInfo info;
-    return fs.PathStat(a, &info, true) == 0 && IsFile(fs, b, info);
-}
-
 std::string ReadableSize(std::uint64_t bytes) {
     if (bytes < 1024)
         return std::to_string(bytes) + " byte";

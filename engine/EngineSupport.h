@@ -68,8 +68,6 @@ std::string NameOf(const std::string& path);
 // link or cannot be examined; the last link's target when it dangles.
 std::string ResolveLinks(FileSystem& fs, const std::string& path);
 
-// True when both paths name one existing file (links followed).
-bool SameFile(FileSystem& fs, const std::string& a, const std::string& b);
 // True when path names the file described by info (links followed).
 bool IsFile(FileSystem& fs, const std::string& path, const FileInfo& info);
 
