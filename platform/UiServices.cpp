@@ -62,11 +62,13 @@ Status UiServices::Open(const std::string& path, int slot, int flags, unsigned m
     if (!s) return Status::Error(err::BadFileName);
     if (s->fd >= 0) return Status::Error(err::FileAlreadyOpen);
     if (path.empty()) return Status::Error(err::BadFileName);
-    int fd = fs_.Open(path, flags, mode);
+    // Without O_NONBLOCK, opening a named pipe would wait for its other end
+    // for ever; regular files ignore the flag.
+    int fd = fs_.Open(path, flags | O_NONBLOCK, mode);
     if (fd < 0) return OpenError(-fd, path);
     FileInfo info;
     int r = fs_.FileStat(fd, &info);
-    if (r < 0 || info.IsDirectory()) {
+    if (r < 0 || info.IsDirectory() || S_ISFIFO(info.mode) || S_ISSOCK(info.mode)) {
         fs_.Close(fd);
         // A file this call created is ours to take away again.
         if (flags & O_EXCL) fs_.Unlink(path);

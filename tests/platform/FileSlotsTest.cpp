@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -84,6 +85,17 @@ INSTANTIATE_TEST_SUITE_P(
                       OpenFailure{"a folder", "folder", false, 75},
                       OpenFailure{"a folder, writing", "folder", true, 75},
                       OpenFailure{"empty path", "/", false, 75}));
+
+TEST_F(FileSlotsTest, ANamedPipeIsRefusedWithoutWaiting) {
+    ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0600), 0);
+    int before = OpenDescriptorCount();
+    EXPECT_EQ(ui.OpenForReading(dir / "pipe", 1).number(), err::PathFileAccess);
+    // Nobody reads the pipe: opening it for writing fails at once.
+    EXPECT_FALSE(ui.OpenForWriting(dir / "pipe", 2).ok());
+    EXPECT_FALSE(ui.IsOpen(1));
+    EXPECT_FALSE(ui.IsOpen(2));
+    EXPECT_EQ(OpenDescriptorCount(), before);
+}
 
 TEST_F(FileSlotsTest, AFullDiskIsError61) {
     ASSERT_TRUE(ui.OpenForWriting("/dev/full", 2));
