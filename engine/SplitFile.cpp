@@ -1,5 +1,7 @@
 #include <algorithm>
 #include <limits>
+#include <map>
+#include <utility>
 
 #include "Engine.h"
 #include "EngineSupport.h"
@@ -177,13 +179,28 @@ Outcome Splitter::CheckBeforeWriting() {
 
     // A part path that is the file itself (its name ends in those three
     // digits, or a link leads to it) would be emptied while it is read.
+    // Two part paths that are one file through a link would be written one
+    // over the other, and the split would end with a part missing.
+    std::map<std::pair<std::uint64_t, std::uint64_t>, std::string> existing;
     for (std::int64_t i = 0; i < partsOpened_; ++i) {
         std::string part = PartPath(stem_, i);
-        if (part == filename_ || engine::IsFile(fs_, part, source_)) {
+        FileInfo info;
+        const bool exists = fs_.PathStat(part, &info, true) == 0;
+        if (part == filename_ ||
+            (exists && info.device == source_.device && info.inode == source_.inode)) {
             return Outcome::Refusal("Il file da suddividere verrebbe sovrascritto dalla parte '" +
                                     part +
                                     "', che ha il suo stesso nome o è un collegamento ad esso. "
                                     "Rinomina il file e riprova.");
+        }
+        if (!exists || !info.IsRegular())
+            continue;
+        auto [other, added] = existing.try_emplace({info.device, info.inode}, part);
+        if (!added) {
+            return Outcome::Refusal("Le parti '" + other->second + "' e '" + part +
+                                    "' sono lo stesso file (una è un collegamento all'altra): la "
+                                    "suddivisione le scriverebbe una sopra l'altra. Rimuovi il "
+                                    "collegamento e riprova.");
         }
     }
 

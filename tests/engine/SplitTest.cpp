@@ -302,6 +302,27 @@ TEST_F(EngineTest, SplitRefusesAPartThatIsTheFileThroughALink) {
     }
 }
 
+// Part paths that are one file: the split would write one part over the
+// other and end with a part missing.
+TEST_F(EngineTest, SplitRefusesTwoPartsThatAreOneFile) {
+    const std::string data = PatternBytes(40000);
+    WriteFile(Path("foto.zip"), data);
+    WriteFile(Path("foto.000"), "vecchia parte");
+    fsys::create_symlink("foto.000", Path("foto.002"));
+
+    EXPECT_FALSE(SplitFile(ui, Path("foto.zip"), 16));
+
+    EXPECT_EQ(ui.boxes,
+              (std::vector<Box>{kSplitQuestion,
+                                {"Le parti '" + Path("foto.000") + "' e '" + Path("foto.002") +
+                                     "' sono lo stesso file (una è un collegamento all'altra): la "
+                                     "suddivisione le scriverebbe una sopra l'altra. Rimuovi il "
+                                     "collegamento e riprova.",
+                                 MB_OK | MB_ICONEXCLAMATION, kAppTitle}}));
+    EXPECT_EQ(ReadFile(Path("foto.000")), "vecchia parte");
+    EXPECT_FALSE(fsys::exists(Path("foto.001")));
+}
+
 // A file system whose free space is what the test says.
 class SmallDisk : public FaultyFileSystem {
 public:
