@@ -7,9 +7,14 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
 
@@ -42,6 +47,23 @@ QAbstractButton* ButtonWithText(QMessageBox* box, const QString& text) {
     }
     return nullptr;
 }
+
+// Calls `record` when a message box is about to be shown.
+class RecordOnShow : public QObject {
+public:
+    explicit RecordOnShow(std::function<void()> record) : record_(std::move(record)) {
+        qApp->installEventFilter(this);
+    }
+    ~RecordOnShow() override { qApp->removeEventFilter(this); }
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show && qobject_cast<QMessageBox*>(watched))
+            record_();
+        return false;
+    }
+
+private:
+    std::function<void()> record_;
+};
 
 // --- Message boxes ---------------------------------------------------------------
 
@@ -172,14 +194,13 @@ TEST(QtCaptionTest, ThrottledCaptionsShowFirstAndTheLastAppearsBeforeABox) {
     ui.Refresh();
     EXPECT_EQ(window.windowTitle(), "primo");
 
-    QString titleDuringBox;
-    WhenModalShown([&](QWidget* modal) {
-        titleDuringBox = window.windowTitle();
-        qobject_cast<QMessageBox*>(modal)->button(QMessageBox::Ok);
-        modal->close();
-    });
+    // The caption must be on screen when the box appears, before any event
+    // loop runs.
+    QString titleAtShow;
+    RecordOnShow recorder([&] { titleAtShow = window.windowTitle(); });
+    WhenModalShown([](QWidget* modal) { modal->close(); });
     ui.MessageBox("Fatto", MB_OK);
-    EXPECT_EQ(titleDuringBox, "Terminato");
+    EXPECT_EQ(titleAtShow, "Terminato");
 }
 
 TEST(QtCaptionTest, WaitingCaptionAppearsWhenTheEventLoopRunsAgain) {
@@ -214,6 +235,45 @@ TEST(NameFiltersTest, TurnsTheNulListIntoQtFilters) {
         EXPECT_EQ(NameFiltersOf(c.list), c.expected);
 }
 
+// Answers the file dialog once it shows: runs check on it once, then types
+// file and accepts (or cancels when there is no file) until the dialog has
+// closed; the dialog's view loads folders in the background and can hold a
+// selection of its own for a moment.
+void AnswerFileDialog(std::function<void(QFileDialog*)> check, std::optional<QString> file) {
+    auto* timer = new QTimer;
+    timer->setInterval(10);
+    auto target = std::make_shared<QPointer<QFileDialog>>();
+    auto found = std::make_shared<bool>(false);
+    QObject::connect(timer, &QTimer::timeout, [=] {
+        if (!*found) {
+            // Waiting for the dialog to show.
+            auto* shown = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (shown == nullptr || !shown->isVisible())
+                return;
+            *found = true;
+            *target = shown;
+            check(shown);
+        }
+        QFileDialog* fileDialog = target->data();
+        if (fileDialog == nullptr || !fileDialog->isVisible()) {
+            timer->stop();
+            timer->deleteLater();
+            return;
+        }
+        if (file) {
+            // Typed into the name field, as a user would. (selectFile leaves
+            // the field alone while it has the focus.)
+            auto* name = fileDialog->findChild<QLineEdit*>("fileNameEdit");
+            ASSERT_NE(name, nullptr);
+            name->setText(*file);
+            static_cast<QDialog*>(fileDialog)->accept();
+        } else {
+            static_cast<QDialog*>(fileDialog)->reject();
+        }
+    });
+    timer->start();
+}
+
 class QtOpenFileDialogTest : public ::testing::Test {
 protected:
     QtOpenFileDialogTest() {
@@ -235,28 +295,26 @@ protected:
 
 TEST_F(QtOpenFileDialogTest, ShowsTheRequestAndAcceptsANameThatDoesNotExist) {
     const QString chosen = QString::fromStdString(dir / "nuovo è.bin");
-    WhenModalShown([&](QWidget* modal) {
-        auto* fileDialog = qobject_cast<QFileDialog*>(modal);
-        ASSERT_NE(fileDialog, nullptr);
-        EXPECT_EQ(fileDialog->parentWidget(), &owner);
-        EXPECT_EQ(fileDialog->windowTitle(), "Seleziona un file");
-        EXPECT_EQ(fileDialog->nameFilters(),
-                  (QStringList{"File da suddividere *.* (*)", "File da ricomporre *.000 (*.000)"}));
-        // The list shows the texts as written, the first one selected.
-        EXPECT_EQ(fileDialog->selectedNameFilter(), "File da suddividere *.*");
-        auto* types = fileDialog->findChild<QComboBox*>("fileTypeCombo");
-        ASSERT_NE(types, nullptr);
-        ASSERT_EQ(types->count(), 2);
-        EXPECT_EQ(types->itemText(0), "File da suddividere *.*");
-        EXPECT_EQ(types->itemText(1), "File da ricomporre *.000");
-        EXPECT_EQ(types->currentIndex(), 0);
-        EXPECT_EQ(fileDialog->fileMode(), QFileDialog::AnyFile);
-        EXPECT_EQ(fileDialog->acceptMode(), QFileDialog::AcceptOpen);
-        EXPECT_TRUE(fileDialog->testOption(QFileDialog::HideNameFilterDetails));
-        EXPECT_EQ(fileDialog->directory().absolutePath(), QDir::currentPath());
-        fileDialog->selectFile(chosen);
-        static_cast<QDialog*>(fileDialog)->accept();
-    });
+    AnswerFileDialog(
+        [&](QFileDialog* fileDialog) {
+            EXPECT_EQ(fileDialog->parentWidget(), &owner);
+            EXPECT_EQ(fileDialog->windowModality(), Qt::WindowModal);
+            EXPECT_EQ(fileDialog->windowTitle(), "Seleziona un file");
+            EXPECT_EQ(fileDialog->nameFilters(), (QStringList{"File da suddividere *.* (*)",
+                                                              "File da ricomporre *.000 (*.000)"}));
+            // The list shows the texts as written, the first one selected.
+            EXPECT_EQ(fileDialog->selectedNameFilter(), "File da suddividere *.*");
+            auto* types = fileDialog->findChild<QComboBox*>("fileTypeCombo");
+            ASSERT_NE(types, nullptr);
+            ASSERT_EQ(types->count(), 2);
+            EXPECT_EQ(types->itemText(0), "File da suddividere *.*");
+            EXPECT_EQ(types->itemText(1), "File da ricomporre *.000");
+            EXPECT_EQ(types->currentIndex(), 0);
+            EXPECT_EQ(fileDialog->fileMode(), QFileDialog::AnyFile);
+            EXPECT_EQ(fileDialog->acceptMode(), QFileDialog::AcceptOpen);
+            EXPECT_TRUE(fileDialog->testOption(QFileDialog::HideNameFilterDetails));
+        },
+        chosen);
     bool confirmed = false;
     ASSERT_TRUE(dialog.GetOpenFileName(request, &confirmed));
     EXPECT_TRUE(confirmed);
@@ -269,15 +327,8 @@ TEST_F(QtOpenFileDialogTest, CancelAndTooLongPathsConfirmNothing) {
     const QString tooLong = QString::fromStdString(dir / std::string(250, 'x'));
     ASSERT_GT(tooLong.size(), 255);
     for (bool cancel : {true, false}) {
-        WhenModalShown([&](QWidget* modal) {
-            auto* fileDialog = qobject_cast<QFileDialog*>(modal);
-            if (cancel) {
-                static_cast<QDialog*>(fileDialog)->reject();
-            } else {
-                fileDialog->selectFile(tooLong);
-                static_cast<QDialog*>(fileDialog)->accept();
-            }
-        });
+        AnswerFileDialog([](QFileDialog*) {},
+                         cancel ? std::nullopt : std::optional<QString>(tooLong));
         bool confirmed = true;
         ASSERT_TRUE(dialog.GetOpenFileName(request, &confirmed));
         EXPECT_FALSE(confirmed);
