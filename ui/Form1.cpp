@@ -20,18 +20,11 @@
 #include "Engine.h"
 #include "Modulo1.h"
 #include "Text.h"
+#include "Twips.h"
 #include "frmAbout.h"
 
 namespace fettafile {
 namespace {
-
-// The window is laid out in twips; 15 twips make one logical pixel.
-int Px(int twips) {
-    return qRound(twips / 15.0);
-}
-QRect TwipsRect(int left, int top, int width, int height) {
-    return QRect(Px(left), Px(top), Px(width), Px(height));
-}
 
 struct SizeEntry {
     const char* text;

@@ -17,6 +17,7 @@
 #include "AppIcon.h"
 #include "Launch.h"
 #include "UiServices.h"
+#include "Twips.h"
 
 // The resources of a static library must be registered by hand, and outside
 // any namespace.
@@ -27,14 +28,6 @@ static void RegisterAboutResources() {
 namespace fettafile {
 
 namespace {
-
-// The window is laid out in twips; 15 twips make one logical pixel.
-int Px(int twips) {
-    return qRound(twips / 15.0);
-}
-QRect TwipsRect(int left, int top, int width, int height) {
-    return QRect(Px(left), Px(top), Px(width), Px(height));
-}
 
 // The rights GetKeyValue asks for: KEY_READ | KEY_WRITE | KEY_CREATE_LINK.
 constexpr std::uint32_t kKeyAccess = 0x2003F;
