@@ -11,7 +11,8 @@ namespace fettafile {
 
 std::string FormatIndex(std::int64_t value) {
     std::string digits = std::to_string(value < 0 ? -value : value);
-    if (digits.size() < 3) digits.insert(0, 3 - digits.size(), '0');
+    if (digits.size() < 3)
+        digits.insert(0, 3 - digits.size(), '0');
     return value < 0 ? "-" + digits : digits;
 }
 
@@ -24,7 +25,8 @@ std::string HeaderBuffer(std::string_view text) {
 namespace {
 
 bool IsDigitIn(char c, int base) {
-    if (base == 16) return std::isxdigit(static_cast<unsigned char>(c)) != 0;
+    if (base == 16)
+        return std::isxdigit(static_cast<unsigned char>(c)) != 0;
     return c >= '0' && c < '0' + base;
 }
 
@@ -32,10 +34,12 @@ bool IsDigitIn(char c, int base) {
 double LeadingValue(const std::string& s) {
     std::size_t i = 0;
     if (!s.empty() && s[0] == '&') {
-        if (s.size() < 2) return 0;
+        if (s.size() < 2)
+            return 0;
         char kind = static_cast<char>(std::toupper(static_cast<unsigned char>(s[1])));
         int base = kind == 'H' ? 16 : kind == 'O' ? 8 : 0;
-        if (base == 0) return 0;
+        if (base == 0)
+            return 0;
         double value = 0;
         for (i = 2; i < s.size() && IsDigitIn(s[i], base); ++i) {
             value = value * base + std::stoi(std::string(1, s[i]), nullptr, 16);
@@ -44,7 +48,8 @@ double LeadingValue(const std::string& s) {
     }
     // Copy the decimal form, with D as exponent written E, for strtod.
     std::string number;
-    if (i < s.size() && (s[i] == '+' || s[i] == '-')) number += s[i++];
+    if (i < s.size() && (s[i] == '+' || s[i] == '-'))
+        number += s[i++];
     bool digits = false;
     while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i]))) {
         number += s[i++];
@@ -57,17 +62,20 @@ double LeadingValue(const std::string& s) {
             digits = true;
         }
     }
-    if (!digits) return 0;
+    if (!digits)
+        return 0;
     if (i < s.size() && std::strchr("EeDd", s[i]) != nullptr) {
         std::size_t j = i + 1;
         std::string exponent = "E";
-        if (j < s.size() && (s[j] == '+' || s[j] == '-')) exponent += s[j++];
+        if (j < s.size() && (s[j] == '+' || s[j] == '-'))
+            exponent += s[j++];
         bool expDigits = false;
         while (j < s.size() && std::isdigit(static_cast<unsigned char>(s[j]))) {
             exponent += s[j++];
             expDigits = true;
         }
-        if (expDigits) number += exponent;
+        if (expDigits)
+            number += exponent;
     }
     return std::strtod(number.c_str(), nullptr);
 }
@@ -77,11 +85,13 @@ double LeadingValue(const std::string& s) {
 Status ReadNumber(std::string_view text, std::int16_t* value) {
     std::string compact;
     for (char c : text) {
-        if (c != ' ' && c != '\t' && c != '\n') compact += c;
+        if (c != ' ' && c != '\t' && c != '\n')
+            compact += c;
     }
     // nearbyint rounds a half to the even neighbour in the default mode.
     double rounded = std::nearbyint(LeadingValue(compact));
-    if (!(rounded >= -32768.0 && rounded <= 32767.0)) return Status::Error(err::Overflow);
+    if (!(rounded >= -32768.0 && rounded <= 32767.0))
+        return Status::Error(err::Overflow);
     *value = static_cast<std::int16_t>(rounded);
     return Status::Ok();
 }
@@ -94,9 +104,13 @@ PartHeader PartHeader::Make(std::int64_t index, std::int64_t count, std::string_
     return PartHeader(HeaderBuffer(text));
 }
 
-PartHeader PartHeader::FromBytes(std::string_view bytes) { return PartHeader(HeaderBuffer(bytes)); }
+PartHeader PartHeader::FromBytes(std::string_view bytes) {
+    return PartHeader(HeaderBuffer(bytes));
+}
 
-bool PartHeader::HasMagic() const { return std::string_view(buffer_).substr(0, 7) == kMagic; }
+bool PartHeader::HasMagic() const {
+    return std::string_view(buffer_).substr(0, 7) == kMagic;
+}
 
 Status PartHeader::Index(std::int16_t* index) const {
     return ReadNumber(std::string_view(buffer_).substr(7, 3), index);
@@ -106,10 +120,13 @@ Status PartHeader::Count(std::int16_t* count) const {
     return ReadNumber(std::string_view(buffer_).substr(10, 3), count);
 }
 
-std::string PartHeader::TailBytes() const { return buffer_.substr(13, 3); }
+std::string PartHeader::TailBytes() const {
+    return buffer_.substr(13, 3);
+}
 
 std::optional<std::string> Stem(std::string_view path) {
-    if (CharacterCount(path) < 3) return std::nullopt;
+    if (CharacterCount(path) < 3)
+        return std::nullopt;
     return std::string(DropLastCharacters(path, 3));
 }
 
@@ -133,10 +150,12 @@ JoinedPathResult JoinedPath(std::string_view stem, std::string_view tailBytes) {
         "validi in un nome di file. Il file non è stato ricomposto.";
     for (char c : tailBytes) {
         unsigned char u = static_cast<unsigned char>(c);
-        if (u < 0x20 || u == 0x7F || c == '/' || c == '\\') return {{}, kRefusal};
+        if (u < 0x20 || u == 0x7F || c == '/' || c == '\\')
+            return {{}, kRefusal};
     }
     auto tail = FromWindows1252(tailBytes);
-    if (!tail) return {{}, kRefusal};
+    if (!tail)
+        return {{}, kRefusal};
     return {std::string(stem) + *tail, {}};
 }
 

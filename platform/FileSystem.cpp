@@ -27,9 +27,15 @@ void Fill(const struct stat& st, FileInfo* info) {
 
 }  // namespace
 
-bool FileInfo::IsRegular() const { return S_ISREG(mode); }
-bool FileInfo::IsDirectory() const { return S_ISDIR(mode); }
-bool FileInfo::IsSymlink() const { return S_ISLNK(mode); }
+bool FileInfo::IsRegular() const {
+    return S_ISREG(mode);
+}
+bool FileInfo::IsDirectory() const {
+    return S_ISDIR(mode);
+}
+bool FileInfo::IsSymlink() const {
+    return S_ISLNK(mode);
+}
 
 int PosixFileSystem::Open(const std::string& path, int flags, unsigned mode) {
     int fd;
@@ -62,7 +68,8 @@ std::int64_t PosixFileSystem::CopyRange(int inFd, std::int64_t* inOffset, int ou
     do {
         n = ::copy_file_range(inFd, &offset, outFd, nullptr, count, 0);
     } while (n < 0 && errno == EINTR);
-    if (n >= 0) *inOffset = offset;
+    if (n >= 0)
+        *inOffset = offset;
     return OrErrno<std::int64_t>(n);
 }
 
@@ -85,7 +92,8 @@ int PosixFileSystem::Flush(int fd) {
 
 int PosixFileSystem::FileStat(int fd, FileInfo* info) {
     struct stat st {};
-    if (::fstat(fd, &st) < 0) return -errno;
+    if (::fstat(fd, &st) < 0)
+        return -errno;
     Fill(st, info);
     return 0;
 }
@@ -93,14 +101,16 @@ int PosixFileSystem::FileStat(int fd, FileInfo* info) {
 int PosixFileSystem::PathStat(const std::string& path, FileInfo* info, bool followLinks) {
     struct stat st {};
     int r = followLinks ? ::stat(path.c_str(), &st) : ::lstat(path.c_str(), &st);
-    if (r < 0) return -errno;
+    if (r < 0)
+        return -errno;
     Fill(st, info);
     return 0;
 }
 
 int PosixFileSystem::FreeSpace(const std::string& directory, std::uint64_t* bytes) {
     struct statvfs vfs {};
-    if (::statvfs(directory.c_str(), &vfs) < 0) return -errno;
+    if (::statvfs(directory.c_str(), &vfs) < 0)
+        return -errno;
     *bytes = static_cast<std::uint64_t>(vfs.f_bavail) * vfs.f_frsize;
     return 0;
 }
@@ -121,7 +131,8 @@ int PosixFileSystem::ReadLink(const std::string& path, std::string* target) {
     std::vector<char> buffer(256);
     for (;;) {
         ssize_t n = ::readlink(path.c_str(), buffer.data(), buffer.size());
-        if (n < 0) return -errno;
+        if (n < 0)
+            return -errno;
         if (static_cast<std::size_t>(n) < buffer.size()) {
             target->assign(buffer.data(), static_cast<std::size_t>(n));
             return 0;

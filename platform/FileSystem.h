@@ -61,8 +61,7 @@ public:
     int Open(const std::string& path, int flags, unsigned mode) override;
     std::int64_t Read(int fd, void* buffer, std::size_t count) override;
     std::int64_t Write(int fd, const void* buffer, std::size_t count) override;
-    std::int64_t CopyRange(int inFd, std::int64_t* inOffset, int outFd,
-                           std::size_t count) override;
+    std::int64_t CopyRange(int inFd, std::int64_t* inOffset, int outFd, std::size_t count) override;
     std::int64_t Seek(int fd, std::int64_t offset) override;
     int Close(int fd) override;
     int Flush(int fd) override;

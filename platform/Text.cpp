@@ -8,16 +8,23 @@ namespace fettafile {
 
 namespace {
 
-bool IsContinuation(unsigned char c) { return (c & 0xC0) == 0x80; }
+bool IsContinuation(unsigned char c) {
+    return (c & 0xC0) == 0x80;
+}
 
 // Length in bytes of the character starting at text[i].
 std::size_t CharacterLength(std::string_view text, std::size_t i) {
     unsigned char lead = static_cast<unsigned char>(text[i]);
-    std::size_t length = lead < 0x80 ? 1 : lead >= 0xF0 && lead < 0xF8 ? 4
-                       : lead >= 0xE0 ? 3 : lead >= 0xC2 ? 2 : 1;
-    if (i + length > text.size()) return 1;
+    std::size_t length = lead < 0x80                   ? 1
+                         : lead >= 0xF0 && lead < 0xF8 ? 4
+                         : lead >= 0xE0                ? 3
+                         : lead >= 0xC2                ? 2
+                                                       : 1;
+    if (i + length > text.size())
+        return 1;
     for (std::size_t k = 1; k < length; ++k) {
-        if (!IsContinuation(static_cast<unsigned char>(text[i + k]))) return 1;
+        if (!IsContinuation(static_cast<unsigned char>(text[i + k])))
+            return 1;
     }
     return length;
 }
@@ -25,16 +32,19 @@ std::size_t CharacterLength(std::string_view text, std::size_t i) {
 // Byte offset where the last n characters of text begin.
 std::size_t StartOfLast(std::string_view text, std::size_t n) {
     std::size_t total = CharacterCount(text);
-    if (n >= total) return 0;
+    if (n >= total)
+        return 0;
     std::size_t skip = total - n;
     std::size_t i = 0;
-    while (skip-- > 0) i += CharacterLength(text, i);
+    while (skip-- > 0)
+        i += CharacterLength(text, i);
     return i;
 }
 
 std::optional<std::string> Convert(std::string_view input, const char* to, const char* from) {
     iconv_t cd = ::iconv_open(to, from);
-    if (cd == reinterpret_cast<iconv_t>(-1)) return std::nullopt;
+    if (cd == reinterpret_cast<iconv_t>(-1))
+        return std::nullopt;
     std::string output(input.size() * 4 + 4, '\0');
     char* in = const_cast<char*>(input.data());
     std::size_t inLeft = input.size();
@@ -42,7 +52,8 @@ std::optional<std::string> Convert(std::string_view input, const char* to, const
     std::size_t outLeft = output.size();
     std::size_t r = ::iconv(cd, &in, &inLeft, &out, &outLeft);
     ::iconv_close(cd);
-    if (r == static_cast<std::size_t>(-1) || inLeft != 0) return std::nullopt;
+    if (r == static_cast<std::size_t>(-1) || inLeft != 0)
+        return std::nullopt;
     output.resize(output.size() - outLeft);
     return output;
 }
@@ -51,7 +62,8 @@ std::optional<std::string> Convert(std::string_view input, const char* to, const
 
 std::size_t CharacterCount(std::string_view text) {
     std::size_t count = 0;
-    for (std::size_t i = 0; i < text.size(); i += CharacterLength(text, i)) ++count;
+    for (std::size_t i = 0; i < text.size(); i += CharacterLength(text, i))
+        ++count;
     return count;
 }
 
@@ -61,13 +73,15 @@ std::string_view LastCharacters(std::string_view text, std::size_t n) {
 
 std::string_view DropLastCharacters(std::string_view text, std::size_t n) {
     std::size_t total = CharacterCount(text);
-    if (n >= total) return text.substr(0, 0);
+    if (n >= total)
+        return text.substr(0, 0);
     return text.substr(0, StartOfLast(text, n));
 }
 
 std::string_view FirstCharacters(std::string_view text, std::size_t n) {
     std::size_t i = 0;
-    while (n-- > 0 && i < text.size()) i += CharacterLength(text, i);
+    while (n-- > 0 && i < text.size())
+        i += CharacterLength(text, i);
     return text.substr(0, i);
 }
 

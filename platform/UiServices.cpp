@@ -18,8 +18,10 @@ constexpr std::int64_t kCopyRangeStep = std::int64_t{1} << 30;
 
 std::string ParentOf(const std::string& path) {
     auto slash = path.find_last_of('/');
-    if (slash == std::string::npos) return ".";
-    if (slash == 0) return "/";
+    if (slash == std::string::npos)
+        return ".";
+    if (slash == 0)
+        return "/";
     return path.substr(0, slash);
 }
 
@@ -31,9 +33,11 @@ bool IsDirectory(const std::string& path) {
 // A missing file in an existing folder is "file not found"; a missing folder
 // on the way is "path not found".
 Status OpenError(int code, const std::string& path) {
-    if (code == ENOENT && !IsDirectory(ParentOf(path))) return Status::Error(err::PathNotFound);
+    if (code == ENOENT && !IsDirectory(ParentOf(path)))
+        return Status::Error(err::PathNotFound);
     // A file system that refuses a name (a memory stick refusing "?", say).
-    if (code == EINVAL) return Status::Error(err::BadFileName);
+    if (code == EINVAL)
+        return Status::Error(err::BadFileName);
     return Status::FromErrno(code);
 }
 
@@ -46,10 +50,13 @@ bool IsRefusedCopy(std::int64_t r) {
 
 UiServices::UiServices(FileSystem& fs) : fs_(fs) {}
 
-UiServices::~UiServices() { CloseAll(); }
+UiServices::~UiServices() {
+    CloseAll();
+}
 
 UiServices::Slot* UiServices::Use(int slot) {
-    if (slot != 1 && slot != 2) return nullptr;
+    if (slot != 1 && slot != 2)
+        return nullptr;
     return &slots_[slot - 1];
 }
 
@@ -59,19 +66,24 @@ bool UiServices::IsOpen(int slot) const {
 
 Status UiServices::Open(const std::string& path, int slot, int flags, unsigned mode) {
     Slot* s = Use(slot);
-    if (!s) return Status::Error(err::BadFileName);
-    if (s->fd >= 0) return Status::Error(err::FileAlreadyOpen);
-    if (path.empty()) return Status::Error(err::BadFileName);
+    if (!s)
+        return Status::Error(err::BadFileName);
+    if (s->fd >= 0)
+        return Status::Error(err::FileAlreadyOpen);
+    if (path.empty())
+        return Status::Error(err::BadFileName);
     // Without O_NONBLOCK, opening a named pipe would wait for its other end
     // for ever; regular files ignore the flag.
     int fd = fs_.Open(path, flags | O_NONBLOCK, mode);
-    if (fd < 0) return OpenError(-fd, path);
+    if (fd < 0)
+        return OpenError(-fd, path);
     FileInfo info;
     int r = fs_.FileStat(fd, &info);
     if (r < 0 || info.IsDirectory() || S_ISFIFO(info.mode) || S_ISSOCK(info.mode)) {
         fs_.Close(fd);
         // A file this call created is ours to take away again.
-        if (flags & O_EXCL) fs_.Unlink(path);
+        if (flags & O_EXCL)
+            fs_.Unlink(path);
         return r < 0 ? Status::FromErrno(-r) : Status::Error(err::PathFileAccess);
     }
     s->fd = fd;
@@ -95,20 +107,23 @@ Status UiServices::CreateNew(const std::string& path, int slot, unsigned mode) {
 Status UiServices::Length(int slot, std::int64_t* length) {
     FileInfo info;
     Status status = Info(slot, &info);
-    if (status) *length = info.size;
+    if (status)
+        *length = info.size;
     return status;
 }
 
 Status UiServices::Info(int slot, FileInfo* info) {
     Slot* s = Use(slot);
-    if (!s || s->fd < 0) return Status::Error(err::BadFileName);
+    if (!s || s->fd < 0)
+        return Status::Error(err::BadFileName);
     int r = fs_.FileStat(s->fd, info);
     return r < 0 ? Status::FromErrno(-r) : Status::Ok();
 }
 
 Status UiServices::ChangeMode(int slot, unsigned mode) {
     Slot* s = Use(slot);
-    if (!s || s->fd < 0) return Status::Error(err::BadFileName);
+    if (!s || s->fd < 0)
+        return Status::Error(err::BadFileName);
     int r = fs_.ChangeMode(s->fd, mode);
     return r < 0 ? Status::FromErrno(-r) : Status::Ok();
 }
@@ -116,7 +131,8 @@ Status UiServices::ChangeMode(int slot, unsigned mode) {
 Status UiServices::Read(int slot, std::size_t n, std::string* bytes) {
     bytes->clear();
     Slot* s = Use(slot);
-    if (!s || s->fd < 0) return Status::Error(err::BadFileName);
+    if (!s || s->fd < 0)
+        return Status::Error(err::BadFileName);
     bytes->resize(n);
     std::size_t got = 0;
     while (got < n) {
@@ -126,7 +142,8 @@ Status UiServices::Read(int slot, std::size_t n, std::string* bytes) {
             s->position += static_cast<std::int64_t>(got);
             return Status::FromErrno(static_cast<int>(-r));
         }
-        if (r == 0) break;
+        if (r == 0)
+            break;
         got += static_cast<std::size_t>(r);
     }
     bytes->resize(got);
@@ -136,19 +153,23 @@ Status UiServices::Read(int slot, std::size_t n, std::string* bytes) {
 
 bool UiServices::AtEnd(int slot) {
     Slot* s = Use(slot);
-    if (!s || s->fd < 0) return true;
+    if (!s || s->fd < 0)
+        return true;
     FileInfo info;
-    if (fs_.FileStat(s->fd, &info) < 0) return true;
+    if (fs_.FileStat(s->fd, &info) < 0)
+        return true;
     return s->position >= info.size;
 }
 
 Status UiServices::Write(int slot, std::string_view bytes) {
     Slot* s = Use(slot);
-    if (!s || s->fd < 0) return Status::Error(err::BadFileName);
+    if (!s || s->fd < 0)
+        return Status::Error(err::BadFileName);
     std::size_t done = 0;
     while (done < bytes.size()) {
         std::int64_t r = fs_.Write(s->fd, bytes.data() + done, bytes.size() - done);
-        if (r == 0) r = -ENOSPC;
+        if (r == 0)
+            r = -ENOSPC;
         if (r < 0) {
             s->position += static_cast<std::int64_t>(done);
             return Status::FromErrno(static_cast<int>(-r));
@@ -169,12 +190,15 @@ Status UiServices::Copy(int from, int to, std::int64_t n, std::int64_t* copied) 
     std::int64_t remaining = n;
     if (copyMethod_ == CopyMethod::Auto) {
         while (remaining > 0) {
-            std::int64_t r = fs_.CopyRange(in->fd, &in->position, out->fd,
-                                           static_cast<std::size_t>(std::min(remaining, kCopyRangeStep)));
-            if (r < 0 && !IsRefusedCopy(r)) return Status::FromErrno(static_cast<int>(-r));
+            std::int64_t r =
+                fs_.CopyRange(in->fd, &in->position, out->fd,
+                              static_cast<std::size_t>(std::min(remaining, kCopyRangeStep)));
+            if (r < 0 && !IsRefusedCopy(r))
+                return Status::FromErrno(static_cast<int>(-r));
             // A refusal, or no bytes (the end of the file, or a file the
             // kernel cannot copy from): read and write the rest instead.
-            if (r <= 0) break;
+            if (r <= 0)
+                break;
             remaining -= r;
             *copied += r;
             out->position += r;
@@ -182,7 +206,8 @@ Status UiServices::Copy(int from, int to, std::int64_t n, std::int64_t* copied) 
         // The in-kernel copy moves its own offset, not the descriptor's.
         if (*copied > 0) {
             std::int64_t r = fs_.Seek(in->fd, in->position);
-            if (r < 0) return Status::FromErrno(static_cast<int>(-r));
+            if (r < 0)
+                return Status::FromErrno(static_cast<int>(-r));
         }
     }
     if (remaining > 0) {
@@ -199,13 +224,17 @@ Status UiServices::CopyReadWrite(Slot& in, Slot& out, std::int64_t n, std::int64
     while (n > 0) {
         std::size_t want = static_cast<std::size_t>(std::min<std::int64_t>(n, buffer.size()));
         std::int64_t r = fs_.Read(in.fd, buffer.data(), want);
-        if (r < 0) return Status::FromErrno(static_cast<int>(-r));
-        if (r == 0) break;
+        if (r < 0)
+            return Status::FromErrno(static_cast<int>(-r));
+        if (r == 0)
+            break;
         in.position += r;
         std::size_t done = 0;
         while (done < static_cast<std::size_t>(r)) {
-            std::int64_t w = fs_.Write(out.fd, buffer.data() + done, static_cast<std::size_t>(r) - done);
-            if (w == 0) w = -ENOSPC;
+            std::int64_t w =
+                fs_.Write(out.fd, buffer.data() + done, static_cast<std::size_t>(r) - done);
+            if (w == 0)
+                w = -ENOSPC;
             if (w < 0) {
                 out.position += static_cast<std::int64_t>(done);
                 *copied += static_cast<std::int64_t>(done);
@@ -222,20 +251,24 @@ Status UiServices::CopyReadWrite(Slot& in, Slot& out, std::int64_t n, std::int64
 
 void UiServices::WillRead(int slot, std::int64_t n) {
     Slot* s = Use(slot);
-    if (s && s->fd >= 0 && n > 0) fs_.WillRead(s->fd, s->position, n);
+    if (s && s->fd >= 0 && n > 0)
+        fs_.WillRead(s->fd, s->position, n);
 }
 
 Status UiServices::Flush(int slot) {
     Slot* s = Use(slot);
-    if (!s || s->fd < 0) return Status::Error(err::BadFileName);
+    if (!s || s->fd < 0)
+        return Status::Error(err::BadFileName);
     int r = fs_.Flush(s->fd);
     return r < 0 ? Status::FromErrno(-r) : Status::Ok();
 }
 
 Status UiServices::Close(int slot) {
     Slot* s = Use(slot);
-    if (!s) return Status::Error(err::BadFileName);
-    if (s->fd < 0) return Status::Ok();
+    if (!s)
+        return Status::Error(err::BadFileName);
+    if (s->fd < 0)
+        return Status::Ok();
     int r = fs_.Close(s->fd);
     *s = Slot{};
     return r < 0 ? Status::FromErrno(-r) : Status::Ok();
@@ -246,11 +279,15 @@ void UiServices::CloseAll() {
     Close(1);
 }
 
-bool UiServices::Exists(const std::string& path) const { return FileExists(path); }
+bool UiServices::Exists(const std::string& path) const {
+    return FileExists(path);
+}
 
 namespace {
 
-bool IsHidden(const std::string& name) { return !name.empty() && name[0] == '.'; }
+bool IsHidden(const std::string& name) {
+    return !name.empty() && name[0] == '.';
+}
 
 bool IsOrdinaryFile(const std::string& path) {
     struct stat st {};
@@ -262,7 +299,8 @@ bool IsOrdinaryFile(const std::string& path) {
 std::string Pattern(const std::string& name) {
     std::string pattern;
     for (char c : name) {
-        if (c == '[' || c == '\\') pattern += '\\';
+        if (c == '[' || c == '\\')
+            pattern += '\\';
         pattern += c;
     }
     return pattern;
@@ -272,16 +310,21 @@ std::string Pattern(const std::string& name) {
 // pattern (every name when pattern is empty).
 bool FolderHolds(const std::string& folder, const std::string& pattern) {
     DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
-    if (!dir) return false;
+    if (!dir)
+        return false;
     bool found = false;
     while (!found) {
         errno = 0;
         dirent* entry = ::readdir(dir);
-        if (!entry) break;
+        if (!entry)
+            break;
         std::string name = entry->d_name;
-        if (IsHidden(name)) continue;
-        if (!pattern.empty() && ::fnmatch(pattern.c_str(), name.c_str(), 0) != 0) continue;
-        std::string full = folder.empty() ? name : (folder.back() == '/' ? folder : folder + "/") + name;
+        if (IsHidden(name))
+            continue;
+        if (!pattern.empty() && ::fnmatch(pattern.c_str(), name.c_str(), 0) != 0)
+            continue;
+        std::string full =
+            folder.empty() ? name : (folder.back() == '/' ? folder : folder + "/") + name;
         found = IsOrdinaryFile(full);
     }
     ::closedir(dir);
@@ -291,13 +334,17 @@ bool FolderHolds(const std::string& folder, const std::string& pattern) {
 }  // namespace
 
 bool FileExists(const std::string& path) {
-    if (path.empty()) return false;
-    if (path.back() == '/') return FolderHolds(path, {});
+    if (path.empty())
+        return false;
+    if (path.back() == '/')
+        return FolderHolds(path, {});
     auto slash = path.find_last_of('/');
     std::string folder = slash == std::string::npos ? std::string{} : path.substr(0, slash + 1);
     std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    if (name.find_first_of("*?") != std::string::npos) return FolderHolds(folder, Pattern(name));
-    if (IsHidden(name)) return false;
+    if (name.find_first_of("*?") != std::string::npos)
+        return FolderHolds(folder, Pattern(name));
+    if (IsHidden(name))
+        return false;
     return IsOrdinaryFile(path);
 }
 

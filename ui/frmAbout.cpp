@@ -16,8 +16,8 @@
 
 #include "AppIcon.h"
 #include "Launch.h"
-#include "UiServices.h"
 #include "Twips.h"
+#include "UiServices.h"
 
 // The resources of a static library must be registered by hand, and outside
 // any namespace.

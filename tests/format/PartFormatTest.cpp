@@ -33,25 +33,23 @@ TEST_P(ReadNumberTest, ReadsLikeTheHeaderFields) {
 
 INSTANTIATE_TEST_SUITE_P(
     Fields, ReadNumberTest,
-    ::testing::Values(NumberCase{"000", 0}, NumberCase{"003", 3}, NumberCase{"998", 998},
-                      NumberCase{"0A1", 0},     // the letter ends the number
-                      NumberCase{"   ", 0},     // no number reads as 0
-                      NumberCase{"1 2", 12},    // blanks are skipped anywhere
-                      NumberCase{"1\t2", 12}, NumberCase{"1\n2", 12},
-                      NumberCase{"1\r2", 1},    // a carriage return is not skipped
-                      NumberCase{"2.5", 2},     // a half goes to the even neighbour
-                      NumberCase{"3.5", 4}, NumberCase{"0.5", 0}, NumberCase{"1.5", 2},
-                      NumberCase{".51", 1}, NumberCase{"-01", -1}, NumberCase{"+7", 7},
-                      NumberCase{"-2.5", -2}, NumberCase{"1E2", 100}, NumberCase{"1d2", 100},
-                      NumberCase{"1E", 1},      // an exponent without digits is ignored
-                      NumberCase{"&HF", 15}, NumberCase{"&hff", 255}, NumberCase{"&O17", 15},
-                      NumberCase{"&O8", 0}, NumberCase{"&", 0}, NumberCase{"&X1", 0},
-                      NumberCase{"--1", 0}, NumberCase{"", 0},
-                      NumberCase{"32767", 32767}, NumberCase{"-32768", -32768},
-                      // Values past 16 bits are errors.
-                      NumberCase{"32768", 0, true}, NumberCase{"32767.5", 0, true},
-                      NumberCase{"-32769", 0, true}, NumberCase{"1E9", 0, true},
-                      NumberCase{"9E999", 0, true}, NumberCase{"&HFFFFF", 0, true}));
+    ::testing::Values(
+        NumberCase{"000", 0}, NumberCase{"003", 3}, NumberCase{"998", 998},
+        NumberCase{"0A1", 0},   // the letter ends the number
+        NumberCase{"   ", 0},   // no number reads as 0
+        NumberCase{"1 2", 12},  // blanks are skipped anywhere
+        NumberCase{"1\t2", 12}, NumberCase{"1\n2", 12},
+        NumberCase{"1\r2", 1},  // a carriage return is not skipped
+        NumberCase{"2.5", 2},   // a half goes to the even neighbour
+        NumberCase{"3.5", 4}, NumberCase{"0.5", 0}, NumberCase{"1.5", 2}, NumberCase{".51", 1},
+        NumberCase{"-01", -1}, NumberCase{"+7", 7}, NumberCase{"-2.5", -2}, NumberCase{"1E2", 100},
+        NumberCase{"1d2", 100}, NumberCase{"1E", 1},  // an exponent without digits is ignored
+        NumberCase{"&HF", 15}, NumberCase{"&hff", 255}, NumberCase{"&O17", 15},
+        NumberCase{"&O8", 0}, NumberCase{"&", 0}, NumberCase{"&X1", 0}, NumberCase{"--1", 0},
+        NumberCase{"", 0}, NumberCase{"32767", 32767}, NumberCase{"-32768", -32768},
+        // Values past 16 bits are errors.
+        NumberCase{"32768", 0, true}, NumberCase{"32767.5", 0, true}, NumberCase{"-32769", 0, true},
+        NumberCase{"1E9", 0, true}, NumberCase{"9E999", 0, true}, NumberCase{"&HFFFFF", 0, true}));
 
 // --- Header --------------------------------------------------------------
 
@@ -87,22 +85,21 @@ TEST_P(PartHeaderReadTest, ReadsTheFields) {
     EXPECT_EQ(header.TailBytes(), c.tail);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Headers, PartHeaderReadTest,
-    ::testing::Values(HeaderCase{"SPLITIT000003zip", true, 0, 3, "zip"},
-                      HeaderCase{"SPLITIT0A1003zip", true, 0, 3, "zip"},
-                      HeaderCase{"SPLITIT   003zip", true, 0, 3, "zip"},
-                      HeaderCase{"SPLITIT1 2003zip", true, 12, 3, "zip"},
-                      HeaderCase{"SPLITIT2.53.5zip", true, 2, 4, "zip"},
-                      // Longer content: only the first 16 bytes count.
-                      HeaderCase{"SPLITIT001002zipPAYLOAD", true, 1, 2, "zip"},
-                      // Short files are padded with spaces.
-                      HeaderCase{"SPLITIT", true, 0, 0, "   "},
-                      HeaderCase{"SPLITIT01", true, 1, 0, "   "},
-                      HeaderCase{"", false, 0, 0, "   "},
-                      // The magic is compared case for case.
-                      HeaderCase{"splitit000003zip", false, 0, 3, "zip"},
-                      HeaderCase{"SPLITIX000003zip", false, 0, 3, "zip"}));
+INSTANTIATE_TEST_SUITE_P(Headers, PartHeaderReadTest,
+                         ::testing::Values(HeaderCase{"SPLITIT000003zip", true, 0, 3, "zip"},
+                                           HeaderCase{"SPLITIT0A1003zip", true, 0, 3, "zip"},
+                                           HeaderCase{"SPLITIT   003zip", true, 0, 3, "zip"},
+                                           HeaderCase{"SPLITIT1 2003zip", true, 12, 3, "zip"},
+                                           HeaderCase{"SPLITIT2.53.5zip", true, 2, 4, "zip"},
+                                           // Longer content: only the first 16 bytes count.
+                                           HeaderCase{"SPLITIT001002zipPAYLOAD", true, 1, 2, "zip"},
+                                           // Short files are padded with spaces.
+                                           HeaderCase{"SPLITIT", true, 0, 0, "   "},
+                                           HeaderCase{"SPLITIT01", true, 1, 0, "   "},
+                                           HeaderCase{"", false, 0, 0, "   "},
+                                           // The magic is compared case for case.
+                                           HeaderCase{"splitit000003zip", false, 0, 3, "zip"},
+                                           HeaderCase{"SPLITIX000003zip", false, 0, 3, "zip"}));
 
 TEST(PartHeaderTest, CountPastSixteenBitsIsAnError) {
     PartHeader header = PartHeader::FromBytes("SPLITIT0001E9zip");
@@ -130,7 +127,8 @@ class NamingTest : public ::testing::TestWithParam<NamingCase> {};
 TEST_P(NamingTest, SwapsTheLastThreeCharacters) {
     const NamingCase& c = GetParam();
     EXPECT_EQ(Stem(c.path), c.stem);
-    if (!c.stem) return;
+    if (!c.stem)
+        return;
     TailResult tail = TailOf(c.path);
     ASSERT_TRUE(tail.refusal.empty()) << tail.refusal;
     EXPECT_EQ(tail.bytes, c.tailBytes);
@@ -180,7 +178,9 @@ TEST_P(JoinedPathRefusalTest, RefusesTailsThatAreNoName) {
 INSTANTIATE_TEST_SUITE_P(Tails, JoinedPathRefusalTest,
                          ::testing::Values(BadTail{"a/b"}, BadTail{"../"}, BadTail{"a\\b"},
                                            BadTail{std::string("a\0b", 3)}, BadTail{"a\nb"},
-                                           BadTail{"\x1b[m"}, BadTail{"a\x7f" "b"},
+                                           BadTail{"\x1b[m"},
+                                           BadTail{"a\x7f"
+                                                   "b"},
                                            BadTail{"a\x81z"}));  // undefined in the code page
 
 }  // namespace

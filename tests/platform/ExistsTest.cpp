@@ -36,20 +36,20 @@ TEST_F(ExistsTest, CountsOrdinaryFilesOnly) {
     } cases[] = {
         {"foto.zip", true},
         {"manca.zip", false},
-        {".nascosto", false},          // hidden
-        {"vuota", false},              // a folder
-        {"vuota/", false},             // a folder without files
-        {"solo-nascosti/", false},     // holds only a hidden file
-        {"", true},                    // the folder itself, with the trailing "/"
-        {"collegamento", true},        // a link to a file
-        {"rotto", false},              // a broken link
-        {"*.zip", true},               // wildcards match like a file pattern
+        {".nascosto", false},       // hidden
+        {"vuota", false},           // a folder
+        {"vuota/", false},          // a folder without files
+        {"solo-nascosti/", false},  // holds only a hidden file
+        {"", true},                 // the folder itself, with the trailing "/"
+        {"collegamento", true},     // a link to a file
+        {"rotto", false},           // a broken link
+        {"*.zip", true},            // wildcards match like a file pattern
         {"f?to.*", true},
         {"*.rar", false},
         {"*", true},
-        {".nasc*", false},             // a pattern finds no hidden file
-        {"foto.zip/x", false},         // a file used as a folder
-        {"manca/*.zip", false},        // a folder that does not exist
+        {".nasc*", false},       // a pattern finds no hidden file
+        {"foto.zip/x", false},   // a file used as a folder
+        {"manca/*.zip", false},  // a folder that does not exist
     };
     for (const Case& c : cases) {
         std::string path = c.name.empty() ? dir.path() + "/" : dir / c.name;
@@ -69,7 +69,8 @@ TEST_F(ExistsTest, BracketsAreNotPatterns) {
 }
 
 TEST_F(ExistsTest, AFolderThatCannotBeReadCountsAsNotFound) {
-    if (::geteuid() == 0) GTEST_SKIP() << "root reads every folder";
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root reads every folder";
     std::filesystem::create_directory(dir / "chiusa");
     WriteFile(dir / "chiusa/f.txt", "x");
     ::chmod((dir / "chiusa").c_str(), 0);

@@ -149,7 +149,8 @@ class FileSlotsCopyTest : public FileSlotsTest, public ::testing::WithParamInter
 
 TEST_P(FileSlotsCopyTest, CopiesExactlyAndStopsAtTheEnd) {
     const CopyCase& c = GetParam();
-    if (!c.source.empty() && !std::filesystem::is_directory(c.source)) GTEST_SKIP();
+    if (!c.source.empty() && !std::filesystem::is_directory(c.source))
+        GTEST_SKIP();
     TempDir sourceDir;
     std::string source = c.source.empty() ? sourceDir / "src" : c.source + "/fettafile-copy-src";
     std::string data = PatternBytes(3 * 1024 * 1024 + 17);
@@ -173,7 +174,8 @@ TEST_P(FileSlotsCopyTest, CopiesExactlyAndStopsAtTheEnd) {
     EXPECT_TRUE(ui.AtEnd(1));
     ui.CloseAll();
     EXPECT_EQ(ReadFile(dir / "dst"), "HEAD:" + data.substr(5));
-    if (!c.source.empty()) std::filesystem::remove(source);
+    if (!c.source.empty())
+        std::filesystem::remove(source);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -31,8 +31,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ErrnoCase{ENOSPC, 61, "Disco pieno"},
                       ErrnoCase{EISDIR, 75, "Errore di accesso al percorso/file"},
                       ErrnoCase{EIO, 57, "Errore di I/O della periferica"},
-                      ErrnoCase{EMFILE, 67, "Troppi file"},
-                      ErrnoCase{EOVERFLOW, 6, "Overflow"},
+                      ErrnoCase{EMFILE, 67, "Troppi file"}, ErrnoCase{EOVERFLOW, 6, "Overflow"},
                       ErrnoCase{EINVAL, 5, "Chiamata di routine o argomento non validi"},
                       ErrnoCase{EXDEV, 74, "Impossibile rinominare su un'altra unità"}));
 

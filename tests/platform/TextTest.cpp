@@ -18,8 +18,11 @@ TEST(TextTest, CountsCharactersNotBytes) {
 }
 
 TEST(TextTest, ConvertsTheWesternEuropeanCodePage) {
-    EXPECT_EQ(ToWindows1252("è€a"), std::optional<std::string>("\xE8\x80" "a"));
-    EXPECT_EQ(FromWindows1252("\xE8\x80" "a"), std::optional<std::string>("è€a"));
+    EXPECT_EQ(ToWindows1252("è€a"), std::optional<std::string>("\xE8\x80"
+                                                               "a"));
+    EXPECT_EQ(FromWindows1252("\xE8\x80"
+                              "a"),
+              std::optional<std::string>("è€a"));
     EXPECT_EQ(ToWindows1252("日"), std::nullopt);
     EXPECT_EQ(FromWindows1252("\x81"), std::nullopt);  // no character there
     EXPECT_EQ(ToWindows1252(""), std::optional<std::string>(""));

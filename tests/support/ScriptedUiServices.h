@@ -27,8 +27,10 @@ public:
     int MessageBox(const std::string& prompt, int style,
                    const std::optional<std::string>& title = std::nullopt) override {
         boxes.push_back({prompt, style, title.value_or(kAppTitle)});
-        if ((style & 0xF) != MB_YESNO) return IDOK;
-        if (answers.empty()) return IDYES;
+        if ((style & 0xF) != MB_YESNO)
+            return IDOK;
+        if (answers.empty())
+            return IDYES;
         int answer = answers.front();
         answers.pop_front();
         return answer;
