@@ -13,69 +13,18 @@ exec </dev/null
 
 program=$(realpath "$1")
 hive="$2/fettafile/registry.reg"
-work=$(mktemp -d "${TMPDIR:-/tmp}/fettafile-about-XXXXXX")
-pids=()
-cleanup() {
-    local status=$?
-    for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
-        kill "${pids[i]}" 2>/dev/null || true
-    done
-    for pid in "${pids[@]}"; do
-        wait "$pid" 2>/dev/null || true
-    done
-    rm -rf "$work"
-    exit $status
-}
-trap cleanup EXIT
-trap 'exit 130' INT TERM
-
-fail() {
-    echo "FALLITO: $*" >&2
-    [ -f "$work/program.log" ] && sed 's/^/  fettafile: /' "$work/program.log" >&2
-    exit 1
-}
-step() { echo "--- $*" >&2; }
-
-# Waits until a command succeeds, for at most $1 seconds.
-await() {
-    local seconds=$1
-    shift
-    local deadline=$((SECONDS + seconds))
-    until "$@"; do
-        ((SECONDS < deadline)) || return 1
-        sleep 0.1
-    done
-}
-
-mkdir -p "$work/home" "$work/runtime"
-chmod 700 "$work/runtime"
-export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_CACHE_HOME="$work/home/.cache"
-export XDG_RUNTIME_DIR="$work/runtime" QT_QPA_PLATFORM=xcb
-unset DISPLAY XAUTHORITY WAYLAND_DISPLAY SESSION_MANAGER DBUS_SESSION_BUS_ADDRESS \
-    QT_QPA_PLATFORMTHEME XDG_CURRENT_DESKTOP
+# shellcheck source=../support/x-session.sh
+source "$(dirname "$0")/../support/x-session.sh"
+make_work "${TMPDIR:-/tmp}/fettafile-about-XXXXXX"
+private_environment
 
 step "X server and window manager"
-Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp 3>"$work/display" \
-    >"$work/xvfb.log" 2>&1 &
-pids+=($!)
-await 20 test -s "$work/display" || fail "Xvfb non è partito: $(cat "$work/xvfb.log")"
-export DISPLAY=":$(tr -d '\n' <"$work/display")"
-openbox --sm-disable >"$work/openbox.log" 2>&1 &
-pids+=($!)
-await 20 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"' ||
-    fail "openbox non è partito: $(cat "$work/openbox.log")"
+start_x_server
+start_window_manager
 
 step "program"
-"$program" >"$work/program.log" 2>&1 &
-program_pid=$!
-pids+=($program_pid)
-find_main() { main=$(xdotool search --onlyvisible --name '^Fettafile$' 2>/dev/null | head -n1); [ -n "$main" ]; }
+start_program "$program"
 await 30 find_main || fail "la finestra principale non è comparsa"
-active_is() { [ "$(xdotool getactivewindow 2>/dev/null)" = "$1" ]; }
-activate() {
-    active_is "$1" || xdotool windowactivate --sync "$1" >/dev/null 2>&1 || true
-    await 20 active_is "$1"
-}
 activate "$main" || fail "la finestra principale non ha il fuoco"
 
 # True when a message box titled "Fettafile" is the active window.
@@ -147,8 +96,7 @@ about_count_is 1 || fail "la finestra Informazioni si è chiusa con la principal
 step "Esc closes the About window, and the program ends"
 activate "$about" || fail "la finestra Informazioni non ha il fuoco"
 xdotool key Escape
-ended() { ! kill -0 "$program_pid" 2>/dev/null; }
-await 20 ended || fail "il programma non è terminato dopo l'ultima finestra"
+await 20 program_ended || fail "il programma non è terminato dopo l'ultima finestra"
 status=0
 wait "$program_pid" || status=$?
 [ "$status" -eq 0 ] || fail "il programma è terminato con lo stato $status"

@@ -18,61 +18,16 @@ program=$(realpath "$1")
 shots=${FETTAFILE_SCREENSHOTS:-}
 [ -n "$shots" ] && mkdir -p "$shots" && shots=$(realpath "$shots")
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/fettafile-e2e-XXXXXX")
-pids=()
-cleanup() {
-    local status=$?
-    for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
-        kill "${pids[i]}" 2>/dev/null || true
-    done
-    for pid in "${pids[@]}"; do
-        wait "$pid" 2>/dev/null || true
-    done
-    rm -rf "$work"
-    exit $status
-}
-trap cleanup EXIT
-trap 'exit 130' INT TERM
-
-fail() {
-    echo "FALLITO: $*" >&2
-    [ -n "$shots" ] && [ -n "${DISPLAY:-}" ] && import -window root "$shots/fallito.png" 2>/dev/null
-    [ -f "$work/program.log" ] && sed 's/^/  fettafile: /' "$work/program.log" >&2
-    exit 1
-}
-step() { echo "--- $*" >&2; }
-
-# Waits until a command succeeds, for at most $1 seconds.
-await() {
-    local seconds=$1
-    shift
-    local deadline=$((SECONDS + seconds))
-    until "$@"; do
-        ((SECONDS < deadline)) || return 1
-        sleep 0.1
-    done
-}
-
-# A private environment: nothing of the caller's desktop is used.
-mkdir -p "$work/home" "$work/runtime" "$work/dati"
-chmod 700 "$work/runtime"
-export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_CACHE_HOME="$work/home/.cache"
-export XDG_RUNTIME_DIR="$work/runtime" QT_QPA_PLATFORM=xcb
-unset DISPLAY XAUTHORITY WAYLAND_DISPLAY SESSION_MANAGER DBUS_SESSION_BUS_ADDRESS \
-    QT_QPA_PLATFORMTHEME XDG_CURRENT_DESKTOP
+# shellcheck source=../support/x-session.sh
+source "$(dirname "$0")/../support/x-session.sh"
+make_work "${TMPDIR:-/tmp}/fettafile-e2e-XXXXXX"
+private_environment
 
 step "X server"
-Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp 3>"$work/display" \
-    >"$work/xvfb.log" 2>&1 &
-pids+=($!)
-await 20 test -s "$work/display" || fail "Xvfb non è partito: $(cat "$work/xvfb.log")"
-export DISPLAY=":$(tr -d '\n' <"$work/display")"
+start_x_server
 
 step "window manager on $DISPLAY"
-openbox --sm-disable >"$work/openbox.log" 2>&1 &
-pids+=($!)
-await 20 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"' ||
-    fail "openbox non è partito: $(cat "$work/openbox.log")"
+start_window_manager
 
 # The file to split: 70000 bytes of varied content, with a three-letter
 # extension, in a folder whose name has spaces. (Accented letters stay out:
@@ -84,13 +39,8 @@ head -c 70000 /dev/urandom >"$data/foto.zip"
 cp "$data/foto.zip" "$work/originale.zip"
 
 step "program"
-"$program" >"$work/program.log" 2>&1 &
-program_pid=$!
-pids+=($program_pid)
-main=""
-find_main() { main=$(xdotool search --onlyvisible --name '^Fettafile$' 2>/dev/null | head -n1); [ -n "$main" ]; }
+start_program "$program"
 await 30 find_main || fail "la finestra principale non è comparsa"
-active_is() { [ "$(xdotool getactivewindow 2>/dev/null)" = "$1" ]; }
 await 20 active_is "$main" || xdotool windowactivate --sync "$main"
 await 20 active_is "$main" || fail "la finestra principale non ha il fuoco"
 
@@ -192,7 +142,6 @@ step "Alt+F4, Sì"
 xdotool key alt+F4
 await_box "Fettafile"
 xdotool key Return  # "Sì", the default button
-ended() { ! kill -0 "$program_pid" 2>/dev/null; }
-await 30 ended || fail "il programma non è terminato dopo Sì"
+await 30 program_ended || fail "il programma non è terminato dopo Sì"
 wait "$program_pid" || fail "il programma è terminato con errore"
 echo "OK"
