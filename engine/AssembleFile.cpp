@@ -126,7 +126,7 @@ Outcome Joiner::CheckBeforeWriting() {
         }
     }
     if (auto refusal =
-            engine::CheckFreeSpace(fs_, engine::FolderOf(target_), needed, "il file ricomposto")) {
+            engine::CheckFreeSpace(fs_, FolderOf(target_), needed, "il file ricomposto")) {
         return *refusal;
     }
     return Outcome::Success();
@@ -141,7 +141,7 @@ Status Joiner::CreateTemporary() {
             --keep;
         name.resize(keep);
     }
-    const std::string prefix = engine::FolderOf(target_) + "/." + name + ".fettafile-";
+    const std::string prefix = FolderOf(target_) + "/." + name + ".fettafile-";
     static const char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
     std::random_device seed;
     std::mt19937 random(seed());
@@ -228,7 +228,7 @@ Outcome Joiner::Finish() {
     temporary_.clear();
     // Make the new name last too. A folder that cannot be flushed keeps the
     // old file or the new one after a crash, both whole: nothing to report.
-    int folder = fs_.Open(engine::FolderOf(target_), O_RDONLY | O_DIRECTORY, 0);
+    int folder = fs_.Open(FolderOf(target_), O_RDONLY | O_DIRECTORY, 0);
     if (folder >= 0) {
         fs_.Flush(folder);
         fs_.Close(folder);

@@ -59,8 +59,6 @@ struct Outcome {
 bool RunProcedure(UiServices& ui, const std::function<Outcome()>& body,
                   const std::function<void()>& cleanup = {}) noexcept;
 
-// The folder a path lies in ("." for a bare name).
-std::string FolderOf(const std::string& path);
 // The last component of a path.
 std::string NameOf(const std::string& path);
 

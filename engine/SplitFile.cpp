@@ -226,7 +226,7 @@ Outcome Splitter::CheckBeforeWriting() {
     }
 
     // Parts that already exist are emptied first, so their room counts as free.
-    const std::string folder = engine::FolderOf(PartPath(stem_, 0));
+    const std::string folder = FolderOf(PartPath(stem_, 0));
     std::uint64_t needed = static_cast<std::uint64_t>(length_ + kHeaderBytes * partsOpened_);
     FileInfo folderInfo;
     if (fs_.PathStat(folder, &folderInfo, true) == 0) {

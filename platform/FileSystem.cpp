@@ -145,6 +145,15 @@ int PosixFileSystem::WillRead(int fd, std::int64_t offset, std::int64_t length) 
     return -::posix_fadvise(fd, offset, length, POSIX_FADV_WILLNEED);
 }
 
+std::string FolderOf(const std::string& path) {
+    auto slash = path.find_last_of('/');
+    if (slash == std::string::npos)
+        return ".";
+    if (slash == 0)
+        return "/";
+    return path.substr(0, slash);
+}
+
 PosixFileSystem& SystemFileSystem() {
     static PosixFileSystem system;
     return system;

@@ -16,15 +16,6 @@ namespace {
 constexpr std::size_t kCopyBuffer = 256 * 1024;
 constexpr std::int64_t kCopyRangeStep = std::int64_t{1} << 30;
 
-std::string ParentOf(const std::string& path) {
-    auto slash = path.find_last_of('/');
-    if (slash == std::string::npos)
-        return ".";
-    if (slash == 0)
-        return "/";
-    return path.substr(0, slash);
-}
-
 bool IsDirectory(const std::string& path) {
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
@@ -33,7 +24,7 @@ bool IsDirectory(const std::string& path) {
 // A missing file in an existing folder is "file not found"; a missing folder
 // on the way is "path not found".
 Status OpenError(int code, const std::string& path) {
-    if (code == ENOENT && !IsDirectory(ParentOf(path)))
+    if (code == ENOENT && !IsDirectory(FolderOf(path)))
         return Status::Error(err::PathNotFound);
     // A file system that refuses a name (a memory stick refusing "?", say).
     if (code == EINVAL)
