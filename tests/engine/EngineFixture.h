@@ -55,4 +55,16 @@ private:
     int descriptors_ = OpenDescriptorCount();
 };
 
+// A file system whose free space is what the test says.
+class SmallDisk : public FaultyFileSystem {
+public:
+    int FreeSpace(const std::string& directory, std::uint64_t* bytes) override {
+        int r = FaultyFileSystem::FreeSpace(directory, bytes);
+        if (r == 0)
+            *bytes = free;
+        return r;
+    }
+    std::uint64_t free = 0;
+};
+
 }  // namespace fettafile::testing

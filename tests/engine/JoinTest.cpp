@@ -220,15 +220,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(JoinTest, RefusesWhenTheFileDoesNotFit) {
-    class SmallDisk : public FaultyFileSystem {
-    public:
-        int FreeSpace(const std::string& directory, std::uint64_t* bytes) override {
-            int r = FaultyFileSystem::FreeSpace(directory, bytes);
-            if (r == 0)
-                *bytes = 1000;
-            return r;
-        }
-    } disk;
+    SmallDisk disk;
+    disk.free = 1000;
     ScriptedUiServices small(disk);
     WriteParts();
     // Replacing a file still needs room for the whole new one first.

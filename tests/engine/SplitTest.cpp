@@ -323,18 +323,6 @@ TEST_F(EngineTest, SplitRefusesTwoPartsThatAreOneFile) {
     EXPECT_FALSE(fsys::exists(Path("foto.001")));
 }
 
-// A file system whose free space is what the test says.
-class SmallDisk : public FaultyFileSystem {
-public:
-    int FreeSpace(const std::string& directory, std::uint64_t* bytes) override {
-        int r = FaultyFileSystem::FreeSpace(directory, bytes);
-        if (r == 0)
-            *bytes = free;
-        return r;
-    }
-    std::uint64_t free = 0;
-};
-
 TEST_F(EngineTest, SplitRefusesWhenThePartsDoNotFit) {
     const std::string data = PatternBytes(40000);
     WriteFile(Path("foto.zip"), data);
