@@ -45,6 +45,7 @@ private:
     FileInfo replaced_;   // the file the join replaces, when there is one
     bool replacing_ = false;
     std::string temporary_;
+    std::uint64_t needed_ = 0;  // the joined file's expected length
 };
 
 Outcome Joiner::Run() {
@@ -129,6 +130,7 @@ Outcome Joiner::CheckBeforeWriting() {
             engine::CheckFreeSpace(fs_, FolderOf(target_), needed, "il file ricomposto")) {
         return *refusal;
     }
+    needed_ = needed;
     return Outcome::Success();
 }
 
@@ -173,6 +175,10 @@ Outcome Joiner::OpenOutput() {
     } else {
         FETTAFILE_TRY(ui_.OpenForWriting(output_, 2));
     }
+    // Taking the room at once spares the file system finding it block by
+    // block as the copies arrive; what a failed join leaves unwritten is
+    // given back when the file is closed.
+    ui_.Reserve(2, static_cast<std::int64_t>(needed_));
     return Outcome::Success();
 }
 
@@ -181,8 +187,8 @@ Outcome Joiner::CopyPart(std::int16_t index) {
     ui_.SetCaption("Assembla file : " + part);
     ui_.Refresh();
     FETTAFILE_TRY(ui_.OpenForReading(part, 1));
-    // The whole part is read now: ask for it in one go rather than have
-    // the system guess from a 16-byte read.
+    // The whole part is read now, in order: let the system read ahead in
+    // large requests rather than guess from a 16-byte read.
     std::int64_t partLength = 0;
     FETTAFILE_TRY(ui_.Length(1, &partLength));
     ui_.WillRead(1, partLength);
@@ -196,18 +202,17 @@ Outcome Joiner::CopyPart(std::int16_t index) {
     if (read != index) {
         return Outcome::Box("Il file '" + part + "' è fuori dalla sequenza!", MB_OK);
     }
-    // The payload is everything after the header, up to the end of the part.
+    // The payload is everything after the header, up to the end of the part
+    // (looked at again after each copy, in case the part grew meanwhile).
     std::int64_t position = static_cast<std::int64_t>(head.size());
-    for (;;) {
-        std::int64_t length = 0;
-        FETTAFILE_TRY(ui_.Length(1, &length));
-        if (position >= length)
-            break;
+    std::int64_t length = partLength;
+    while (position < length) {
         std::int64_t copied = 0;
         FETTAFILE_TRY(ui_.Copy(1, 2, length - position, &copied));
         position += copied;
         if (copied == 0)
             break;
+        FETTAFILE_TRY(ui_.Length(1, &length));
     }
     FETTAFILE_TRY(ui_.Close(1));
     return Outcome::Success();

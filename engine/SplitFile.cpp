@@ -260,7 +260,7 @@ void Splitter::ShowCaptionsBefore(std::int64_t offset) {
 Outcome Splitter::CopyPending() {
     if (pending_ == 0)
         return Outcome::Success();
-    // Keep the system reading ahead of the copies: this run and the next.
+    // The source is read in order: let the system read ahead of the copies.
     ui_.WillRead(1, pending_ + kRunLimit);
     std::int64_t copied = 0;
     Status status = ui_.Copy(1, 2, pending_, &copied);

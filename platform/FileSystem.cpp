@@ -5,6 +5,7 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <vector>
@@ -23,6 +24,103 @@ void Fill(const struct stat& st, FileInfo* info) {
     info->inode = st.st_ino;
     info->size = st.st_size;
     info->mode = st.st_mode;
+}
+
+// The pipe that in-kernel copies move their bytes through. splice() puts
+// references to the source's cached pages into it and copies them out to the
+// destination in one step. A pipe made larger than the default moves a
+// megabyte a round instead of 64 KiB, which matters most when source and
+// destination offsets differ within a page, as they do for every part (its
+// header is 16 bytes long). Each thread has its own; FinishCopies closes it.
+class CopyPipe {
+public:
+    CopyPipe() = default;
+    CopyPipe(const CopyPipe&) = delete;
+    CopyPipe& operator=(const CopyPipe&) = delete;
+    ~CopyPipe() { Close(); }
+
+    // Makes the pipe if there is none; false when none can be made.
+    bool Ready() {
+        if (readEnd_ >= 0)
+            return true;
+        int ends[2];
+        if (::pipe2(ends, O_CLOEXEC) < 0)
+            return false;
+        readEnd_ = ends[0];
+        writeEnd_ = ends[1];
+        // A user over the system's pipe allowance keeps the default size.
+        int capacity = ::fcntl(writeEnd_, F_SETPIPE_SZ, kWanted);
+        if (capacity < 0)
+            capacity = ::fcntl(writeEnd_, F_GETPIPE_SZ);
+        const long page = std::max(::sysconf(_SC_PAGESIZE), 4096L);
+        // A round whose source starts inside a page takes one slot more than
+        // its length in pages; a whole number of pages keeps the
+        // destination's writes aligned from round to round.
+        round_ = capacity > 2 * page ? static_cast<std::size_t>(capacity - page)
+                                     : static_cast<std::size_t>(page);
+        return true;
+    }
+    void Close() {
+        if (readEnd_ >= 0) {
+            ::close(readEnd_);
+            ::close(writeEnd_);
+        }
+        readEnd_ = writeEnd_ = -1;
+    }
+    int ReadEnd() const { return readEnd_; }
+    int WriteEnd() const { return writeEnd_; }
+    std::size_t Round() const { return round_; }
+
+private:
+    static constexpr int kWanted = 1 << 20;
+    int readEnd_ = -1;
+    int writeEnd_ = -1;
+    std::size_t round_ = 0;
+};
+
+thread_local CopyPipe copyPipe;
+
+// Copies through the pipe. Returns the bytes that reached outFd (the source
+// offset advanced by exactly that many), 0 at the end of the source, or the
+// negated errno when nothing was copied. Bytes the destination did not take
+// are dropped with the pipe, and the source offset stays before them.
+std::int64_t SpliceCopy(int inFd, std::int64_t* inOffset, int outFd, std::size_t count) {
+    if (!copyPipe.Ready())
+        return -EINVAL;
+    std::int64_t moved = 0;
+    while (static_cast<std::size_t>(moved) < count) {
+        const std::size_t want =
+            std::min(count - static_cast<std::size_t>(moved), copyPipe.Round());
+        loff_t from = *inOffset;
+        ssize_t got;
+        do {
+            got = ::splice(inFd, &from, copyPipe.WriteEnd(), nullptr, want, 0);
+        } while (got < 0 && errno == EINTR);
+        if (got < 0)
+            return moved > 0 ? moved : -errno;
+        if (got == 0)
+            break;
+        ssize_t written = 0;
+        int error = 0;
+        while (written < got) {
+            ssize_t w = ::splice(copyPipe.ReadEnd(), nullptr, outFd, nullptr,
+                                 static_cast<std::size_t>(got - written), 0);
+            if (w < 0 && errno == EINTR)
+                continue;
+            if (w <= 0) {
+                error = w < 0 ? errno : ENOSPC;
+                break;
+            }
+            written += w;
+        }
+        *inOffset += written;
+        moved += written;
+        if (error != 0) {
+            copyPipe.Close();
+            return moved > 0 ? moved : -error;
+        }
+    }
+    return moved;
 }
 
 }  // namespace
@@ -63,6 +161,11 @@ std::int64_t PosixFileSystem::Write(int fd, const void* buffer, std::size_t coun
 
 std::int64_t PosixFileSystem::CopyRange(int inFd, std::int64_t* inOffset, int outFd,
                                         std::size_t count) {
+    // Through the pipe first; where that moves nothing (a file system or
+    // device without splice, no pipe to be had, or an error) copy_file_range
+    // has its say, and its answer stands.
+    if (std::int64_t n = SpliceCopy(inFd, inOffset, outFd, count); n > 0)
+        return n;
     off64_t offset = *inOffset;
     ssize_t n;
     do {
@@ -75,6 +178,10 @@ std::int64_t PosixFileSystem::CopyRange(int inFd, std::int64_t* inOffset, int ou
 
 std::int64_t PosixFileSystem::Seek(int fd, std::int64_t offset) {
     return OrErrno<std::int64_t>(::lseek(fd, offset, SEEK_SET));
+}
+
+void PosixFileSystem::FinishCopies() {
+    copyPipe.Close();
 }
 
 int PosixFileSystem::Close(int fd) {
@@ -142,7 +249,32 @@ int PosixFileSystem::ReadLink(const std::string& path, std::string* target) {
 }
 
 int PosixFileSystem::WillRead(int fd, std::int64_t offset, std::int64_t length) {
-    return -::posix_fadvise(fd, offset, length, POSIX_FADV_WILLNEED);
+    // Sequential widens the read-ahead window. WILLNEED would read the range
+    // at once but walks every page of it even when all are cached, which
+    // cost a few per cent of a join from the page cache.
+    return -::posix_fadvise(fd, offset, length, POSIX_FADV_SEQUENTIAL);
+}
+
+int PosixFileSystem::Reserve(int fd, std::int64_t offset, std::int64_t length) {
+    int r;
+    do {
+        r = ::fallocate(fd, FALLOC_FL_KEEP_SIZE, offset, length);
+    } while (r < 0 && errno == EINTR);
+    return OrErrno(r);
+}
+
+int PosixFileSystem::ReleaseReserve(int fd) {
+    // Cutting a file to its own length drops the blocks set aside past it.
+    struct stat st {};
+    if (::fstat(fd, &st) < 0)
+        return -errno;
+    if (!S_ISREG(st.st_mode))
+        return 0;
+    int r;
+    do {
+        r = ::ftruncate(fd, st.st_size);
+    } while (r < 0 && errno == EINTR);
+    return OrErrno(r);
 }
 
 std::string FolderOf(const std::string& path) {

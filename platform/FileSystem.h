@@ -29,10 +29,14 @@ public:
     virtual int Open(const std::string& path, int flags, unsigned mode) = 0;
     virtual std::int64_t Read(int fd, void* buffer, std::size_t count) = 0;
     virtual std::int64_t Write(int fd, const void* buffer, std::size_t count) = 0;
-    // In-kernel copy from inFd at *inOffset (advanced) to outFd's position;
-    // -EXDEV, -EINVAL, -ENOSYS, -EOPNOTSUPP mean "not here, use Read/Write".
+    // In-kernel copy from inFd at *inOffset (advanced by the bytes copied)
+    // to outFd's position; it may copy fewer than count bytes. -EXDEV,
+    // -EINVAL, -ENOSYS, -EOPNOTSUPP mean "not here, use Read/Write".
     virtual std::int64_t CopyRange(int inFd, std::int64_t* inOffset, int outFd,
                                    std::size_t count) = 0;
+    // Gives back what in-kernel copies keep from one call to the next (a
+    // pipe); the next copy makes it again.
+    virtual void FinishCopies() {}
     // Moves the position of fd (SEEK_SET semantics); returns the new position.
     virtual std::int64_t Seek(int fd, std::int64_t offset) = 0;
     virtual int Close(int fd) = 0;
@@ -46,9 +50,21 @@ public:
     virtual int ChangeMode(int fd, unsigned mode) = 0;
     // The target of a symbolic link, as stored in it.
     virtual int ReadLink(const std::string& path, std::string* target) = 0;
-    // A hint that length bytes of fd from offset will be read soon, so the
-    // system can fetch them in large requests. Changes nothing in the file;
-    // a layer that does not pass it on loses only speed.
+    // Sets aside disk room for length bytes of fd from offset on, leaving its
+    // size as it is, so that writing there allocates nothing more. A hint:
+    // a layer or file system without it loses only speed.
+    virtual int Reserve(int fd, std::int64_t offset, std::int64_t length) {
+        (void)fd, (void)offset, (void)length;
+        return 0;
+    }
+    // Gives back the room Reserve set aside past the end of fd's data.
+    virtual int ReleaseReserve(int fd) {
+        (void)fd;
+        return 0;
+    }
+    // A hint that fd will be read in order from offset on, length bytes or
+    // more, so the system can read ahead in large requests. Changes nothing
+    // in the file; a layer that does not pass it on loses only speed.
     virtual int WillRead(int fd, std::int64_t offset, std::int64_t length) {
         (void)fd, (void)offset, (void)length;
         return 0;
@@ -62,6 +78,7 @@ public:
     std::int64_t Read(int fd, void* buffer, std::size_t count) override;
     std::int64_t Write(int fd, const void* buffer, std::size_t count) override;
     std::int64_t CopyRange(int inFd, std::int64_t* inOffset, int outFd, std::size_t count) override;
+    void FinishCopies() override;
     std::int64_t Seek(int fd, std::int64_t offset) override;
     int Close(int fd) override;
     int Flush(int fd) override;
@@ -73,6 +90,8 @@ public:
     int ChangeMode(int fd, unsigned mode) override;
     int ReadLink(const std::string& path, std::string* target) override;
     int WillRead(int fd, std::int64_t offset, std::int64_t length) override;
+    int Reserve(int fd, std::int64_t offset, std::int64_t length) override;
+    int ReleaseReserve(int fd) override;
 };
 
 PosixFileSystem& SystemFileSystem();

@@ -246,10 +246,21 @@ void UiServices::WillRead(int slot, std::int64_t n) {
         fs_.WillRead(s->fd, s->position, n);
 }
 
+void UiServices::Reserve(int slot, std::int64_t n) {
+    Slot* s = Use(slot);
+    if (s && s->fd >= 0 && n > 0 && fs_.Reserve(s->fd, s->position, n) == 0)
+        s->reserved = true;
+}
+
 Status UiServices::Flush(int slot) {
     Slot* s = Use(slot);
     if (!s || s->fd < 0)
         return Status::Error(err::BadFileName);
+    // What reaches the disk is then the file as it will stay.
+    if (s->reserved) {
+        fs_.ReleaseReserve(s->fd);
+        s->reserved = false;
+    }
     int r = fs_.Flush(s->fd);
     return r < 0 ? Status::FromErrno(-r) : Status::Ok();
 }
@@ -260,6 +271,10 @@ Status UiServices::Close(int slot) {
         return Status::Error(err::BadFileName);
     if (s->fd < 0)
         return Status::Ok();
+    // Room set aside and not written would stay taken, out of sight; giving
+    // it back changes no byte of the file, so a failure here is only lost room.
+    if (s->reserved)
+        fs_.ReleaseReserve(s->fd);
     int r = fs_.Close(s->fd);
     *s = Slot{};
     return r < 0 ? Status::FromErrno(-r) : Status::Ok();
@@ -268,6 +283,7 @@ Status UiServices::Close(int slot) {
 void UiServices::CloseAll() {
     Close(2);
     Close(1);
+    fs_.FinishCopies();
 }
 
 bool UiServices::Exists(const std::string& path) const {

@@ -65,6 +65,9 @@ public:
     Status Copy(int from, int to, std::int64_t n, std::int64_t* copied);
     // Hints that the next n bytes of slot's file will be read soon.
     void WillRead(int slot, std::int64_t n);
+    // Sets aside disk room for the next n bytes written to slot's file, where
+    // the file system can; closing the slot gives back what was not used.
+    void Reserve(int slot, std::int64_t n);
     // Forces the data and metadata written to slot's file to the disk.
     Status Flush(int slot);
     // Describes the file open in a slot.
@@ -89,6 +92,7 @@ private:
         int fd = -1;
         std::int64_t position = 0;
         std::string path;
+        bool reserved = false;
     };
     Slot* Use(int slot);
     Status Open(const std::string& path, int slot, int flags, unsigned mode);

@@ -314,6 +314,24 @@ TEST_F(JoinTest, FailureKeepsAnExistingFileIntact) {
     }
 }
 
+// The join takes the room for the whole file when it starts. A join that
+// stops at a missing part must give back what it did not write: the file it
+// leaves holds the copied bytes and takes no more room than they need.
+TEST_F(JoinTest, AFailedJoinGivesBackTheRoomItDidNotWrite) {
+    const std::string payload = PatternBytes(1000 * 1024);
+    for (int i = 0; i < 6; ++i)
+        WriteFile(Path("dati.00" + std::to_string(i)), HeaderText(i, 6, "bin") + payload);
+    fsys::remove(Path("dati.002"));
+
+    EXPECT_FALSE(AssembleFile(ui, Path("dati.000")));
+
+    EXPECT_EQ(ui.boxes.back(), ErrorBox(err::FileNotFound));
+    EXPECT_TRUE(ReadFile(Path("dati.bin")) == payload + payload);
+    struct stat st {};
+    ASSERT_EQ(::stat(Path("dati.bin").c_str(), &st), 0);
+    EXPECT_LE(static_cast<std::int64_t>(st.st_blocks) * 512, st.st_size + 64 * 1024);
+}
+
 TEST_F(JoinTest, OntoAFullDiskShowsTheErrorBox) {
     WriteParts();
     fsys::create_symlink("/dev/full", Path("foto.zip"));

@@ -139,6 +139,27 @@ TEST_F(FileSlotsTest, EveryWayOfClosingReleasesTheDescriptors) {
     EXPECT_EQ(OpenDescriptorCount(), before);
 }
 
+// Room set aside for a file and not written would stay taken, unseen; both
+// ways of finishing a file give it back and keep every byte written.
+TEST_F(FileSlotsTest, RoomSetAsideAndNotWrittenIsGivenBack) {
+    const std::string bytes = PatternBytes(10000);
+    for (bool flushFirst : {false, true}) {
+        SCOPED_TRACE(flushFirst ? "flushed, then closed" : "closed");
+        ASSERT_TRUE(ui.OpenForWriting(dir / "out", 2));
+        ui.Reserve(2, 64 * 1024 * 1024);
+        ASSERT_TRUE(ui.Write(2, bytes));
+        if (flushFirst) {
+            ASSERT_TRUE(ui.Flush(2));
+        }
+        ASSERT_TRUE(ui.Close(2));
+        struct stat st {};
+        ASSERT_EQ(::stat((dir / "out").c_str(), &st), 0);
+        EXPECT_EQ(st.st_size, 10000);
+        EXPECT_LT(static_cast<std::int64_t>(st.st_blocks) * 512, 1024 * 1024);
+        EXPECT_TRUE(ReadFile(dir / "out") == bytes);
+    }
+}
+
 struct CopyCase {
     const char* what;
     std::string source;  // folder of the source file, "" for the temp folder

@@ -85,6 +85,11 @@ public:
     std::int64_t Read(int fd, void* buffer, std::size_t count) override;
     std::int64_t Write(int fd, const void* buffer, std::size_t count) override;
     std::int64_t CopyRange(int inFd, std::int64_t* inOffset, int outFd, std::size_t count) override;
+    void FinishCopies() override { inner_.FinishCopies(); }
+    int Reserve(int fd, std::int64_t offset, std::int64_t length) override {
+        return inner_.Reserve(fd, offset, length);
+    }
+    int ReleaseReserve(int fd) override { return inner_.ReleaseReserve(fd); }
     std::int64_t Seek(int fd, std::int64_t offset) override;
     int Close(int fd) override;
     int Flush(int fd) override;
