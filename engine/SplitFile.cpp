@@ -160,6 +160,9 @@ Outcome Splitter::Run() {
                                 "' è cambiato mentre veniva esaminato. Non è stata scritta "
                                 "nessuna parte: riprova la suddivisione.");
     }
+    // The source is read in order, start to end: let the system read ahead
+    // of the copies.
+    ui_.WillRead(1, length_);
     return Cut();
 }
 
@@ -260,8 +263,6 @@ void Splitter::ShowCaptionsBefore(std::int64_t offset) {
 Outcome Splitter::CopyPending() {
     if (pending_ == 0)
         return Outcome::Success();
-    // The source is read in order: let the system read ahead of the copies.
-    ui_.WillRead(1, pending_ + kRunLimit);
     std::int64_t copied = 0;
     Status status = ui_.Copy(1, 2, pending_, &copied);
     copied_ += copied;
