@@ -1,9 +1,10 @@
 #include <QApplication>
 
-#include "AppIcon.h"
-#include "Form1.h"
-#include "QtOpenFileDialog.h"
-#include "QtUiServices.h"
+#include "platform/UiServices.h"
+#include "platform/qt/QtOpenFileDialog.h"
+#include "platform/qt/QtUserInterface.h"
+#include "ui/AppIcon.h"
+#include "ui/Form1.h"
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
@@ -13,10 +14,11 @@ int main(int argc, char* argv[]) {
     QApplication::setDesktopFileName(QStringLiteral("fettafile"));
     QApplication::setWindowIcon(fettafile::AppIcon());
 
-    fettafile::QtUiServices ui;
+    fettafile::QtUserInterface user;
+    fettafile::UiServices ui(user);
     fettafile::QtOpenFileDialog dialog;
     fettafile::Form1 form(ui, dialog);
-    ui.SetWindow(&form);
+    user.SetWindow(&form);
     form.show();
     return app.exec();
 }

@@ -12,15 +12,16 @@
 #include <cstdlib>
 #include <string>
 
-#include "Engine.h"
+#include "engine/Engine.h"
 
 namespace {
 
-class BenchUiServices : public fettafile::UiServices {
+// Answers Yes to the question and prints any other box.
+class BenchUser : public fettafile::UserInterface {
 public:
     int MessageBox(const std::string& prompt, int style,
                    const std::optional<std::string>& title) override {
-        if ((style & 0xF) == fettafile::MB_YESNO)
+        if (fettafile::MbButtons(style) == fettafile::MB_YESNO)
             return fettafile::IDYES;
         std::fprintf(stderr, "%s: %s\n", title.value_or(fettafile::kAppTitle).c_str(),
                      prompt.c_str());
@@ -37,7 +38,8 @@ private:
 
 int main(int argc, char** argv) {
     const std::string command = argc > 1 ? argv[1] : "";
-    BenchUiServices ui;
+    BenchUser user;
+    fettafile::UiServices ui(user);
     if (const char* method = std::getenv("FETTAFILE_COPY");
         method && std::string(method) == "readwrite") {
         ui.SetCopyMethod(fettafile::CopyMethod::ReadWrite);

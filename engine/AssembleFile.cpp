@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <random>
 
-#include "Engine.h"
-#include "EngineSupport.h"
-#include "PartFormat.h"
+#include "engine/Engine.h"
+#include "engine/EngineSupport.h"
+#include "engine/PartFormat.h"
 
 namespace fettafile {
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "UiServices.h"
+#include "platform/UiServices.h"
 
 namespace fettafile {
 

@@ -1,4 +1,4 @@
-#include "EngineSupport.h"
+#include "engine/EngineSupport.h"
 
 #include <cerrno>
 #include <cstdio>

@@ -9,8 +9,8 @@
 #include <optional>
 #include <string>
 
-#include "Status.h"
-#include "UiServices.h"
+#include "platform/Status.h"
+#include "platform/UiServices.h"
 
 namespace fettafile::engine {
 

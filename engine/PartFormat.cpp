@@ -1,11 +1,11 @@
-#include "PartFormat.h"
+#include "engine/PartFormat.h"
 
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 
-#include "Text.h"
+#include "platform/Text.h"
 
 namespace fettafile {
 

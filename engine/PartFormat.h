@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "Status.h"
+#include "platform/Status.h"
 
 namespace fettafile {
 

@@ -3,10 +3,10 @@
 #include <map>
 #include <utility>
 
-#include "Engine.h"
-#include "EngineSupport.h"
-#include "PartFormat.h"
-#include "Text.h"
+#include "engine/Engine.h"
+#include "engine/EngineSupport.h"
+#include "engine/PartFormat.h"
+#include "platform/Text.h"
 
 namespace fettafile {
 

@@ -9,9 +9,9 @@
 #include <string>
 #include <string_view>
 
-#include "PartFormat.h"
-#include "Status.h"
-#include "Text.h"
+#include "engine/PartFormat.h"
+#include "platform/Status.h"
+#include "platform/Text.h"
 
 using namespace fettafile;
 

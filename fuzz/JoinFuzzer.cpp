@@ -17,11 +17,11 @@
 #include <string>
 #include <vector>
 
-#include "Engine.h"
-#include "FaultyFileSystem.h"
-#include "PartFormat.h"
-#include "ScriptedUiServices.h"
-#include "TempDir.h"
+#include "engine/Engine.h"
+#include "engine/PartFormat.h"
+#include "tests/support/FaultyFileSystem.h"
+#include "tests/support/RecordingUserInterface.h"
+#include "tests/support/TempDir.h"
 
 using namespace fettafile;
 namespace fs = std::filesystem;
@@ -169,7 +169,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             const auto& [op, error] = kFaults[fault % 8];
             faulty.FailNth(testing::Ops(op), 1 + fault / 8, error);
         }
-        testing::ScriptedUiServices ui(faulty);
+        testing::RecordingUiServices ui(faulty);
         ui.SetCopyMethod(readWrite ? CopyMethod::ReadWrite : CopyMethod::Auto);
         ok = AssembleFile(ui, PartPath(stem, 0));
         Check(!ui.IsOpen(1) && !ui.IsOpen(2), "both slots closed");

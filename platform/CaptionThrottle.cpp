@@ -1,4 +1,4 @@
-#include "CaptionThrottle.h"
+#include "platform/CaptionThrottle.h"
 
 #include <utility>
 

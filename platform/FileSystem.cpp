@@ -1,5 +1,6 @@
-#include "FileSystem.h"
+#include "platform/FileSystem.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -232,6 +233,25 @@ int PosixFileSystem::Unlink(const std::string& path) {
 
 int PosixFileSystem::ChangeMode(int fd, unsigned mode) {
     return OrErrno(::fchmod(fd, static_cast<mode_t>(mode)));
+}
+
+int PosixFileSystem::ListFolder(const std::string& folder, std::vector<std::string>* names) {
+    names->clear();
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir)
+        return -errno;
+    for (;;) {
+        errno = 0;
+        dirent* entry = ::readdir(dir);
+        if (!entry)
+            break;
+        std::string name = entry->d_name;
+        if (name != "." && name != "..")
+            names->push_back(std::move(name));
+    }
+    const int error = errno;
+    ::closedir(dir);
+    return -error;
 }
 
 int PosixFileSystem::ReadLink(const std::string& path, std::string* target) {

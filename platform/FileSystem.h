@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace fettafile {
 
@@ -50,6 +51,8 @@ public:
     virtual int ChangeMode(int fd, unsigned mode) = 0;
     // The target of a symbolic link, as stored in it.
     virtual int ReadLink(const std::string& path, std::string* target) = 0;
+    // The names a folder holds, "." and ".." left out, in no set order.
+    virtual int ListFolder(const std::string& folder, std::vector<std::string>* names) = 0;
     // Sets aside disk room for length bytes of fd from offset on, leaving its
     // size as it is, so that writing there allocates nothing more. A hint:
     // a layer or file system without it loses only speed.
@@ -89,6 +92,7 @@ public:
     int Unlink(const std::string& path) override;
     int ChangeMode(int fd, unsigned mode) override;
     int ReadLink(const std::string& path, std::string* target) override;
+    int ListFolder(const std::string& folder, std::vector<std::string>* names) override;
     int WillRead(int fd, std::int64_t offset, std::int64_t length) override;
     int Reserve(int fd, std::int64_t offset, std::int64_t length) override;
     int ReleaseReserve(int fd) override;

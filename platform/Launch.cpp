@@ -1,4 +1,4 @@
-#include "Launch.h"
+#include "platform/Launch.h"
 
 #include <fcntl.h>
 #include <signal.h>

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "Status.h"
+#include "platform/Status.h"
 
 namespace fettafile {
 

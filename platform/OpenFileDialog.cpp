@@ -1,6 +1,6 @@
-#include "OpenFileDialog.h"
+#include "platform/OpenFileDialog.h"
 
-#include "Text.h"
+#include "platform/Text.h"
 
 namespace fettafile {
 

@@ -1,4 +1,4 @@
-#include "Status.h"
+#include "platform/Status.h"
 
 #include <cerrno>
 #include <cstring>

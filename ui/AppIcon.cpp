@@ -1,18 +1,22 @@
-#include "AppIcon.h"
+#include "ui/AppIcon.h"
 
 #include <QPixmap>
 
 // The resources of a static library must be registered by hand, and outside
 // any namespace.
 static void RegisterResources() {
-    Q_INIT_RESOURCE(fettafile);
+    Q_INIT_RESOURCE(resources);
 }
 
 namespace fettafile {
 
-QIcon AppIcon() {
+void RegisterUiResources() {
     static const bool registered = (RegisterResources(), true);
     (void)registered;
+}
+
+QIcon AppIcon() {
+    RegisterUiResources();
     return QIcon(QStringLiteral(":/icons/fettafile.png"));
 }
 

@@ -9,4 +9,8 @@ namespace fettafile {
 // the resource ":/icons/fettafile.png"; ui/icons/make-icon.py draws it.
 QIcon AppIcon();
 
+// Registers the windows' resources (the icon, the About window's logo); the
+// first call does it, later ones nothing.
+void RegisterUiResources();
+
 }  // namespace fettafile

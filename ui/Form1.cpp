@@ -1,4 +1,4 @@
-#include "Form1.h"
+#include "ui/Form1.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -16,12 +16,12 @@
 #include <array>
 #include <limits>
 
-#include "AppIcon.h"
-#include "Engine.h"
-#include "Modulo1.h"
-#include "Text.h"
-#include "Twips.h"
-#include "frmAbout.h"
+#include "engine/Engine.h"
+#include "platform/Text.h"
+#include "ui/AppIcon.h"
+#include "ui/Modulo1.h"
+#include "ui/Twips.h"
+#include "ui/frmAbout.h"
 
 namespace fettafile {
 namespace {

@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "OpenFileDialog.h"
-#include "UiServices.h"
+#include "platform/OpenFileDialog.h"
+#include "platform/UiServices.h"
 
 class QAction;
 class QComboBox;

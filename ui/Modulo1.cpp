@@ -1,9 +1,9 @@
-#include "Modulo1.h"
+#include "ui/Modulo1.h"
 
 #include <cstdint>
 #include <limits>
 
-#include "Text.h"
+#include "platform/Text.h"
 
 namespace fettafile {
 namespace {

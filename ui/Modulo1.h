@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "OpenFileDialog.h"
-#include "UiServices.h"
+#include "platform/OpenFileDialog.h"
+#include "platform/UiServices.h"
 
 namespace fettafile {
 

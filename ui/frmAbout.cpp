@@ -1,4 +1,4 @@
-#include "frmAbout.h"
+#include "ui/frmAbout.h"
 
 #include <QApplication>
 #include <QGroupBox>
@@ -14,16 +14,10 @@
 #include <stdexcept>
 #include <utility>
 
-#include "AppIcon.h"
-#include "Launch.h"
-#include "Twips.h"
-#include "UiServices.h"
-
-// The resources of a static library must be registered by hand, and outside
-// any namespace.
-static void RegisterAboutResources() {
-    Q_INIT_RESOURCE(about);
-}
+#include "platform/Launch.h"
+#include "platform/UiServices.h"
+#include "ui/AppIcon.h"
+#include "ui/Twips.h"
 
 namespace fettafile {
 
@@ -72,8 +66,7 @@ std::string FormatGeneral(const std::string& text) {
 
 frmAbout::frmAbout(UiServices& ui, SysInfoServices services)
     : QWidget(nullptr), ui_(ui), services_(std::move(services)) {
-    static const bool registered = (RegisterAboutResources(), true);
-    (void)registered;
+    RegisterUiResources();
     setObjectName(QStringLiteral("frmAbout"));
     setAttribute(Qt::WA_DeleteOnClose);
     // A fixed frame with only the close button, and no taskbar button: a

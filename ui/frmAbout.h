@@ -6,8 +6,8 @@
 #include <memory>
 #include <string>
 
-#include "Registry.h"
-#include "Status.h"
+#include "platform/Registry.h"
+#include "platform/Status.h"
 
 class QGroupBox;
 class QLabel;

@@ -1,4 +1,4 @@
-#include "QtOpenFileDialog.h"
+#include "platform/qt/QtOpenFileDialog.h"
 
 #include <QFileDialog>
 #include <QFileInfo>

@@ -2,7 +2,7 @@
 
 #include <QStringList>
 
-#include "OpenFileDialog.h"
+#include "platform/OpenFileDialog.h"
 
 namespace fettafile {
 

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "FaultyFileSystem.h"
-#include "PartFormat.h"
-#include "ScriptedUiServices.h"
-#include "TempDir.h"
+#include "engine/PartFormat.h"
+#include "tests/support/FaultyFileSystem.h"
+#include "tests/support/RecordingUserInterface.h"
+#include "tests/support/TempDir.h"
 
 namespace fettafile::testing {
 
@@ -49,7 +49,7 @@ protected:
 
     TempDir dir;
     FaultyFileSystem fs;
-    ScriptedUiServices ui{fs};
+    RecordingUiServices ui{fs};
 
 private:
     int descriptors_ = OpenDescriptorCount();

@@ -9,8 +9,8 @@
 #include <functional>
 #include <optional>
 
-#include "Engine.h"
-#include "EngineFixture.h"
+#include "engine/Engine.h"
+#include "tests/engine/EngineFixture.h"
 
 namespace fettafile::testing {
 namespace {
@@ -222,7 +222,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(JoinTest, RefusesWhenTheFileDoesNotFit) {
     SmallDisk disk;
     disk.free = 1000;
-    ScriptedUiServices small(disk);
+    RecordingUiServices small(disk);
     WriteParts();
     // Replacing a file still needs room for the whole new one first.
     WriteFile(Path("foto.zip"), "vecchio");
@@ -392,7 +392,7 @@ TEST_F(EngineTest, EveryFailingOperationEndsCleanly) {
         std::function<bool()> run;
         std::string keptBefore;  // foto.zip before the run
     };
-    ScriptedUiServices quiet;  // prepares without faults
+    RecordingUiServices quiet;  // prepares without faults
     const std::vector<Run> runs = {
         {"split", fresh, [&] { return SplitFile(ui, Path("foto.zip"), 16); }, data},
         {"join over the file",

@@ -9,9 +9,10 @@
 #include <filesystem>
 #include <vector>
 
-#include "Engine.h"
-#include "PartFormat.h"
-#include "TempDir.h"
+#include "engine/Engine.h"
+#include "engine/PartFormat.h"
+#include "tests/support/RecordingUserInterface.h"
+#include "tests/support/TempDir.h"
 
 namespace fettafile::testing {
 namespace {
@@ -22,27 +23,6 @@ constexpr std::int64_t kGiB = std::int64_t{1} << 30;
 constexpr std::int64_t kPartKb = 8192;  // 8 MiB: 513 parts, within 999
 constexpr std::int64_t kPart = kPartKb * 1024;
 constexpr std::int64_t kLength = 4 * kGiB + 3 * 10240 + 77;
-
-// Answers Yes, keeps only what the test looks at of the captions.
-class CountingUi : public UiServices {
-public:
-    int MessageBox(const std::string& prompt, int style,
-                   const std::optional<std::string>&) override {
-        if ((style & 0xF) == MB_YESNO)
-            return IDYES;
-        boxes.push_back(prompt);
-        return IDOK;
-    }
-    void SetCaption(const std::string& text) override {
-        ++captions;
-        last = text;
-    }
-    void Refresh() override {}
-
-    std::vector<std::string> boxes;
-    long captions = 0;
-    std::string last;
-};
 
 void WriteAt(int fd, std::int64_t offset, const std::string& bytes) {
     ASSERT_EQ(::pwrite(fd, bytes.data(), bytes.size(), offset), static_cast<ssize_t>(bytes.size()));
@@ -83,12 +63,14 @@ TEST(LargeFileTest, SplitsAndJoinsAFileLargerThan4GiB) {
         ::close(fd);
     }
 
-    CountingUi ui;
+    RecordingUiServices ui;
     ASSERT_TRUE(SplitFile(ui, file, kPartKb));
-    EXPECT_TRUE(ui.boxes.empty());
-    EXPECT_EQ(ui.last, "Terminato");
+    // The question, and no other box.
+    ASSERT_EQ(ui.boxes.size(), 1u);
+    EXPECT_EQ(ui.boxes[0].prompt, "Suddivido il file?");
+    EXPECT_EQ(ui.captions.back(), "Terminato");
     const std::int64_t chunks = (kLength + 10239) / 10240;
-    EXPECT_EQ(ui.captions, chunks + 1);
+    EXPECT_EQ(static_cast<std::int64_t>(ui.captions.size()), chunks + 1);
 
     const std::string stem = dir / "grande.";
     for (std::int64_t i : {0, 255, 256, 511}) {
@@ -107,8 +89,10 @@ TEST(LargeFileTest, SplitsAndJoinsAFileLargerThan4GiB) {
     EXPECT_EQ(header, "SPLITIT512513bin");
 
     fsys::rename(file, dir / "originale");
+    ui.Reset();
     ASSERT_TRUE(AssembleFile(ui, PartPath(stem, 0)));
-    EXPECT_TRUE(ui.boxes.empty());
+    ASSERT_EQ(ui.boxes.size(), 1u);
+    EXPECT_EQ(ui.boxes[0].prompt, "Ricompongo il file?");
     for (std::int64_t i = 0; i <= 512; ++i)
         fsys::remove(PartPath(stem, i));
     ASSERT_EQ(static_cast<std::int64_t>(fsys::file_size(file)), kLength);

@@ -8,8 +8,8 @@
 #include <filesystem>
 #include <stdexcept>
 
-#include "Engine.h"
-#include "EngineFixture.h"
+#include "engine/Engine.h"
+#include "tests/engine/EngineFixture.h"
 
 namespace fettafile::testing {
 namespace {
@@ -327,7 +327,7 @@ TEST_F(EngineTest, SplitRefusesWhenThePartsDoNotFit) {
     const std::string data = PatternBytes(40000);
     WriteFile(Path("foto.zip"), data);
     SmallDisk disk;
-    ScriptedUiServices small(disk);
+    RecordingUiServices small(disk);
     // 40000 bytes and three headers.
     disk.free = 20000;
     EXPECT_FALSE(SplitFile(small, Path("foto.zip"), 16));
@@ -502,15 +502,10 @@ TEST_F(EngineTest, SplitOfAFileReplacedAfterItsChecksWritesNothing) {
 
 // The window itself failing (a caption that throws) ends the split like any
 // failure: slots closed, an "Errore #" box, false.
-class ThrowingCaptions : public ScriptedUiServices {
-public:
-    using ScriptedUiServices::ScriptedUiServices;
-    void SetCaption(const std::string&) override { throw std::runtime_error("no window"); }
-};
-
 TEST_F(EngineTest, NothingThrownLeavesTheEngine) {
     WriteFile(Path("foto.zip"), PatternBytes(40000));
-    ThrowingCaptions window(fs);
+    RecordingUiServices window(fs);
+    window.user.onCaption = [](const std::string&) { throw std::runtime_error("no window"); };
     EXPECT_FALSE(SplitFile(window, Path("foto.zip"), 16));
     EXPECT_EQ(window.boxes.back(), (Box{"Errore interno", MB_ICONEXCLAMATION, "Errore #51"}));
     EXPECT_FALSE(window.IsOpen(1));

@@ -4,8 +4,9 @@
 
 #include <filesystem>
 
-#include "TempDir.h"
-#include "UiServices.h"
+#include "platform/Exists.h"
+#include "tests/support/FaultyFileSystem.h"
+#include "tests/support/TempDir.h"
 
 namespace fettafile {
 namespace {
@@ -53,19 +54,19 @@ TEST_F(ExistsTest, CountsOrdinaryFilesOnly) {
     };
     for (const Case& c : cases) {
         std::string path = c.name.empty() ? dir.path() + "/" : dir / c.name;
-        EXPECT_EQ(FileExists(path), c.exists) << path;
+        EXPECT_EQ(Exists(SystemFileSystem(), path), c.exists) << path;
     }
-    EXPECT_FALSE(FileExists(""));
+    EXPECT_FALSE(Exists(SystemFileSystem(), ""));
     // A name longer than the system allows cannot be examined.
-    EXPECT_FALSE(FileExists(dir / std::string(300, 'a')));
-    EXPECT_FALSE(FileExists(dir / (std::string(300, 'a') + "/")));
+    EXPECT_FALSE(Exists(SystemFileSystem(), dir / std::string(300, 'a')));
+    EXPECT_FALSE(Exists(SystemFileSystem(), dir / (std::string(300, 'a') + "/")));
 }
 
 TEST_F(ExistsTest, BracketsAreNotPatterns) {
     WriteFile(dir / "a[1].txt", "x");
-    EXPECT_TRUE(FileExists(dir / "a[1].txt"));
-    EXPECT_TRUE(FileExists(dir / "a[1]*"));
-    EXPECT_FALSE(FileExists(dir / "a[0-9].txt"));
+    EXPECT_TRUE(Exists(SystemFileSystem(), dir / "a[1].txt"));
+    EXPECT_TRUE(Exists(SystemFileSystem(), dir / "a[1]*"));
+    EXPECT_FALSE(Exists(SystemFileSystem(), dir / "a[0-9].txt"));
 }
 
 TEST_F(ExistsTest, AFolderThatCannotBeReadCountsAsNotFound) {
@@ -74,8 +75,35 @@ TEST_F(ExistsTest, AFolderThatCannotBeReadCountsAsNotFound) {
     std::filesystem::create_directory(dir / "chiusa");
     WriteFile(dir / "chiusa/f.txt", "x");
     ::chmod((dir / "chiusa").c_str(), 0);
-    EXPECT_FALSE(FileExists(dir / "chiusa/*.txt"));
-    EXPECT_FALSE(FileExists(dir / "chiusa/"));
+    EXPECT_FALSE(Exists(SystemFileSystem(), dir / "chiusa/*.txt"));
+    EXPECT_FALSE(Exists(SystemFileSystem(), dir / "chiusa/"));
+}
+
+// The lookup goes through the file system it is given, so a folder that
+// refuses to be listed or a file that cannot be examined is "not found" for
+// root too.
+TEST_F(ExistsTest, WhatTheFileSystemRefusesCountsAsNotFound) {
+    struct Case {
+        const char* what;
+        testing::FsOps ops;
+        int error;
+        std::string path;
+    };
+    const Case cases[] = {
+        {"folder not listed", testing::Ops(testing::FsOp::ListFolder), EACCES, dir / "*.zip"},
+        {"folder not listed, trailing slash", testing::Ops(testing::FsOp::ListFolder), EACCES,
+         dir.path() + "/"},
+        {"file not examined", testing::Ops(testing::FsOp::PathStat), EIO, dir / "foto.zip"},
+        {"file in a listed folder not examined", testing::Ops(testing::FsOp::PathStat), EIO,
+         dir / "foto.*"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        testing::FaultyFileSystem fs;
+        EXPECT_TRUE(Exists(fs, c.path));
+        fs.FailAlways(c.ops, c.error);
+        EXPECT_FALSE(Exists(fs, c.path));
+    }
 }
 
 }  // namespace

@@ -4,8 +4,8 @@
 
 #include <filesystem>
 
-#include "ScriptedUiServices.h"
-#include "TempDir.h"
+#include "platform/FileSlots.h"
+#include "tests/support/TempDir.h"
 
 namespace fettafile {
 namespace {
@@ -13,41 +13,40 @@ namespace {
 using testing::OpenDescriptorCount;
 using testing::PatternBytes;
 using testing::ReadFile;
-using testing::ScriptedUiServices;
 using testing::TempDir;
 using testing::WriteFile;
 
 class FileSlotsTest : public ::testing::Test {
 protected:
     TempDir dir;
-    ScriptedUiServices ui;
+    FileSlots slots;
 };
 
 TEST_F(FileSlotsTest, ReadsInPiecesUpToTheEnd) {
     WriteFile(dir / "a.bin", "0123456789");
-    ASSERT_TRUE(ui.OpenForReading(dir / "a.bin", 1));
+    ASSERT_TRUE(slots.OpenForReading(dir / "a.bin", 1));
     std::int64_t length = 0;
-    ASSERT_TRUE(ui.Length(1, &length));
+    ASSERT_TRUE(slots.Length(1, &length));
     EXPECT_EQ(length, 10);
     std::string bytes;
-    ASSERT_TRUE(ui.Read(1, 4, &bytes));
+    ASSERT_TRUE(slots.Read(1, 4, &bytes));
     EXPECT_EQ(bytes, "0123");
-    EXPECT_FALSE(ui.AtEnd(1));
-    ASSERT_TRUE(ui.Read(1, 100, &bytes));
+    EXPECT_FALSE(slots.AtEnd(1));
+    ASSERT_TRUE(slots.Read(1, 100, &bytes));
     EXPECT_EQ(bytes, "456789");  // fewer only at the end
-    EXPECT_TRUE(ui.AtEnd(1));
-    ASSERT_TRUE(ui.Read(1, 5, &bytes));
+    EXPECT_TRUE(slots.AtEnd(1));
+    ASSERT_TRUE(slots.Read(1, 5, &bytes));
     EXPECT_EQ(bytes, "");
-    EXPECT_TRUE(ui.Close(1));
-    EXPECT_FALSE(ui.IsOpen(1));
+    EXPECT_TRUE(slots.Close(1));
+    EXPECT_FALSE(slots.IsOpen(1));
 }
 
 TEST_F(FileSlotsTest, WritingCreatesOrEmptiesTheFile) {
     WriteFile(dir / "old.bin", "a much longer old content");
     for (const char* name : {"old.bin", "new.bin"}) {
-        ASSERT_TRUE(ui.OpenForWriting(dir / name, 2));
-        ASSERT_TRUE(ui.Write(2, std::string("ab\0c", 4)));
-        ASSERT_TRUE(ui.Close(2));
+        ASSERT_TRUE(slots.OpenForWriting(dir / name, 2));
+        ASSERT_TRUE(slots.Write(2, std::string("ab\0c", 4)));
+        ASSERT_TRUE(slots.Close(2));
         EXPECT_EQ(ReadFile(dir / name), std::string("ab\0c", 4)) << name;
     }
 }
@@ -68,9 +67,9 @@ TEST_P(FileSlotsOpenFailureTest, ReportsTheErrorAndLeavesTheSlotFree) {
     const OpenFailure& c = GetParam();
     std::string path = c.path.starts_with("/") ? c.path : dir / c.path;
     int before = OpenDescriptorCount();
-    Status status = c.forWriting ? ui.OpenForWriting(path, 1) : ui.OpenForReading(path, 1);
+    Status status = c.forWriting ? slots.OpenForWriting(path, 1) : slots.OpenForReading(path, 1);
     EXPECT_EQ(status.number(), c.number) << c.what << ": " << status.description();
-    EXPECT_FALSE(ui.IsOpen(1));
+    EXPECT_FALSE(slots.IsOpen(1));
     EXPECT_EQ(OpenDescriptorCount(), before);
     EXPECT_FALSE(std::filesystem::exists(dir / "missing.txt"));  // reading creates nothing
 }
@@ -89,43 +88,43 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(FileSlotsTest, ANamedPipeIsRefusedWithoutWaiting) {
     ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0600), 0);
     int before = OpenDescriptorCount();
-    EXPECT_EQ(ui.OpenForReading(dir / "pipe", 1).number(), err::PathFileAccess);
+    EXPECT_EQ(slots.OpenForReading(dir / "pipe", 1).number(), err::PathFileAccess);
     // Nobody reads the pipe: opening it for writing fails at once.
-    EXPECT_FALSE(ui.OpenForWriting(dir / "pipe", 2).ok());
-    EXPECT_FALSE(ui.IsOpen(1));
-    EXPECT_FALSE(ui.IsOpen(2));
+    EXPECT_FALSE(slots.OpenForWriting(dir / "pipe", 2).ok());
+    EXPECT_FALSE(slots.IsOpen(1));
+    EXPECT_FALSE(slots.IsOpen(2));
     EXPECT_EQ(OpenDescriptorCount(), before);
 }
 
 TEST_F(FileSlotsTest, AFullDiskIsError61) {
-    ASSERT_TRUE(ui.OpenForWriting("/dev/full", 2));
-    Status status = ui.Write(2, "data");
+    ASSERT_TRUE(slots.OpenForWriting("/dev/full", 2));
+    Status status = slots.Write(2, "data");
     EXPECT_EQ(status.number(), err::DiskFull);
     EXPECT_EQ(status.description(), "Disco pieno");
     WriteFile(dir / "src", PatternBytes(50000));
     for (CopyMethod method : {CopyMethod::Auto, CopyMethod::ReadWrite}) {
-        ui.Close(1);
-        ASSERT_TRUE(ui.OpenForReading(dir / "src", 1));
-        ui.SetCopyMethod(method);
+        slots.Close(1);
+        ASSERT_TRUE(slots.OpenForReading(dir / "src", 1));
+        slots.SetCopyMethod(method);
         std::int64_t copied = -1;
-        EXPECT_EQ(ui.Copy(1, 2, 50000, &copied).number(), err::DiskFull);
+        EXPECT_EQ(slots.Copy(1, 2, 50000, &copied).number(), err::DiskFull);
     }
 }
 
 TEST_F(FileSlotsTest, SlotMisuseIsAnError) {
     WriteFile(dir / "a", "x");
-    EXPECT_EQ(ui.OpenForReading(dir / "a", 3).number(), err::BadFileName);
-    EXPECT_EQ(ui.Write(2, "x").number(), err::BadFileName);  // not open
-    ASSERT_TRUE(ui.OpenForReading(dir / "a", 1));
-    EXPECT_EQ(ui.OpenForReading(dir / "a", 1).number(), err::FileAlreadyOpen);
-    EXPECT_TRUE(ui.Close(2));  // closing a free slot does nothing
+    EXPECT_EQ(slots.OpenForReading(dir / "a", 3).number(), err::BadFileName);
+    EXPECT_EQ(slots.Write(2, "x").number(), err::BadFileName);  // not open
+    ASSERT_TRUE(slots.OpenForReading(dir / "a", 1));
+    EXPECT_EQ(slots.OpenForReading(dir / "a", 1).number(), err::FileAlreadyOpen);
+    EXPECT_TRUE(slots.Close(2));  // closing a free slot does nothing
 }
 
 TEST_F(FileSlotsTest, EveryWayOfClosingReleasesTheDescriptors) {
     WriteFile(dir / "a", "x");
     int before = OpenDescriptorCount();
     {
-        ScriptedUiServices other;
+        FileSlots other;
         ASSERT_TRUE(other.OpenForReading(dir / "a", 1));
         ASSERT_TRUE(other.OpenForWriting(dir / "b", 2));
         EXPECT_EQ(OpenDescriptorCount(), before + 2);
@@ -145,13 +144,13 @@ TEST_F(FileSlotsTest, RoomSetAsideAndNotWrittenIsGivenBack) {
     const std::string bytes = PatternBytes(10000);
     for (bool flushFirst : {false, true}) {
         SCOPED_TRACE(flushFirst ? "flushed, then closed" : "closed");
-        ASSERT_TRUE(ui.OpenForWriting(dir / "out", 2));
-        ui.Reserve(2, 64 * 1024 * 1024);
-        ASSERT_TRUE(ui.Write(2, bytes));
+        ASSERT_TRUE(slots.OpenForWriting(dir / "out", 2));
+        slots.Reserve(2, 64 * 1024 * 1024);
+        ASSERT_TRUE(slots.Write(2, bytes));
         if (flushFirst) {
-            ASSERT_TRUE(ui.Flush(2));
+            ASSERT_TRUE(slots.Flush(2));
         }
-        ASSERT_TRUE(ui.Close(2));
+        ASSERT_TRUE(slots.Close(2));
         struct stat st {};
         ASSERT_EQ(::stat((dir / "out").c_str(), &st), 0);
         EXPECT_EQ(st.st_size, 10000);
@@ -176,24 +175,24 @@ TEST_P(FileSlotsCopyTest, CopiesExactlyAndStopsAtTheEnd) {
     std::string source = c.source.empty() ? sourceDir / "src" : c.source + "/fettafile-copy-src";
     std::string data = PatternBytes(3 * 1024 * 1024 + 17);
     WriteFile(source, data);
-    ui.SetCopyMethod(c.method);
-    ASSERT_TRUE(ui.OpenForReading(source, 1));
-    ASSERT_TRUE(ui.OpenForWriting(dir / "dst", 2));
+    slots.SetCopyMethod(c.method);
+    ASSERT_TRUE(slots.OpenForReading(source, 1));
+    ASSERT_TRUE(slots.OpenForWriting(dir / "dst", 2));
     std::string head;
-    ASSERT_TRUE(ui.Read(1, 5, &head));
-    ASSERT_TRUE(ui.Write(2, "HEAD:"));
+    ASSERT_TRUE(slots.Read(1, 5, &head));
+    ASSERT_TRUE(slots.Write(2, "HEAD:"));
     std::int64_t copied = 0;
-    ASSERT_TRUE(ui.Copy(1, 2, 1000000, &copied));
+    ASSERT_TRUE(slots.Copy(1, 2, 1000000, &copied));
     EXPECT_EQ(copied, 1000000);
     // Reads after a copy continue where the copy stopped.
     std::string next;
-    ASSERT_TRUE(ui.Read(1, 3, &next));
+    ASSERT_TRUE(slots.Read(1, 3, &next));
     EXPECT_EQ(next, data.substr(1000005, 3));
-    ASSERT_TRUE(ui.Write(2, next));
-    ASSERT_TRUE(ui.Copy(1, 2, 1 << 30, &copied));  // asks for more than is left
+    ASSERT_TRUE(slots.Write(2, next));
+    ASSERT_TRUE(slots.Copy(1, 2, 1 << 30, &copied));  // asks for more than is left
     EXPECT_EQ(copied, static_cast<std::int64_t>(data.size()) - 1000008);
-    EXPECT_TRUE(ui.AtEnd(1));
-    ui.CloseAll();
+    EXPECT_TRUE(slots.AtEnd(1));
+    slots.CloseAll();
     EXPECT_EQ(ReadFile(dir / "dst"), "HEAD:" + data.substr(5));
     if (!c.source.empty())
         std::filesystem::remove(source);
@@ -208,11 +207,11 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(FileSlotsTest, CopiesFromFilesTheKernelCannotCopy) {
     // Files under /proc report no size and give nothing to copy_file_range.
-    ASSERT_TRUE(ui.OpenForReading("/proc/self/status", 1));
-    ASSERT_TRUE(ui.OpenForWriting(dir / "status", 2));
+    ASSERT_TRUE(slots.OpenForReading("/proc/self/status", 1));
+    ASSERT_TRUE(slots.OpenForWriting(dir / "status", 2));
     std::int64_t copied = 0;
-    ASSERT_TRUE(ui.Copy(1, 2, 1 << 20, &copied));
-    ui.CloseAll();
+    ASSERT_TRUE(slots.Copy(1, 2, 1 << 20, &copied));
+    slots.CloseAll();
     EXPECT_GT(copied, 0);
     EXPECT_EQ(static_cast<std::int64_t>(ReadFile(dir / "status").size()), copied);
 }

@@ -8,8 +8,8 @@
 
 #include <csignal>
 
-#include "FileSystem.h"
-#include "TempDir.h"
+#include "platform/FileSystem.h"
+#include "tests/support/TempDir.h"
 
 namespace fettafile {
 namespace {

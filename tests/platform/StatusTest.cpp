@@ -2,7 +2,7 @@
 
 #include <cerrno>
 
-#include "Status.h"
+#include "platform/Status.h"
 
 namespace fettafile {
 namespace {

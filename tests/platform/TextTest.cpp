@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "Text.h"
+#include "platform/Text.h"
 
 namespace fettafile {
 namespace {

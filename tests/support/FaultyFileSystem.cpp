@@ -1,4 +1,4 @@
-#include "FaultyFileSystem.h"
+#include "tests/support/FaultyFileSystem.h"
 
 #include <fcntl.h>
 
@@ -34,6 +34,8 @@ const char* FsOpName(FsOp op) {
             return "fchmod";
         case FsOp::ReadLink:
             return "readlink";
+        case FsOp::ListFolder:
+            return "readdir";
     }
     return "?";
 }
@@ -195,6 +197,12 @@ int FaultyFileSystem::ReadLink(const std::string& path, std::string* target) {
     if (int e = Enter(Describe(FsOp::ReadLink, -1, path)))
         return -e;
     return inner_.ReadLink(path, target);
+}
+
+int FaultyFileSystem::ListFolder(const std::string& folder, std::vector<std::string>* names) {
+    if (int e = Enter(Describe(FsOp::ListFolder, -1, folder)))
+        return -e;
+    return inner_.ListFolder(folder, names);
 }
 
 }  // namespace fettafile::testing

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "FileSystem.h"
+#include "platform/FileSystem.h"
 
 namespace fettafile::testing {
 
@@ -26,8 +26,9 @@ enum class FsOp {
     Unlink,
     ChangeMode,
     ReadLink,
+    ListFolder,
 };
-inline constexpr int kFsOpCount = 14;
+inline constexpr int kFsOpCount = 15;
 
 // A set of operation kinds, as a bit mask.
 using FsOps = unsigned;
@@ -100,6 +101,7 @@ public:
     int Unlink(const std::string& path) override;
     int ChangeMode(int fd, unsigned mode) override;
     int ReadLink(const std::string& path, std::string* target) override;
+    int ListFolder(const std::string& folder, std::vector<std::string>* names) override;
 
 private:
     struct OpenFile {

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "OpenFileDialog.h"
+#include "platform/OpenFileDialog.h"
 
 namespace fettafile::testing {
 

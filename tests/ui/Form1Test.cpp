@@ -1,4 +1,4 @@
-#include "Form1.h"
+#include "ui/Form1.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -20,10 +20,10 @@
 #include <string>
 #include <vector>
 
-#include "ScriptedOpenFileDialog.h"
-#include "ScriptedUiServices.h"
-#include "TempDir.h"
-#include "UiTestSupport.h"
+#include "tests/support/QtTestSupport.h"
+#include "tests/support/RecordingUserInterface.h"
+#include "tests/support/ScriptedOpenFileDialog.h"
+#include "tests/support/TempDir.h"
 
 namespace fettafile {
 namespace {
@@ -31,8 +31,8 @@ namespace {
 using testing::Box;
 using testing::PatternBytes;
 using testing::ReadFile;
+using testing::RecordingUiServices;
 using testing::ScriptedOpenFileDialog;
-using testing::ScriptedUiServices;
 using testing::TempDir;
 using testing::WriteFile;
 using namespace std::string_literals;
@@ -93,7 +93,7 @@ protected:
         return path;
     }
 
-    ScriptedUiServices ui;
+    RecordingUiServices ui;
     ScriptedOpenFileDialog dialog;
     std::vector<SplitCall> splits;
     std::vector<std::string> assembles;

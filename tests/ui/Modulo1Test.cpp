@@ -1,19 +1,19 @@
-#include "Modulo1.h"
+#include "ui/Modulo1.h"
 
 #include <gtest/gtest.h>
 
 #include <ostream>
 #include <string>
 
-#include "ScriptedOpenFileDialog.h"
-#include "ScriptedUiServices.h"
+#include "tests/support/RecordingUserInterface.h"
+#include "tests/support/ScriptedOpenFileDialog.h"
 
 namespace fettafile {
 namespace {
 
 using testing::Box;
+using testing::RecordingUiServices;
 using testing::ScriptedOpenFileDialog;
-using testing::ScriptedUiServices;
 using namespace std::string_literals;
 
 const std::string kProgramFilter = "File da suddividere *.*|*.*|File da ricomporre *.000|*.000|";
@@ -76,7 +76,7 @@ protected:
         return BrowseForFile(ui, dialog, filter, "Seleziona un file", "", &owner);
     }
 
-    ScriptedUiServices ui;
+    RecordingUiServices ui;
     ScriptedOpenFileDialog dialog;
     int owner = 0;  // stands for the main window
 };

@@ -12,14 +12,14 @@
 #include <string>
 #include <vector>
 
-#include "ScriptedUiServices.h"
-#include "TempDir.h"
-#include "frmAbout.h"
+#include "tests/support/RecordingUserInterface.h"
+#include "tests/support/TempDir.h"
+#include "ui/frmAbout.h"
 
 namespace fettafile {
 namespace {
 
-using testing::ScriptedUiServices;
+using testing::RecordingUiServices;
 using testing::TempDir;
 
 // Deletes the windows that have closed.
@@ -65,7 +65,7 @@ protected:
     HiveRegistry registry{dir / "nessuno.reg"};
     SysInfoServices services;
     std::vector<std::string> launches;
-    ScriptedUiServices ui;
+    RecordingUiServices ui;
 };
 
 TEST_F(AboutWindowTest, ControlsStandAtTheirPlacesWithTheirTexts) {

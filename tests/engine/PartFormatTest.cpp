@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "PartFormat.h"
+#include "engine/PartFormat.h"
 
 namespace fettafile {
 namespace {

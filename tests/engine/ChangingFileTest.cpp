@@ -11,10 +11,10 @@
 #include <fstream>
 #include <functional>
 
-#include "Engine.h"
-#include "FaultyFileSystem.h"
-#include "ReliabilitySupport.h"
-#include "ScriptedUiServices.h"
+#include "engine/Engine.h"
+#include "tests/engine/ReliabilitySupport.h"
+#include "tests/support/FaultyFileSystem.h"
+#include "tests/support/RecordingUserInterface.h"
 
 namespace fettafile::testing {
 namespace {
@@ -67,7 +67,7 @@ TEST_P(ChangingFileTest, NeverEndsInSuccessWithWrongParts) {
         TempDir dir;
         WriteFile(dir / "dati.bin", PatternBytes(kSize, 5));
         FaultyFileSystem fs;
-        ScriptedUiServices ui(fs);
+        RecordingUiServices ui(fs);
         ui.SetCopyMethod(method);
         ASSERT_TRUE(SplitFile(ui, dir / "dati.bin", 16));
         calls = fs.Calls();
@@ -86,7 +86,7 @@ TEST_P(ChangingFileTest, NeverEndsInSuccessWithWrongParts) {
                 changedCall = std::string(FsOpName(call.op)) + " on '" + call.path + "'";
             }
         };
-        ScriptedUiServices ui(fs);
+        RecordingUiServices ui(fs);
         ui.SetCopyMethod(method);
         const int descriptors = OpenDescriptorCount();
         const bool ok = SplitFile(ui, file, 16);

@@ -18,10 +18,10 @@
 #include <ostream>
 #include <string>
 
-#include "QtOpenFileDialog.h"
-#include "QtUiServices.h"
-#include "TempDir.h"
-#include "UiTestSupport.h"
+#include "platform/qt/QtOpenFileDialog.h"
+#include "platform/qt/QtUserInterface.h"
+#include "tests/support/QtTestSupport.h"
+#include "tests/support/TempDir.h"
 
 namespace fettafile {
 namespace {
@@ -83,7 +83,7 @@ class QtMessageBoxTest : public ::testing::TestWithParam<BoxCase> {};
 
 TEST_P(QtMessageBoxTest, ShowsTheStyleAndReturnsTheAnswer) {
     const BoxCase& c = GetParam();
-    QtUiServices ui;
+    QtUserInterface ui;
     QWidget window;
     ui.SetWindow(&window);
     bool seen = false;
@@ -167,7 +167,7 @@ INSTANTIATE_TEST_SUITE_P(
 // --- Caption and repaint -----------------------------------------------------------
 
 TEST(QtCaptionTest, ZeroIntervalShowsEveryCaption) {
-    QtUiServices ui;
+    QtUserInterface ui;
     QWidget window;
     ui.SetWindow(&window);
     ui.SetCaptionInterval(0ms);
@@ -179,7 +179,7 @@ TEST(QtCaptionTest, ZeroIntervalShowsEveryCaption) {
 }
 
 TEST(QtCaptionTest, ThrottledCaptionsShowFirstAndTheLastAppearsBeforeABox) {
-    QtUiServices ui;
+    QtUserInterface ui;
     QWidget window;
     ui.SetWindow(&window);
     ui.SetCaptionInterval(1h);
@@ -204,7 +204,7 @@ TEST(QtCaptionTest, ThrottledCaptionsShowFirstAndTheLastAppearsBeforeABox) {
 }
 
 TEST(QtCaptionTest, WaitingCaptionAppearsWhenTheEventLoopRunsAgain) {
-    QtUiServices ui;
+    QtUserInterface ui;
     QWidget window;
     ui.SetWindow(&window);
     ui.SetCaptionInterval(1h);

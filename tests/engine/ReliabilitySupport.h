@@ -9,8 +9,8 @@
 #include <map>
 #include <string>
 
-#include "PartFormat.h"
-#include "TempDir.h"
+#include "engine/PartFormat.h"
+#include "tests/support/TempDir.h"
 
 namespace fettafile::testing {
 

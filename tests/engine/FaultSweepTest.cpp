@@ -10,10 +10,10 @@
 #include <cstdio>
 #include <tuple>
 
-#include "Engine.h"
-#include "FaultyFileSystem.h"
-#include "ReliabilitySupport.h"
-#include "ScriptedUiServices.h"
+#include "engine/Engine.h"
+#include "tests/engine/ReliabilitySupport.h"
+#include "tests/support/FaultyFileSystem.h"
+#include "tests/support/RecordingUserInterface.h"
 
 namespace fettafile::testing {
 namespace {
@@ -45,7 +45,7 @@ const std::string& Data() {
 struct JobRun {
     TempDir dir;
     FaultyFileSystem fs;
-    ScriptedUiServices ui{fs};
+    RecordingUiServices ui{fs};
     std::string source = dir / "dati.bin";
     std::string first = dir / "dati.000";
     std::map<std::string, std::string> before;
@@ -190,7 +190,7 @@ TEST(TemporaryFileTest, TemporaryFileIsRemovedWhenItsOpeningFails) {
             fs.FailNth(Ops(FsOp::FileStat), 1, EIO);
         }
     };
-    ScriptedUiServices ui(fs);
+    RecordingUiServices ui(fs);
     EXPECT_FALSE(AssembleFile(ui, dir / "dati.000"));
     EXPECT_TRUE(armed);
     EXPECT_EQ(Changes(before, Snapshot(dir.path())), "");

@@ -5,20 +5,20 @@
 #include <QTimer>
 #include <QWidget>
 
-#include "CaptionThrottle.h"
-#include "UiServices.h"
+#include "platform/CaptionThrottle.h"
+#include "platform/UserInterface.h"
 
 namespace fettafile {
 
-// UiServices on Qt Widgets: real modal message boxes with Italian buttons, and
+// The user-interface port on Qt Widgets: real modal message boxes with Italian buttons, and
 // the main window's caption. Captions are throttled (CaptionThrottle): the
 // newest goes on screen at most once per interval, and the one still waiting
 // is shown before any message box and as soon as the event loop runs again,
 // that is when the command that set it has returned.
-class QtUiServices : public UiServices {
+class QtUserInterface : public UserInterface {
 public:
-    explicit QtUiServices(FileSystem& fs = SystemFileSystem());
-    ~QtUiServices() override;
+    QtUserInterface();
+    ~QtUserInterface() override;
 
     // The window whose caption SetCaption changes and whose content Refresh
     // repaints; message boxes without an active window open over it.

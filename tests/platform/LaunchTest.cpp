@@ -10,8 +10,8 @@
 #include <string>
 #include <thread>
 
-#include "Launch.h"
-#include "TempDir.h"
+#include "platform/Launch.h"
+#include "tests/support/TempDir.h"
 
 namespace fettafile {
 namespace {

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "Registry.h"
-#include "TempDir.h"
+#include "platform/Registry.h"
+#include "tests/support/TempDir.h"
 
 namespace fettafile {
 namespace {

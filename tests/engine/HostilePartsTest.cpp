@@ -11,10 +11,10 @@
 #include <functional>
 #include <optional>
 
-#include "Engine.h"
-#include "FaultyFileSystem.h"
-#include "ReliabilitySupport.h"
-#include "ScriptedUiServices.h"
+#include "engine/Engine.h"
+#include "tests/engine/ReliabilitySupport.h"
+#include "tests/support/FaultyFileSystem.h"
+#include "tests/support/RecordingUserInterface.h"
 
 namespace fettafile::testing {
 namespace {
@@ -78,7 +78,7 @@ TEST_P(HostilePartsTest, EndsInItsBoxAndChangesNothingButTheOutput) {
     const auto before = Snapshot(parts);
     const int descriptors = OpenDescriptorCount();
 
-    ScriptedUiServices ui;
+    RecordingUiServices ui;
     const bool ok = AssembleFile(ui, parts + "/dati.000");
 
     EXPECT_FALSE(ui.IsOpen(1));
@@ -271,7 +271,7 @@ TEST(HostilePartsSingleTest, FirstPartNamingItselfWithCountZeroIsKept) {
         TempDir dir;
         const std::string part = Header("000", count, "000") + "abc";
         WriteFile(dir / "p.000", part);
-        ScriptedUiServices ui;
+        RecordingUiServices ui;
         EXPECT_FALSE(AssembleFile(ui, dir / "p.000"));
         EXPECT_EQ(ui.boxes.size(), 2u);
         EXPECT_TRUE(ReadFile(dir / "p.000") == part);
@@ -287,7 +287,7 @@ TEST(HostilePartsSingleTest, NameTheDiskRefusesIsToldInItalian) {
     WriteFile(dir / "dati.001", Header("001", "002", "sa?") + kP1);
     FaultyFileSystem fs;
     fs.FailNth(Ops(FsOp::Open), 2, EINVAL);  // the opening of the output
-    ScriptedUiServices ui(fs);
+    RecordingUiServices ui(fs);
     EXPECT_FALSE(AssembleFile(ui, dir / "dati.000"));
     ASSERT_TRUE(fs.Fired());
     EXPECT_EQ(fs.FiredCall().path, dir / "dati.sa?");

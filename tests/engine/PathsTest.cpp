@@ -8,9 +8,9 @@
 
 #include <filesystem>
 
-#include "Engine.h"
-#include "ReliabilitySupport.h"
-#include "ScriptedUiServices.h"
+#include "engine/Engine.h"
+#include "tests/engine/ReliabilitySupport.h"
+#include "tests/support/RecordingUserInterface.h"
 
 namespace fettafile::testing {
 namespace {
@@ -33,7 +33,7 @@ void RoundTrip(const std::string& path, const std::string& data) {
     ASSERT_TRUE(ReadFile(path) == data) << "cannot even write " << path;
     const std::string stem = *Stem(path);
     {
-        ScriptedUiServices ui;
+        RecordingUiServices ui;
         ASSERT_TRUE(SplitFile(ui, path, 16)) << (ui.boxes.size() > 1 ? ui.boxes[1].prompt : "");
         EXPECT_EQ(ui.boxes.size(), 1u);
     }
@@ -41,7 +41,7 @@ void RoundTrip(const std::string& path, const std::string& data) {
         SCOPED_TRACE(outputExists ? "joined over the file" : "joined with the file gone");
         if (!outputExists)
             fsys::remove(path);
-        ScriptedUiServices ui;
+        RecordingUiServices ui;
         const bool ok = AssembleFile(ui, PartPath(stem, 0));
         EXPECT_TRUE(ok) << (ui.boxes.size() > 1 ? ui.boxes[1].title + ": " + ui.boxes[1].prompt
                                                 : "");
@@ -68,7 +68,7 @@ TEST_P(PathsTest, RoundTripsOrRefusesBeforeWriting) {
     }
     WriteFile(path, data);
     auto before = Snapshot(folder);
-    ScriptedUiServices ui;
+    RecordingUiServices ui;
     EXPECT_FALSE(SplitFile(ui, path, 16));
     ASSERT_EQ(ui.boxes.size(), 2u);
     EXPECT_EQ(ui.boxes[1], (Box{c.refusal, MB_OK | MB_ICONEXCLAMATION, kAppTitle}));
@@ -112,14 +112,14 @@ TEST(UnjoinableTailTest, SplitRefusesANameTheJoinWouldRefuse) {
         const std::string data = PatternBytes(kSize, 16);
         WriteFile(path, data);
         auto before = Snapshot(dir.path());
-        ScriptedUiServices ui;
+        RecordingUiServices ui;
         if (!SplitFile(ui, path, 16)) {
             EXPECT_EQ(ui.boxes.size(), 2u);
             EXPECT_EQ(Changes(before, Snapshot(dir.path())), "");
             continue;
         }
         std::filesystem::remove(path);
-        ScriptedUiServices join;
+        RecordingUiServices join;
         EXPECT_TRUE(AssembleFile(join, PartPath(*Stem(path), 0))) << join.boxes.back().prompt;
         EXPECT_TRUE(ReadFile(path) == data);
     }
@@ -183,14 +183,14 @@ TEST(PathLimitsTest, LongestPathRoundTripsOrKeepsTheFile) {
         const std::string data = PatternBytes(kSize, 15);
         WriteFile(path, data);
         {
-            ScriptedUiServices ui;
+            RecordingUiServices ui;
             ASSERT_TRUE(SplitFile(ui, path, 16));
         }
         const std::string first = PartPath(*Stem(path), 0);
         const std::string old = "il file di prima";
         WriteFile(path, old);
         {
-            ScriptedUiServices ui;
+            RecordingUiServices ui;
             if (!AssembleFile(ui, first)) {
                 ASSERT_EQ(ui.boxes.size(), 2u);
                 EXPECT_FALSE(ui.boxes[1].prompt.empty());
@@ -200,7 +200,7 @@ TEST(PathLimitsTest, LongestPathRoundTripsOrKeepsTheFile) {
             }
         }
         fsys::remove(path);
-        ScriptedUiServices ui;
+        RecordingUiServices ui;
         EXPECT_TRUE(AssembleFile(ui, first));
         EXPECT_TRUE(ReadFile(path) == data);
         auto names = Snapshot(fsys::path(path).parent_path());

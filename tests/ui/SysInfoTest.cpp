@@ -9,16 +9,16 @@
 #include <thread>
 #include <vector>
 
-#include "ScriptedUiServices.h"
-#include "TempDir.h"
-#include "frmAbout.h"
+#include "tests/support/RecordingUserInterface.h"
+#include "tests/support/TempDir.h"
+#include "ui/frmAbout.h"
 
 namespace fettafile {
 namespace {
 
 using testing::Box;
 using testing::ReadFile;
-using testing::ScriptedUiServices;
+using testing::RecordingUiServices;
 using testing::TempDir;
 using testing::WriteFile;
 
@@ -84,16 +84,16 @@ protected:
     Run StartSysInfoOver(const std::string& body) {
         Run run;
         HiveRegistry registry(HivePath(body));
-        ScriptedUiServices ui;
+        RecordingUiServices ui;
         SysInfoServices services;
         services.registry = &registry;
         services.launch = [&](const std::string& path) {
             run.launches.push_back(path);
-            return FileExists(path) ? Status::Ok() : Status::FromErrno(ENOENT);
+            return Exists(SystemFileSystem(), path) ? Status::Ok() : Status::FromErrno(ENOENT);
         };
         services.exists = [&](const std::string& path) {
             run.existsAsked.push_back(path);
-            return FileExists(path);
+            return Exists(SystemFileSystem(), path);
         };
         frmAbout window(ui, services);
         window.StartSysInfo();
@@ -204,7 +204,7 @@ TEST_F(SysInfoTest, LooksInTwoPlacesAndShowsOneBoxWhenNeitherWorks) {
 
 TEST_F(SysInfoTest, WithoutAHiveFileTheBoxShows) {
     HiveRegistry registry(dir / "manca.reg");
-    ScriptedUiServices ui;
+    RecordingUiServices ui;
     int launches = 0;
     SysInfoServices services{&registry,
                              [&](const std::string&) {
@@ -233,7 +233,7 @@ TEST_F(SysInfoTest, GetKeyValueReadsTextNumbersAndOtherTypes) {
                  "\"Binario\"=hex:01\n"
                  "\"Giusto\"=\"" +
                  exact.substr(1) + "\"\n" + "\"Grande\"=hex(1):" + Hex(exact + "y") + "\n"));
-    ScriptedUiServices ui;
+    RecordingUiServices ui;
     SysInfoServices services;
     services.registry = &registry;
     frmAbout window(ui, services);
@@ -277,7 +277,7 @@ TEST_F(SysInfoTest, GetKeyValueReadsTextNumbersAndOtherTypes) {
 
 TEST_F(SysInfoTest, AValueOfZeroBytesIsAnErrorAfterTheKeyIsClosed) {
     HiveRegistry registry(HivePath(kPathKey + "\"PATH\"=hex(1):\n"));
-    ScriptedUiServices ui;
+    RecordingUiServices ui;
     SysInfoServices services;
     services.registry = &registry;
     frmAbout window(ui, services);
@@ -314,7 +314,7 @@ TEST_F(SysInfoTest, StartsTheRealProgramFoundInTheFolder) {
                                               "mv '" + marker + ".tmp' '" + marker + "'\n");
     ASSERT_EQ(::chmod((dir / "tools/MSINFO32.EXE").c_str(), 0755), 0);
     HiveRegistry registry(HivePath(kFolderKey + "\"MSINFO\"=\"" + dir / "tools" + "\"\n"));
-    ScriptedUiServices ui;
+    RecordingUiServices ui;
     SysInfoServices services;
     services.registry = &registry;
     frmAbout window(ui, services);

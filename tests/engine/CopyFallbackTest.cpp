@@ -5,9 +5,9 @@
 
 #include <cerrno>
 
-#include "FaultyFileSystem.h"
-#include "ScriptedUiServices.h"
-#include "TempDir.h"
+#include "tests/support/FaultyFileSystem.h"
+#include "tests/support/RecordingUserInterface.h"
+#include "tests/support/TempDir.h"
 
 namespace fettafile::testing {
 namespace {
@@ -31,7 +31,7 @@ TEST_P(CopyFaultTest, MovesEveryByteOrReportsTheError) {
     WriteFile(dir / "in", data);
     WriteFile(dir / "out", "");
     FaultyFileSystem fs;
-    ScriptedUiServices ui(fs);
+    RecordingUiServices ui(fs);
     ASSERT_TRUE(ui.OpenForReading(dir / "in", 1));
     ASSERT_TRUE(ui.OpenForWriting(dir / "out", 2));
     // Skip a few bytes first: the copy must start at the slot's position.
@@ -82,7 +82,7 @@ TEST(CopyFaultTest, EveryReadAndWriteOfTheFallbackFailsCleanly) {
     for (FsOp op : {FsOp::Read, FsOp::Write}) {
         for (long n = 1;; ++n) {
             FaultyFileSystem fs;
-            ScriptedUiServices ui(fs);
+            RecordingUiServices ui(fs);
             ui.SetCopyMethod(CopyMethod::ReadWrite);
             ASSERT_TRUE(ui.OpenForReading(dir / "in", 1));
             ASSERT_TRUE(ui.OpenForWriting(dir / "out", 2));

@@ -1,4 +1,4 @@
-#include "QtUiServices.h"
+#include "platform/qt/QtUserInterface.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -8,7 +8,7 @@ namespace fettafile {
 namespace {
 
 QMessageBox::Icon IconOf(int style) {
-    switch (style & 0xF0) {
+    switch (MbIcon(style)) {
         case 16:
             return QMessageBox::Critical;  // MB_ICONHAND
         case MB_ICONQUESTION:
@@ -24,17 +24,17 @@ QMessageBox::Icon IconOf(int style) {
 
 }  // namespace
 
-QtUiServices::QtUiServices(FileSystem& fs)
-    : UiServices(fs), throttle_([this](const std::string& text) { ShowCaption(text); }) {
+QtUserInterface::QtUserInterface()
+    : throttle_([this](const std::string& text) { ShowCaption(text); }) {
     flushTimer_.setSingleShot(true);
     flushTimer_.setInterval(0);
     QObject::connect(&flushTimer_, &QTimer::timeout, [this] { FlushCaption(); });
 }
 
-QtUiServices::~QtUiServices() = default;
+QtUserInterface::~QtUserInterface() = default;
 
-int QtUiServices::MessageBox(const std::string& prompt, int style,
-                             const std::optional<std::string>& title) {
+int QtUserInterface::MessageBox(const std::string& prompt, int style,
+                                const std::optional<std::string>& title) {
     FlushCaption();
 
     QWidget* parent = QApplication::activeWindow();
@@ -49,12 +49,12 @@ int QtUiServices::MessageBox(const std::string& prompt, int style,
 
     QPushButton* first = nullptr;
     QPushButton* no = nullptr;
-    if ((style & 0xF) == MB_YESNO) {
+    if (MbButtons(style) == MB_YESNO) {
         first = box.addButton(QStringLiteral("Sì"), QMessageBox::YesRole);
         no = box.addButton(QStringLiteral("No"), QMessageBox::NoRole);
         // Esc, and closing the box from its title bar, answer No.
         box.setEscapeButton(no);
-        box.setDefaultButton((style & MB_DEFBUTTON2) ? no : first);
+        box.setDefaultButton(MbDefaultButton(style) == MB_DEFBUTTON2 ? no : first);
     } else {
         first = box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
         box.setEscapeButton(first);
@@ -67,12 +67,12 @@ int QtUiServices::MessageBox(const std::string& prompt, int style,
     return box.clickedButton() == first ? IDYES : IDNO;
 }
 
-void QtUiServices::SetCaption(const std::string& text) {
+void QtUserInterface::SetCaption(const std::string& text) {
     if (!throttle_.Offer(text) && !flushTimer_.isActive())
         flushTimer_.start();
 }
 
-void QtUiServices::Refresh() {
+void QtUserInterface::Refresh() {
     if (!repaintDue_)
         return;
     repaintDue_ = false;
@@ -80,13 +80,13 @@ void QtUiServices::Refresh() {
         window_->repaint();
 }
 
-void QtUiServices::FlushCaption() {
+void QtUserInterface::FlushCaption() {
     flushTimer_.stop();
     if (throttle_.Flush())
         Refresh();
 }
 
-void QtUiServices::ShowCaption(const std::string& text) {
+void QtUserInterface::ShowCaption(const std::string& text) {
     repaintDue_ = true;
     if (window_)
         window_->setWindowTitle(QString::fromStdString(text));

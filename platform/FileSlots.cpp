@@ -1,8 +1,6 @@
-#include "UiServices.h"
+#include "platform/FileSlots.h"
 
-#include <dirent.h>
 #include <fcntl.h>
-#include <fnmatch.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -16,15 +14,15 @@ namespace {
 constexpr std::size_t kCopyBuffer = 256 * 1024;
 constexpr std::int64_t kCopyRangeStep = std::int64_t{1} << 30;
 
-bool IsDirectory(const std::string& path) {
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+bool IsDirectory(FileSystem& fs, const std::string& path) {
+    FileInfo info;
+    return fs.PathStat(path, &info, true) == 0 && info.IsDirectory();
 }
 
 // A missing file in an existing folder is "file not found"; a missing folder
 // on the way is "path not found".
-Status OpenError(int code, const std::string& path) {
-    if (code == ENOENT && !IsDirectory(FolderOf(path)))
+Status OpenError(FileSystem& fs, int code, const std::string& path) {
+    if (code == ENOENT && !IsDirectory(fs, FolderOf(path)))
         return Status::Error(err::PathNotFound);
     // A file system that refuses a name (a memory stick refusing "?", say).
     if (code == EINVAL)
@@ -39,23 +37,23 @@ bool IsRefusedCopy(std::int64_t r) {
 
 }  // namespace
 
-UiServices::UiServices(FileSystem& fs) : fs_(fs) {}
+FileSlots::FileSlots(FileSystem& fs) : fs_(fs) {}
 
-UiServices::~UiServices() {
+FileSlots::~FileSlots() {
     CloseAll();
 }
 
-UiServices::Slot* UiServices::Use(int slot) {
+FileSlots::Slot* FileSlots::Use(int slot) {
     if (slot != 1 && slot != 2)
         return nullptr;
     return &slots_[slot - 1];
 }
 
-bool UiServices::IsOpen(int slot) const {
+bool FileSlots::IsOpen(int slot) const {
     return (slot == 1 || slot == 2) && slots_[slot - 1].fd >= 0;
 }
 
-Status UiServices::Open(const std::string& path, int slot, int flags, unsigned mode) {
+Status FileSlots::Open(const std::string& path, int slot, int flags, unsigned mode) {
     Slot* s = Use(slot);
     if (!s)
         return Status::Error(err::BadFileName);
@@ -67,7 +65,7 @@ Status UiServices::Open(const std::string& path, int slot, int flags, unsigned m
     // for ever; regular files ignore the flag.
     int fd = fs_.Open(path, flags | O_NONBLOCK, mode);
     if (fd < 0)
-        return OpenError(-fd, path);
+        return OpenError(fs_, -fd, path);
     FileInfo info;
     int r = fs_.FileStat(fd, &info);
     if (r < 0 || info.IsDirectory() || S_ISFIFO(info.mode) || S_ISSOCK(info.mode)) {
@@ -83,19 +81,19 @@ Status UiServices::Open(const std::string& path, int slot, int flags, unsigned m
     return Status::Ok();
 }
 
-Status UiServices::OpenForReading(const std::string& path, int slot) {
+Status FileSlots::OpenForReading(const std::string& path, int slot) {
     return Open(path, slot, O_RDONLY, 0);
 }
 
-Status UiServices::OpenForWriting(const std::string& path, int slot) {
+Status FileSlots::OpenForWriting(const std::string& path, int slot) {
     return Open(path, slot, O_WRONLY | O_CREAT | O_TRUNC, 0666);
 }
 
-Status UiServices::CreateNew(const std::string& path, int slot, unsigned mode) {
+Status FileSlots::CreateNew(const std::string& path, int slot, unsigned mode) {
     return Open(path, slot, O_WRONLY | O_CREAT | O_EXCL, mode);
 }
 
-Status UiServices::Length(int slot, std::int64_t* length) {
+Status FileSlots::Length(int slot, std::int64_t* length) {
     FileInfo info;
     Status status = Info(slot, &info);
     if (status)
@@ -103,7 +101,7 @@ Status UiServices::Length(int slot, std::int64_t* length) {
     return status;
 }
 
-Status UiServices::Info(int slot, FileInfo* info) {
+Status FileSlots::Info(int slot, FileInfo* info) {
     Slot* s = Use(slot);
     if (!s || s->fd < 0)
         return Status::Error(err::BadFileName);
@@ -111,7 +109,7 @@ Status UiServices::Info(int slot, FileInfo* info) {
     return r < 0 ? Status::FromErrno(-r) : Status::Ok();
 }
 
-Status UiServices::ChangeMode(int slot, unsigned mode) {
+Status FileSlots::ChangeMode(int slot, unsigned mode) {
     Slot* s = Use(slot);
     if (!s || s->fd < 0)
         return Status::Error(err::BadFileName);
@@ -119,7 +117,7 @@ Status UiServices::ChangeMode(int slot, unsigned mode) {
     return r < 0 ? Status::FromErrno(-r) : Status::Ok();
 }
 
-Status UiServices::Read(int slot, std::size_t n, std::string* bytes) {
+Status FileSlots::Read(int slot, std::size_t n, std::string* bytes) {
     bytes->clear();
     Slot* s = Use(slot);
     if (!s || s->fd < 0)
@@ -142,7 +140,7 @@ Status UiServices::Read(int slot, std::size_t n, std::string* bytes) {
     return Status::Ok();
 }
 
-bool UiServices::AtEnd(int slot) {
+bool FileSlots::AtEnd(int slot) {
     Slot* s = Use(slot);
     if (!s || s->fd < 0)
         return true;
@@ -152,7 +150,7 @@ bool UiServices::AtEnd(int slot) {
     return s->position >= info.size;
 }
 
-Status UiServices::Write(int slot, std::string_view bytes) {
+Status FileSlots::Write(int slot, std::string_view bytes) {
     Slot* s = Use(slot);
     if (!s || s->fd < 0)
         return Status::Error(err::BadFileName);
@@ -171,7 +169,7 @@ Status UiServices::Write(int slot, std::string_view bytes) {
     return Status::Ok();
 }
 
-Status UiServices::Copy(int from, int to, std::int64_t n, std::int64_t* copied) {
+Status FileSlots::Copy(int from, int to, std::int64_t n, std::int64_t* copied) {
     *copied = 0;
     Slot* in = Use(from);
     Slot* out = Use(to);
@@ -210,7 +208,7 @@ Status UiServices::Copy(int from, int to, std::int64_t n, std::int64_t* copied) 
     return Status::Ok();
 }
 
-Status UiServices::CopyReadWrite(Slot& in, Slot& out, std::int64_t n, std::int64_t* copied) {
+Status FileSlots::CopyReadWrite(Slot& in, Slot& out, std::int64_t n, std::int64_t* copied) {
     std::vector<char> buffer(static_cast<std::size_t>(std::min<std::int64_t>(n, kCopyBuffer)));
     while (n > 0) {
         std::size_t want = static_cast<std::size_t>(std::min<std::int64_t>(n, buffer.size()));
@@ -240,19 +238,19 @@ Status UiServices::CopyReadWrite(Slot& in, Slot& out, std::int64_t n, std::int64
     return Status::Ok();
 }
 
-void UiServices::WillRead(int slot, std::int64_t n) {
+void FileSlots::WillRead(int slot, std::int64_t n) {
     Slot* s = Use(slot);
     if (s && s->fd >= 0 && n > 0)
         fs_.WillRead(s->fd, s->position, n);
 }
 
-void UiServices::Reserve(int slot, std::int64_t n) {
+void FileSlots::Reserve(int slot, std::int64_t n) {
     Slot* s = Use(slot);
     if (s && s->fd >= 0 && n > 0 && fs_.Reserve(s->fd, s->position, n) == 0)
         s->reserved = true;
 }
 
-Status UiServices::Flush(int slot) {
+Status FileSlots::Flush(int slot) {
     Slot* s = Use(slot);
     if (!s || s->fd < 0)
         return Status::Error(err::BadFileName);
@@ -265,7 +263,7 @@ Status UiServices::Flush(int slot) {
     return r < 0 ? Status::FromErrno(-r) : Status::Ok();
 }
 
-Status UiServices::Close(int slot) {
+Status FileSlots::Close(int slot) {
     Slot* s = Use(slot);
     if (!s)
         return Status::Error(err::BadFileName);
@@ -280,79 +278,10 @@ Status UiServices::Close(int slot) {
     return r < 0 ? Status::FromErrno(-r) : Status::Ok();
 }
 
-void UiServices::CloseAll() {
+void FileSlots::CloseAll() {
     Close(2);
     Close(1);
     fs_.FinishCopies();
-}
-
-bool UiServices::Exists(const std::string& path) const {
-    return FileExists(path);
-}
-
-namespace {
-
-bool IsHidden(const std::string& name) {
-    return !name.empty() && name[0] == '.';
-}
-
-bool IsOrdinaryFile(const std::string& path) {
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
-// Makes fnmatch treat "[" and "\" as plain characters: only "*" and "?" are
-// wildcards in a file pattern.
-std::string Pattern(const std::string& name) {
-    std::string pattern;
-    for (char c : name) {
-        if (c == '[' || c == '\\')
-            pattern += '\\';
-        pattern += c;
-    }
-    return pattern;
-}
-
-// True when folder holds an ordinary, not hidden file whose name matches
-// pattern (every name when pattern is empty).
-bool FolderHolds(const std::string& folder, const std::string& pattern) {
-    DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
-    if (!dir)
-        return false;
-    bool found = false;
-    while (!found) {
-        errno = 0;
-        dirent* entry = ::readdir(dir);
-        if (!entry)
-            break;
-        std::string name = entry->d_name;
-        if (IsHidden(name))
-            continue;
-        if (!pattern.empty() && ::fnmatch(pattern.c_str(), name.c_str(), 0) != 0)
-            continue;
-        std::string full =
-            folder.empty() ? name : (folder.back() == '/' ? folder : folder + "/") + name;
-        found = IsOrdinaryFile(full);
-    }
-    ::closedir(dir);
-    return found;
-}
-
-}  // namespace
-
-bool FileExists(const std::string& path) {
-    if (path.empty())
-        return false;
-    if (path.back() == '/')
-        return FolderHolds(path, {});
-    auto slash = path.find_last_of('/');
-    std::string folder = slash == std::string::npos ? std::string{} : path.substr(0, slash + 1);
-    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    if (name.find_first_of("*?") != std::string::npos)
-        return FolderHolds(folder, Pattern(name));
-    if (IsHidden(name))
-        return false;
-    return IsOrdinaryFile(path);
 }
 
 }  // namespace fettafile

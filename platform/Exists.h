@@ -1,0 +1,16 @@
+#pragma once
+
+#include <string>
+
+#include "platform/FileSystem.h"
+
+namespace fettafile {
+
+// True when path names at least one ordinary file: a regular file (links are
+// followed) whose name does not start with "." (hidden). Directories do not
+// count. "*" and "?" in the last component match like a file pattern; a
+// directory path ending in "/" counts when the directory holds such a file.
+// A path that cannot be examined counts as not found.
+bool Exists(FileSystem& fs, const std::string& path);
+
+}  // namespace fettafile

@@ -1,0 +1,80 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/FileSystem.h"
+#include "platform/Status.h"
+
+namespace fettafile {
+
+// How Copy moves bytes between the two slots.
+enum class CopyMethod {
+    Auto,       // in-kernel copy, falling back to ReadWrite where it is refused
+    ReadWrite,  // plain reads and writes through a buffer
+};
+
+// Byte files in two slots (1: the file being read, 2: the file being
+// written), over a FileSystem. Every way out of a procedure closes both.
+class FileSlots {
+public:
+    explicit FileSlots(FileSystem& fs = SystemFileSystem());
+    ~FileSlots();
+    FileSlots(const FileSlots&) = delete;
+    FileSlots& operator=(const FileSlots&) = delete;
+
+    // Opens an existing file at position 0; nothing is created.
+    Status OpenForReading(const std::string& path, int slot);
+    // Opens at position 0, creating the file or emptying an existing one.
+    Status OpenForWriting(const std::string& path, int slot);
+    // Creates a new file that must not exist yet (O_EXCL) with the given
+    // permission bits, for writing; used for temporary files.
+    Status CreateNew(const std::string& path, int slot, unsigned mode);
+    Status Length(int slot, std::int64_t* length);
+    // Reads up to n bytes from the current position; fewer only at the end.
+    Status Read(int slot, std::size_t n, std::string* bytes);
+    bool AtEnd(int slot);
+    Status Write(int slot, std::string_view bytes);
+    // Copies up to n bytes from the position of slot `from` to slot `to`,
+    // advancing both; *copied tells how many (fewer only at the end of from).
+    Status Copy(int from, int to, std::int64_t n, std::int64_t* copied);
+    // Hints that the next n bytes of slot's file will be read soon.
+    void WillRead(int slot, std::int64_t n);
+    // Sets aside disk room for the next n bytes written to slot's file, where
+    // the file system can; closing the slot gives back what was not used.
+    void Reserve(int slot, std::int64_t n);
+    // Forces the data and metadata written to slot's file to the disk.
+    Status Flush(int slot);
+    // Describes the file open in a slot.
+    Status Info(int slot, FileInfo* info);
+    // Sets the permission bits of the file open in a slot (not narrowed by
+    // the umask, unlike the mode given to CreateNew).
+    Status ChangeMode(int slot, unsigned mode);
+    // Closes the slot; closing an unused slot does nothing.
+    Status Close(int slot);
+    // Closes both slots, ignoring errors: for ways out after a failure.
+    void CloseAll();
+    bool IsOpen(int slot) const;
+
+    void SetCopyMethod(CopyMethod method) { copyMethod_ = method; }
+    FileSystem& Fs() { return fs_; }
+
+private:
+    struct Slot {
+        int fd = -1;
+        std::int64_t position = 0;
+        std::string path;
+        bool reserved = false;
+    };
+    Slot* Use(int slot);
+    Status Open(const std::string& path, int slot, int flags, unsigned mode);
+    Status CopyReadWrite(Slot& in, Slot& out, std::int64_t n, std::int64_t* copied);
+
+    FileSystem& fs_;
+    Slot slots_[2];
+    CopyMethod copyMethod_ = CopyMethod::Auto;
+};
+
+}  // namespace fettafile

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace fettafile {
+
+inline constexpr const char* kAppTitle = "Fettafile";
+
+// Message-box styles and answers, with the values Windows gives them.
+inline constexpr int MB_OK = 0;
+inline constexpr int MB_YESNO = 4;
+inline constexpr int MB_ICONQUESTION = 32;
+inline constexpr int MB_ICONEXCLAMATION = 48;
+inline constexpr int MB_DEFBUTTON2 = 256;
+inline constexpr int IDOK = 1;
+inline constexpr int IDYES = 6;
+inline constexpr int IDNO = 7;
+
+// The three fields a style is made of: which buttons, which icon, and which
+// button is the default.
+inline constexpr int kMbButtonsMask = 0xF;
+inline constexpr int kMbIconMask = 0xF0;
+inline constexpr int kMbDefaultButtonMask = 0xF00;
+
+inline constexpr int MbButtons(int style) {
+    return style & kMbButtonsMask;
+}
+inline constexpr int MbIcon(int style) {
+    return style & kMbIconMask;
+}
+inline constexpr int MbDefaultButton(int style) {
+    return style & kMbDefaultButtonMask;
+}
+
+// The user-interface port: how the program talks to the person using it.
+// The window is one adapter of it, a terminal another, tests a third.
+class UserInterface {
+public:
+    virtual ~UserInterface() = default;
+
+    // Shows a modal box and returns IDOK, IDYES or IDNO. An omitted title
+    // shows kAppTitle.
+    virtual int MessageBox(const std::string& prompt, int style,
+                           const std::optional<std::string>& title = std::nullopt) = 0;
+    // Replaces the main window's caption; Refresh repaints the window.
+    virtual void SetCaption(const std::string& text) = 0;
+    virtual void Refresh() = 0;
+};
+
+}  // namespace fettafile

@@ -1,0 +1,82 @@
+#pragma once
+
+#include <deque>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/UiServices.h"
+#include "platform/UserInterface.h"
+
+namespace fettafile::testing {
+
+// One message box as the program asked for it.
+struct Box {
+    std::string prompt;
+    int style = 0;
+    std::string title;  // kAppTitle when the caller omitted it
+    bool operator==(const Box&) const = default;
+};
+
+// The user-interface port for tests: records every box and caption, answers
+// questions from a script (IDYES when the script is empty, IDOK for boxes
+// with one button).
+class RecordingUserInterface : public UserInterface {
+public:
+    int MessageBox(const std::string& prompt, int style,
+                   const std::optional<std::string>& title = std::nullopt) override {
+        boxes.push_back({prompt, style, title.value_or(kAppTitle)});
+        if (MbButtons(style) != MB_YESNO)
+            return IDOK;
+        if (answers.empty())
+            return IDYES;
+        int answer = answers.front();
+        answers.pop_front();
+        return answer;
+    }
+    void SetCaption(const std::string& text) override {
+        if (onCaption)
+            onCaption(text);
+        captions.push_back(text);
+    }
+    void Refresh() override { ++refreshes; }
+
+    void Reset() {
+        boxes.clear();
+        captions.clear();
+        answers.clear();
+        refreshes = 0;
+    }
+
+    std::vector<Box> boxes;
+    std::vector<std::string> captions;
+    std::deque<int> answers;
+    int refreshes = 0;
+    // Runs before a caption is recorded: lets a test make the window fail.
+    std::function<void(const std::string&)> onCaption;
+};
+
+namespace detail {
+struct RecorderHolder {
+    RecordingUserInterface user;
+};
+}  // namespace detail
+
+// UiServices over a recorder of its own, on real files through the given
+// FileSystem: what most tests hand the engine and the windows. The
+// recorder's fields are reachable through the services for brevity.
+class RecordingUiServices : private detail::RecorderHolder, public UiServices {
+public:
+    explicit RecordingUiServices(FileSystem& fs = SystemFileSystem())
+        : UiServices(RecorderHolder::user, fs) {}
+
+    RecordingUserInterface& user = RecorderHolder::user;
+    std::vector<Box>& boxes = user.boxes;
+    std::vector<std::string>& captions = user.captions;
+    std::deque<int>& answers = user.answers;
+    int& refreshes = user.refreshes;
+    void Reset() { user.Reset(); }
+};
+
+}  // namespace fettafile::testing
