@@ -5,10 +5,13 @@
 #include <filesystem>
 
 #include "platform/FileSlots.h"
+#include "tests/support/CaseName.h"
 #include "tests/support/TempDir.h"
 
 namespace fettafile {
 namespace {
+
+using testing::CaseName;
 
 using testing::OpenDescriptorCount;
 using testing::PatternBytes;
@@ -83,7 +86,8 @@ INSTANTIATE_TEST_SUITE_P(
                       OpenFailure{"file used as a folder, writing", "file.txt/a.txt", true, 76},
                       OpenFailure{"a folder", "folder", false, 75},
                       OpenFailure{"a folder, writing", "folder", true, 75},
-                      OpenFailure{"empty path", "/", false, 75}));
+                      OpenFailure{"empty path", "/", false, 75}),
+    [](const auto& info) { return CaseName(info.param.what); });
 
 TEST_F(FileSlotsTest, ANamedPipeIsRefusedWithoutWaiting) {
     ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0600), 0);
@@ -203,7 +207,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(CopyCase{"in-kernel", "", CopyMethod::Auto},
                       CopyCase{"read and write", "", CopyMethod::ReadWrite},
                       // From a memory file system to the disk: another file system.
-                      CopyCase{"from tmpfs", "/dev/shm", CopyMethod::Auto}));
+                      CopyCase{"from tmpfs", "/dev/shm", CopyMethod::Auto}),
+    [](const auto& info) { return CaseName(info.param.what); });
 
 TEST_F(FileSlotsTest, CopiesFromFilesTheKernelCannotCopy) {
     // Files under /proc report no size and give nothing to copy_file_range.
