@@ -5,7 +5,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <random>
 #include <vector>
+
+#include "platform/Paths.h"
 
 namespace fettafile {
 
@@ -13,6 +16,9 @@ namespace {
 
 constexpr std::size_t kCopyBuffer = 256 * 1024;
 constexpr std::int64_t kCopyRangeStep = std::int64_t{1} << 30;
+// Longest name kept from the replaced file in the temporary file's name, so
+// that the name stays within the system's limit of 255 bytes.
+constexpr std::size_t kTempNameKeep = 200;
 
 bool IsDirectory(FileSystem& fs, const std::string& path) {
     FileInfo info;
@@ -93,6 +99,79 @@ Status FileSlots::CreateNew(const std::string& path, int slot, unsigned mode) {
     return Open(path, slot, O_WRONLY | O_CREAT | O_EXCL, mode);
 }
 
+Status FileSlots::ProbeWritable(const std::string& target) {
+    int probe = fs_.Open(target, O_WRONLY | O_NONBLOCK, 0);
+    if (probe < 0)
+        return Status::FromErrno(-probe);
+    int r = fs_.Close(probe);
+    return r < 0 ? Status::FromErrno(-r) : Status::Ok();
+}
+
+Status FileSlots::CreateReplacement(const std::string& target, int slot) {
+    Slot* s = Use(slot);
+    if (!s)
+        return Status::Error(err::BadFileName);
+    std::string name = NameOf(target);
+    if (name.size() > kTempNameKeep) {
+        std::size_t keep = kTempNameKeep;
+        // Cut between characters, not inside one.
+        while (keep > 0 && (static_cast<unsigned char>(name[keep]) & 0xC0) == 0x80)
+            --keep;
+        name.resize(keep);
+    }
+    const std::string prefix = FolderOf(target) + "/." + name + ".fettafile-";
+    static const char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    std::random_device seed;
+    std::mt19937 random(seed());
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string candidate = prefix;
+        for (int i = 0; i < 6; ++i)
+            candidate += kLetters[random() % (sizeof kLetters - 1)];
+        FileInfo ignored;
+        if (fs_.PathStat(candidate, &ignored, false) == 0)
+            continue;
+        Status status = CreateNew(candidate, slot, 0600);
+        if (!status) {
+            fs_.Unlink(candidate);
+            return status;
+        }
+        s->temporary = candidate;
+        return status;
+    }
+    return Status::Error(err::PathFileAccess);
+}
+
+Status FileSlots::PutInPlace(int slot, const std::string& target, const FileInfo& replaced) {
+    Slot* s = Use(slot);
+    if (!s || s->fd < 0 || s->temporary.empty())
+        return Status::Error(err::BadFileName);
+    // Not narrowed by the umask, unlike the mode given at creation.
+    if (int r = fs_.ChangeMode(s->fd, replaced.mode & 07777); r < 0)
+        return Status::FromErrno(-r);
+    if (Status status = Flush(slot); !status)
+        return status;
+    const std::string temporary = s->temporary;
+    s->temporary.clear();
+    Status closed = Close(slot);
+    int r = closed ? fs_.Rename(temporary, target) : 0;
+    if (!closed || r < 0) {
+        fs_.Unlink(temporary);
+        return closed ? Status::FromErrno(-r) : closed;
+    }
+    // A folder that cannot be flushed keeps the old file or the new one after
+    // a crash, both whole: nothing to report.
+    FlushFolder(FolderOf(target));
+    return Status::Ok();
+}
+
+void FileSlots::FlushFolder(const std::string& folder) {
+    int fd = fs_.Open(folder, O_RDONLY | O_DIRECTORY, 0);
+    if (fd >= 0) {
+        fs_.Flush(fd);
+        fs_.Close(fd);
+    }
+}
+
 Status FileSlots::Length(int slot, std::int64_t* length) {
     FileInfo info;
     Status status = Info(slot, &info);
@@ -106,14 +185,6 @@ Status FileSlots::Info(int slot, FileInfo* info) {
     if (!s || s->fd < 0)
         return Status::Error(err::BadFileName);
     int r = fs_.FileStat(s->fd, info);
-    return r < 0 ? Status::FromErrno(-r) : Status::Ok();
-}
-
-Status FileSlots::ChangeMode(int slot, unsigned mode) {
-    Slot* s = Use(slot);
-    if (!s || s->fd < 0)
-        return Status::Error(err::BadFileName);
-    int r = fs_.ChangeMode(s->fd, mode);
     return r < 0 ? Status::FromErrno(-r) : Status::Ok();
 }
 
@@ -274,6 +345,9 @@ Status FileSlots::Close(int slot) {
     if (s->reserved)
         fs_.ReleaseReserve(s->fd);
     int r = fs_.Close(s->fd);
+    // A replacement closed before it was put in place is given up.
+    if (!s->temporary.empty())
+        fs_.Unlink(s->temporary);
     *s = Slot{};
     return r < 0 ? Status::FromErrno(-r) : Status::Ok();
 }

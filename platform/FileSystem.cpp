@@ -297,15 +297,6 @@ int PosixFileSystem::ReleaseReserve(int fd) {
     return OrErrno(r);
 }
 
-std::string FolderOf(const std::string& path) {
-    auto slash = path.find_last_of('/');
-    if (slash == std::string::npos)
-        return ".";
-    if (slash == 0)
-        return "/";
-    return path.substr(0, slash);
-}
-
 PosixFileSystem& SystemFileSystem() {
     static PosixFileSystem system;
     return system;

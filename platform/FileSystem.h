@@ -100,7 +100,4 @@ public:
 
 PosixFileSystem& SystemFileSystem();
 
-// The folder a path lies in ("." for a bare name, "/" for the root's files).
-std::string FolderOf(const std::string& path);
-
 }  // namespace fettafile
