@@ -3,12 +3,18 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/statvfs.h>
+#include <sys/sysmacros.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <fstream>
+#include <limits>
+#include <sstream>
 #include <vector>
 
 namespace fettafile {
@@ -25,6 +31,9 @@ void Fill(const struct stat& st, FileInfo* info) {
     info->inode = st.st_ino;
     info->size = st.st_size;
     info->mode = st.st_mode;
+    info->owner = st.st_uid;
+    info->group = st.st_gid;
+    info->links = st.st_nlink;
 }
 
 // The pipe that in-kernel copies move their bytes through. splice() puts
@@ -144,6 +153,25 @@ int PosixFileSystem::Open(const std::string& path, int flags, unsigned mode) {
     return OrErrno(fd);
 }
 
+int PosixFileSystem::OpenUnnamed(const std::string& folder, unsigned mode) {
+    int fd;
+    do {
+        fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, static_cast<mode_t>(mode));
+    } while (fd < 0 && errno == EINTR);
+    return OrErrno(fd);
+}
+
+int PosixFileSystem::Link(int fd, const std::string& path) {
+    if (::linkat(fd, "", AT_FDCWD, path.c_str(), AT_EMPTY_PATH) == 0)
+        return 0;
+    // Linking a descriptor by itself takes CAP_DAC_READ_SEARCH; its name
+    // under /proc does not.
+    if (errno != ENOENT && errno != EPERM)
+        return -errno;
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    return OrErrno(::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW));
+}
+
 std::int64_t PosixFileSystem::Read(int fd, void* buffer, std::size_t count) {
     ssize_t n;
     do {
@@ -233,6 +261,55 @@ int PosixFileSystem::Unlink(const std::string& path) {
 
 int PosixFileSystem::ChangeMode(int fd, unsigned mode) {
     return OrErrno(::fchmod(fd, static_cast<mode_t>(mode)));
+}
+
+int PosixFileSystem::ChangeOwner(int fd, std::int64_t owner, std::int64_t group) {
+    return OrErrno(::fchown(fd, static_cast<uid_t>(owner), static_cast<gid_t>(group)));
+}
+
+int PosixFileSystem::ListAttributes(const std::string& path, std::vector<std::string>* names) {
+    names->clear();
+    std::vector<char> buffer;
+    for (;;) {
+        ssize_t size = ::listxattr(path.c_str(), nullptr, 0);
+        if (size < 0)
+            return -errno;
+        buffer.resize(static_cast<std::size_t>(size));
+        size = ::listxattr(path.c_str(), buffer.data(), buffer.size());
+        if (size < 0 && errno == ERANGE)
+            continue;  // grew meanwhile
+        if (size < 0)
+            return -errno;
+        buffer.resize(static_cast<std::size_t>(size));
+        break;
+    }
+    for (std::size_t at = 0; at < buffer.size();) {
+        std::string name(buffer.data() + at);
+        at += name.size() + 1;
+        names->push_back(std::move(name));
+    }
+    return 0;
+}
+
+int PosixFileSystem::GetAttribute(const std::string& path, const std::string& name,
+                                  std::string* value) {
+    for (;;) {
+        ssize_t size = ::getxattr(path.c_str(), name.c_str(), nullptr, 0);
+        if (size < 0)
+            return -errno;
+        value->resize(static_cast<std::size_t>(size));
+        size = ::getxattr(path.c_str(), name.c_str(), value->data(), value->size());
+        if (size < 0 && errno == ERANGE)
+            continue;
+        if (size < 0)
+            return -errno;
+        value->resize(static_cast<std::size_t>(size));
+        return 0;
+    }
+}
+
+int PosixFileSystem::SetAttribute(int fd, const std::string& name, const std::string& value) {
+    return OrErrno(::fsetxattr(fd, name.c_str(), value.data(), value.size(), 0));
 }
 
 int PosixFileSystem::ListFolder(const std::string& folder, std::vector<std::string>* names) {
