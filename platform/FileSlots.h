@@ -36,9 +36,12 @@ public:
     // Target stays as it is until PutInPlace; closing the slot before then
     // takes the new file away.
     Status CreateReplacement(const std::string& target, int slot);
-    // Gives the replacement in slot the permission bits of `replaced` (what
-    // target was), flushes it, closes the slot and puts the file in target's
-    // place, then flushes the folder so that the new name lasts too.
+    // Gives the replacement in slot what `replaced` (target as it was) had:
+    // its owner and group where the user may set them, its extended
+    // attributes and ACLs where allowed, its permission bits (the set-user-ID
+    // and set-group-ID bits only with owner and group). Then flushes it,
+    // closes the slot and puts the file in target's place in one step, and
+    // flushes the folder so that the new name lasts too.
     Status PutInPlace(int slot, const std::string& target, const FileInfo& replaced);
     Status Length(int slot, std::int64_t* length);
     // Reads up to n bytes from the current position; fewer only at the end.
@@ -72,11 +75,15 @@ private:
         std::int64_t position = 0;
         std::string path;
         bool reserved = false;
-        std::string temporary;  // a replacement of ours, not yet in place
+        bool replacement = false;  // made by CreateReplacement
+        std::string temporary;     // its name of ours, until it is in place
     };
     Slot* Use(int slot);
     Status Open(const std::string& path, int slot, int flags, unsigned mode);
-    Status CreateNew(const std::string& path, int slot, unsigned mode);
+    Status Adopt(Slot& s, int fd, const std::string& target, const std::string& temporary);
+    Status KeepWhatTheOldFileHad(Slot& s, const std::string& target, const FileInfo& replaced);
+    // Gives an unnamed replacement a hidden name of its own next to target.
+    Status Name(Slot& s, const std::string& target);
     void FlushFolder(const std::string& folder);
     Status CopyReadWrite(Slot& in, Slot& out, std::int64_t n, std::int64_t* copied);
 

@@ -1,0 +1,257 @@
+// Joining where the joined file already exists, or where its parts and its
+// folder are not what they seem: killed at any moment the join leaves only
+// whole files; the new file keeps the old one's owner, group, permission
+// bits, extended attributes and ACLs as far as the user may set them; a part
+// that is the joined file itself is refused; the free-space check counts the
+// room the user may really fill; the temporary name is removed only when it
+// is ours.
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+
+#include "engine/Engine.h"
+#include "tests/engine/EngineFixture.h"
+#include "tests/engine/ReliabilitySupport.h"
+#include "tests/support/Mounts.h"
+
+namespace fettafile::testing {
+namespace {
+
+namespace fsys = std::filesystem;
+
+const std::string& Data() {
+    static const std::string data = PatternBytes(40000, 9);
+    return data;
+}
+const std::string kOld = "il file di prima";
+
+// dati.000 to dati.002 of Data(), in folder.
+void WriteDataParts(const std::string& folder) {
+    WriteParts(folder + "/dati.", Data(), 16384, "bin");
+}
+
+struct stat StatOf(const std::string& path) {
+    struct stat st {};
+    ::stat(path.c_str(), &st);
+    return st;
+}
+
+std::string Attribute(const std::string& path, const char* name) {
+    char value[256];
+    ssize_t n = ::getxattr(path.c_str(), name, value, sizeof value);
+    return n < 0 ? std::string("<") + std::strerror(errno) + ">"
+                 : std::string(value, static_cast<std::size_t>(n));
+}
+
+// The boxes after the question, one a line; "ok" for a join that succeeded.
+std::string JoinAndTell(FileSystem& fs, const std::string& first) {
+    RecordingUiServices ui(fs);
+    bool joined = AssembleFile(ui, first);
+    std::string told;
+    for (std::size_t i = 1; i < ui.boxes.size(); ++i)
+        told += ui.boxes[i].prompt + "\n";
+    return joined ? "ok" + told : told;
+}
+
+// Killed just before each of its file operations in turn, a join over an
+// existing file leaves the parts as they were and the old file or the new
+// one, whole, and nothing else.
+TEST(JoinKilledTest, LeavesOnlyWholeFiles) {
+    TempDir dir;
+    WriteDataParts(dir.path());
+    const std::string output = dir / "dati.bin";
+    auto prepare = [&] {
+        WriteFile(output, kOld);
+        ::chmod(output.c_str(), 0640);
+    };
+    prepare();
+    const auto before = Snapshot(dir.path());
+    const std::string whole = Data() + "|mode:" + std::to_string(0640);
+    long calls = 0;
+    {
+        FaultyFileSystem fs;
+        ASSERT_EQ(JoinAndTell(fs, dir / "dati.000"), "ok");
+        calls = fs.Calls();
+    }
+    for (long n = 1; n <= calls; ++n) {
+        SCOPED_TRACE("killed before call " + std::to_string(n) + " of " + std::to_string(calls));
+        prepare();
+        pid_t child = ::fork();
+        if (child == 0) {
+            FaultyFileSystem fs;
+            long seen = 0;
+            fs.beforeCall = [&](const FsCall&) {
+                if (++seen == n)
+                    ::raise(SIGKILL);
+            };
+            JoinAndTell(fs, dir / "dati.000");
+            ::_exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFSIGNALED(status));
+        auto after = Snapshot(dir.path());
+        EXPECT_TRUE(after["dati.bin"] == before.at("dati.bin") || after["dati.bin"] == whole);
+        after["dati.bin"] = before.at("dati.bin");
+        // Between taking a name and taking the old file's, the new file has
+        // a hidden name of its own for an instant: complete and on disk.
+        for (auto it = after.begin(); it != after.end();) {
+            if (it->first.rfind(".dati.bin.fettafile-", 0) == 0 && it->second == whole)
+                it = after.erase(it);
+            else
+                ++it;
+        }
+        EXPECT_EQ(Changes(before, after), "");
+        if (HasFailure())
+            break;
+    }
+}
+
+// Who joins over whose file, and what the new file then is. Set-user-ID and
+// set-group-ID bits stay only on a file whose owner and group stayed.
+TEST(JoinOwnerTest, KeepsOwnerGroupAndModeWhereTheUserMay) {
+    const Account nobody = Nobody();
+    const Account root{0, 0};
+    const Account stranger{4321, 4321};
+    struct OwnerCase {
+        const char* name;
+        Account joiner;
+        Account old;
+        unsigned oldMode;
+        Account expected;
+        unsigned expectedMode;
+    };
+    const OwnerCase cases[] = {
+        {"root over another user's set-user-ID file", root, nobody, 04755, nobody, 04755},
+        {"root over a set-group-ID file of another group",
+         root,
+         {0, nobody.gid},
+         02750,
+         {0, nobody.gid},
+         02750},
+        {"a user over its own set-user-ID file", nobody, nobody, 04750, nobody, 04750},
+        {"a user over another user's file it may write", nobody, stranger, 06777, nobody, 0777},
+    };
+    for (const OwnerCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        ::chmod(dir.path().c_str(), 0777);
+        WriteDataParts(dir.path());
+        const std::string output = dir / "dati.bin";
+        WriteFile(output, kOld);
+        ASSERT_EQ(::chown(output.c_str(), c.old.uid, c.old.gid), 0);
+        ASSERT_EQ(::chmod(output.c_str(), c.oldMode), 0);
+
+        EXPECT_EQ(
+            RunAs(c.joiner, [&] { return JoinAndTell(SystemFileSystem(), dir / "dati.000"); }),
+            "ok");
+
+        struct stat st = StatOf(output);
+        EXPECT_TRUE(ReadFile(output) == Data());
+        EXPECT_EQ(st.st_uid, c.expected.uid);
+        EXPECT_EQ(st.st_gid, c.expected.gid);
+        EXPECT_EQ(st.st_mode & 07777, c.expectedMode) << std::oct << (st.st_mode & 07777);
+        EXPECT_EQ(NamesIn(dir.path()),
+                  (std::vector<std::string>{"dati.000", "dati.001", "dati.002", "dati.bin"}));
+    }
+}
+
+// An access ACL in the kernel's form: the owner, `user`, the owning group,
+// the mask and others.
+std::string AclGranting(uid_t user) {
+    std::string acl;
+    auto put16 = [&](unsigned v) {
+        acl += static_cast<char>(v & 0xFF), acl += static_cast<char>(v >> 8);
+    };
+    auto put32 = [&](std::uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            acl += static_cast<char>((v >> (8 * i)) & 0xFF);
+    };
+    put32(2);
+    const std::uint32_t none = 0xFFFFFFFF;
+    const struct {
+        unsigned tag, perm;
+        std::uint32_t id;
+    } entries[] = {
+        {0x01, 6, none}, {0x02, 6, user}, {0x04, 4, none}, {0x10, 6, none}, {0x20, 0, none}};
+    for (const auto& e : entries) {
+        put16(e.tag);
+        put16(e.perm);
+        put32(e.id);
+    }
+    return acl;
+}
+
+TEST(JoinOwnerTest, KeepsExtendedAttributesAndAcls) {
+    TempDir dir;
+    WriteDataParts(dir.path());
+    const std::string output = dir / "dati.bin";
+    WriteFile(output, kOld);
+    ASSERT_EQ(::setxattr(output.c_str(), "user.fettafile", "nota", 4, 0), 0);
+    const std::string acl = AclGranting(Nobody().uid);
+    ASSERT_EQ(::setxattr(output.c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0), 0);
+    const std::string aclBefore = Attribute(output, "system.posix_acl_access");
+    const unsigned modeBefore = StatOf(output).st_mode & 07777;
+
+    FaultyFileSystem fs;
+    ASSERT_EQ(JoinAndTell(fs, dir / "dati.000"), "ok");
+
+    EXPECT_TRUE(ReadFile(output) == Data());
+    EXPECT_EQ(Attribute(output, "user.fettafile"), "nota");
+    EXPECT_EQ(Attribute(output, "system.posix_acl_access"), aclBefore);
+    EXPECT_EQ(StatOf(output).st_mode & 07777, modeBefore);
+}
+
+// The joined name gets the new file; another name of the old file keeps the
+// old content, as a copy of it would: nothing the user had is lost, and the
+// join does not reach past the name it was given.
+TEST(JoinOwnerTest, AnotherNameOfTheOldFileKeepsTheOldContent) {
+    TempDir dir;
+    WriteDataParts(dir.path());
+    WriteFile(dir / "dati.bin", kOld);
+    fsys::create_hard_link(dir / "dati.bin", dir / "copia.bin");
+
+    FaultyFileSystem fs;
+    ASSERT_EQ(JoinAndTell(fs, dir / "dati.000"), "ok");
+
+    EXPECT_TRUE(ReadFile(dir / "dati.bin") == Data());
+    EXPECT_EQ(ReadFile(dir / "copia.bin"), kOld);
+    EXPECT_EQ(StatOf(dir / "copia.bin").st_nlink, 1u);
+}
+
+// Where the folder holds no unnamed files, the new file is made under a
+// hidden name of its own; a file someone else made under the name the join
+// picked is never taken away.
+TEST(JoinFallbackTest, NamedTemporaryFileLeavesOthersFilesAlone) {
+    TempDir dir;
+    WriteDataParts(dir.path());
+    const std::string output = dir / "dati.bin";
+    WriteFile(output, kOld);
+    FaultyFileSystem fs;
+    fs.FailAlways(Ops(FsOp::OpenUnnamed), EOPNOTSUPP);
+    std::string strangers;
+    fs.beforeCall = [&](const FsCall& call) {
+        if (strangers.empty() && call.op == FsOp::Open &&
+            call.path.find("/.dati.bin.fettafile-") != std::string::npos) {
+            strangers = call.path;
+            WriteFile(strangers, "altrui");
+        }
+    };
+
+    EXPECT_EQ(JoinAndTell(fs, dir / "dati.000"), "ok");
+
+    ASSERT_FALSE(strangers.empty());
+    EXPECT_TRUE(ReadFile(output) == Data());
+    EXPECT_EQ(ReadFile(strangers), "altrui");
+    EXPECT_EQ(NamesIn(dir.path()), (std::vector<std::string>{NameOf(strangers), "dati.000",
+                                                             "dati.001", "dati.002", "dati.bin"}));
+}
+
+}  // namespace
+}  // namespace fettafile::testing
