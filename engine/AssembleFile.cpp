@@ -11,6 +11,10 @@ namespace {
 
 using engine::Outcome;
 
+bool IsSameFile(const FileInfo& a, const FileInfo& b) {
+    return a.device == b.device && a.inode == b.inode;
+}
+
 class Joiner {
 public:
     Joiner(UiServices& ui, const std::string& filename) : ui_(ui), filename_(filename) {}
@@ -32,6 +36,7 @@ private:
     std::string target_;  // where it leads when it is a symbolic link
     FileInfo replaced_;   // the file the join replaces, when there is one
     bool replacing_ = false;
+    FileInfo written_;          // the file the join writes
     std::uint64_t needed_ = 0;  // the joined file's expected length
 };
 
@@ -126,6 +131,7 @@ Outcome Joiner::OpenOutput() {
     // block as the copies arrive; what a failed join leaves unwritten is
     // given back when the file is closed.
     ui_.Reserve(2, static_cast<std::int64_t>(needed_));
+    FETTAFILE_TRY(ui_.Info(2, &written_));
     return Outcome::Done();
 }
 
@@ -134,10 +140,21 @@ Outcome Joiner::CopyPart(std::int16_t index) {
     ui_.SetCaption("Assembla file : " + part);
     ui_.Refresh();
     FETTAFILE_TRY(ui_.OpenForReading(part, 1));
+    // A part that is the joined file itself, through a link or a second name
+    // (made after the checks, or leading to a file that did not exist then),
+    // would be read while it is written: without end, for a new file.
+    FileInfo opened;
+    FETTAFILE_TRY(ui_.Info(1, &opened));
+    if (IsSameFile(opened, written_) || (replacing_ && IsSameFile(opened, replaced_))) {
+        return Outcome::Refused("La parte '" + part + "' è lo stesso file del file ricomposto '" +
+                                output_ +
+                                "' (un collegamento o un secondo nome): la ricomposizione "
+                                "leggerebbe ciò che sta scrivendo. Rimuovi il collegamento e "
+                                "riprova.");
+    }
     // The whole part is read now, in order: let the system read ahead in
     // large requests rather than guess from a 16-byte read.
-    std::int64_t partLength = 0;
-    FETTAFILE_TRY(ui_.Length(1, &partLength));
+    const std::int64_t partLength = opened.size;
     ui_.WillRead(1, partLength);
     std::string head;
     FETTAFILE_TRY(ui_.Read(1, kHeaderLength, &head));

@@ -253,5 +253,54 @@ TEST(JoinFallbackTest, NamedTemporaryFileLeavesOthersFilesAlone) {
                                                              "dati.001", "dati.002", "dati.bin"}));
 }
 
+// A part that turns out, once opened, to be the joined file (through a link,
+// or a second name made after the checks) is refused: the join never reads
+// what it writes. On a small disk, so that a join that did would soon stop.
+TEST(JoinOwnOutputTest, APartThatIsTheJoinedFileIsRefused) {
+    MountedFileSystem disk("tmpfs", 2048);
+    if (!disk.error().empty())
+        GTEST_SKIP() << disk.error();
+    const std::string output = disk / "dati.bin";
+    const std::string first = disk / "dati.000";
+    const std::string second = disk / "dati.001";
+    auto refusal = [&](const std::string& part) {
+        return "La parte '" + part + "' è lo stesso file del file ricomposto '" + output +
+               "' (un collegamento o un secondo nome): la ricomposizione leggerebbe ciò che sta "
+               "scrivendo. Rimuovi il collegamento e riprova.\n";
+    };
+
+    {
+        SCOPED_TRACE("a part links to the joined file, still to be made");
+        // The joined file would start like part 001.
+        const std::string payload = HeaderText(1, 2, "bin") + PatternBytes(1000);
+        WriteFile(first, HeaderText(0, 2, "bin") + payload);
+        fsys::create_symlink("dati.bin", second);
+        FaultyFileSystem fs;
+        EXPECT_EQ(JoinAndTell(fs, first), refusal(second));
+        EXPECT_TRUE(ReadFile(output) == payload);
+    }
+    for (const std::string& name : NamesIn(disk.path()))
+        fsys::remove(disk / name);
+
+    {
+        SCOPED_TRACE("a part becomes a second name of the file the join replaces");
+        WriteDataParts(disk.path());
+        const std::string old = HeaderText(1, 3, "bin") + kOld;
+        WriteFile(output, old);
+        FaultyFileSystem fs;
+        RecordingUiServices ui(fs);
+        ui.user.onCaption = [&](const std::string& caption) {
+            if (caption == "Assembla file : " + second) {
+                fsys::remove(second);
+                fsys::create_hard_link(output, second);
+            }
+        };
+        EXPECT_FALSE(AssembleFile(ui, first));
+        ASSERT_EQ(ui.boxes.size(), 2u);
+        EXPECT_EQ(ui.boxes[1].prompt + "\n", refusal(second));
+        EXPECT_EQ(ReadFile(output), old);
+    }
+}
+
 }  // namespace
 }  // namespace fettafile::testing
