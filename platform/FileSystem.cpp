@@ -36,6 +36,71 @@ void Fill(const struct stat& st, FileInfo* info) {
     info->links = st.st_nlink;
 }
 
+// The kernel lets a process fill the blocks a file system keeps back when it
+// holds CAP_SYS_RESOURCE (root does), runs as the file system's reserved
+// user, or belongs to its reserved group (a group other than root's).
+bool MayUseReservedBlocks(dev_t device) {
+    constexpr int kCapSysResource = 24;
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("CapEff:", 0) == 0) {
+            unsigned long long caps = std::stoull(line.substr(7), nullptr, 16);
+            if (caps & (1ULL << kCapSysResource))
+                return true;
+        }
+    }
+    // The reserved user and group show among the mount's options when they
+    // are not root's.
+    long reservedUser = 0;
+    long reservedGroup = 0;
+    std::ifstream mounts("/proc/self/mountinfo");
+    const std::string id = std::to_string(major(device)) + ":" + std::to_string(minor(device));
+    for (std::string line; std::getline(mounts, line);) {
+        std::istringstream fields(line);
+        std::string mountId, parent, numbers;
+        fields >> mountId >> parent >> numbers;
+        if (numbers != id)
+            continue;
+        auto dash = line.find(" - ");
+        if (dash == std::string::npos)
+            continue;
+        std::istringstream tail(line.substr(dash + 3));
+        std::string type, source, options;
+        tail >> type >> source >> options;
+        std::istringstream list(options);
+        for (std::string option; std::getline(list, option, ',');) {
+            if (option.rfind("resuid=", 0) == 0)
+                reservedUser = std::strtol(option.c_str() + 7, nullptr, 10);
+            else if (option.rfind("resgid=", 0) == 0)
+                reservedGroup = std::strtol(option.c_str() + 7, nullptr, 10);
+        }
+        break;
+    }
+    if (static_cast<long>(::geteuid()) == reservedUser)
+        return true;
+    if (reservedGroup == 0)
+        return false;
+    if (static_cast<long>(::getegid()) == reservedGroup)
+        return true;
+    std::vector<gid_t> groups(static_cast<std::size_t>(std::max(::getgroups(0, nullptr), 0)));
+    int n = ::getgroups(static_cast<int>(groups.size()), groups.data());
+    for (int i = 0; i < n; ++i) {
+        if (static_cast<long>(groups[static_cast<std::size_t>(i)]) == reservedGroup)
+            return true;
+    }
+    return false;
+}
+
+// File systems whose free blocks say little about what a file will take:
+// they compress, share or copy blocks on write.
+bool CannotPromiseRoom(long type) {
+    constexpr long kBtrfs = 0x9123683E;
+    constexpr long kZfs = 0x2FC12FC1;
+    constexpr long kBcachefs = 0xCA451A4E;
+    constexpr long kNilfs = 0x3434;
+    return type == kBtrfs || type == kZfs || type == kBcachefs || type == kNilfs;
+}
+
 // The pipe that in-kernel copies move their bytes through. splice() puts
 // references to the source's cached pages into it and copies them out to the
 // destination in one step. A pipe made larger than the default moves a
@@ -244,10 +309,18 @@ int PosixFileSystem::PathStat(const std::string& path, FileInfo* info, bool foll
 }
 
 int PosixFileSystem::FreeSpace(const std::string& directory, std::uint64_t* bytes) {
-    struct statvfs vfs {};
-    if (::statvfs(directory.c_str(), &vfs) < 0)
+    struct statfs fsInfo {};
+    struct stat st {};
+    if (::statfs(directory.c_str(), &fsInfo) < 0 || ::stat(directory.c_str(), &st) < 0)
         return -errno;
-    *bytes = static_cast<std::uint64_t>(vfs.f_bavail) * vfs.f_frsize;
+    if (CannotPromiseRoom(static_cast<long>(fsInfo.f_type))) {
+        *bytes = std::numeric_limits<std::uint64_t>::max();
+        return 0;
+    }
+    const auto blocks = fsInfo.f_bavail < fsInfo.f_bfree && MayUseReservedBlocks(st.st_dev)
+                            ? fsInfo.f_bfree
+                            : fsInfo.f_bavail;
+    *bytes = static_cast<std::uint64_t>(blocks) * static_cast<std::uint64_t>(fsInfo.f_frsize);
     return 0;
 }
 

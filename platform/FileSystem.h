@@ -54,6 +54,10 @@ public:
     virtual int FileStat(int fd, FileInfo* info) = 0;
     // followLinks false describes a symbolic link itself.
     virtual int PathStat(const std::string& path, FileInfo* info, bool followLinks) = 0;
+    // The room the user running the program may fill in directory: the
+    // blocks the file system keeps for root (or its reserved user and group)
+    // count when the program may use them. UINT64_MAX where the file system
+    // cannot promise an estimate (compressing or copy-on-write ones).
     virtual int FreeSpace(const std::string& directory, std::uint64_t* bytes) = 0;
     virtual int Rename(const std::string& from, const std::string& to) = 0;
     virtual int Unlink(const std::string& path) = 0;

@@ -302,5 +302,28 @@ TEST(JoinOwnOutputTest, APartThatIsTheJoinedFileIsRefused) {
     }
 }
 
+// On a file system that keeps half its blocks for root, root may join what
+// the estimate for other users says does not fit; another user is refused
+// before anything is written.
+TEST(JoinFreeSpaceTest, RootMayFillTheReservedBlocks) {
+    MountedFileSystem disk("ext4", 32 * 1024, "-q -m 50");
+    if (!disk.error().empty())
+        GTEST_SKIP() << disk.error();
+    const std::string data = PatternBytes(8 << 20, 5);
+    WriteParts(disk / "dati.", data, 1 << 20, "bin");
+
+    const std::string asNobody =
+        RunAs(Nobody(), [&] { return JoinAndTell(SystemFileSystem(), disk / "dati.000"); });
+    EXPECT_EQ(
+        asNobody.rfind("Spazio su disco insufficiente per il file ricomposto: servono 8,00 MB", 0),
+        0u)
+        << asNobody;
+    EXPECT_FALSE(fsys::exists(disk / "dati.bin"));
+
+    FaultyFileSystem fs;
+    EXPECT_EQ(JoinAndTell(fs, disk / "dati.000"), "ok");
+    EXPECT_TRUE(ReadFile(disk / "dati.bin") == data);
+}
+
 }  // namespace
 }  // namespace fettafile::testing
