@@ -7,6 +7,7 @@
 // is ours.
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -322,6 +323,25 @@ TEST(JoinFreeSpaceTest, RootMayFillTheReservedBlocks) {
 
     FaultyFileSystem fs;
     EXPECT_EQ(JoinAndTell(fs, disk / "dati.000"), "ok");
+    EXPECT_TRUE(ReadFile(disk / "dati.bin") == data);
+}
+
+// A file system that compresses cannot tell beforehand what a file will take:
+// the check lets the join try, and parts that compress well join on a disk
+// whose free blocks are fewer than their bytes.
+TEST(JoinFreeSpaceTest, ACompressingFileSystemIsNotJudgedByItsFreeBlocks) {
+    MountedFileSystem disk("btrfs", 120 * 1024, "-q", "compress=zstd");
+    if (!disk.error().empty())
+        GTEST_SKIP() << disk.error();
+    const std::string data(64 << 20, '\0');
+    WriteParts(disk / "dati.", data, 1 << 20, "bin");
+    struct statvfs vfs {};
+    ASSERT_EQ(::statvfs(disk.path().c_str(), &vfs), 0);
+    ASSERT_LT(static_cast<std::uint64_t>(vfs.f_bavail) * vfs.f_frsize, data.size());
+
+    // Not as root, whom the free blocks would let through anyway.
+    EXPECT_EQ(RunAs(Nobody(), [&] { return JoinAndTell(SystemFileSystem(), disk / "dati.000"); }),
+              "ok");
     EXPECT_TRUE(ReadFile(disk / "dati.bin") == data);
 }
 

@@ -14,7 +14,8 @@
 namespace fettafile::testing {
 
 MountedFileSystem::MountedFileSystem(const std::string& type, int kilobytes,
-                                     const std::string& mkfsOptions)
+                                     const std::string& mkfsOptions,
+                                     const std::string& mountOptions)
     : mountPoint_(holder_ / "mnt") {
     // Other users reach the mount point through its folder.
     ::chmod(holder_.path().c_str(), 0755);
@@ -36,7 +37,8 @@ MountedFileSystem::MountedFileSystem(const std::string& type, int kilobytes,
         error_ = "mkfs." + type + " failed";
         return;
     }
-    const std::string mount = "mount -o loop '" + image + "' '" + mountPoint_ + "' >/dev/null 2>&1";
+    const std::string mount = "mount -o loop" + (mountOptions.empty() ? "" : "," + mountOptions) +
+                              " '" + image + "' '" + mountPoint_ + "' >/dev/null 2>&1";
     if (std::system(mount.c_str()) != 0) {
         error_ = "mount -o loop failed";
         return;

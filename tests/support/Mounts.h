@@ -17,8 +17,9 @@ namespace fettafile::testing {
 class MountedFileSystem {
 public:
     // type "tmpfs", or a type mkfs.<type> makes (with mkfsOptions) on an
-    // image of that many kilobytes.
-    MountedFileSystem(const std::string& type, int kilobytes, const std::string& mkfsOptions = {});
+    // image of that many kilobytes, mounted with mountOptions besides "loop".
+    MountedFileSystem(const std::string& type, int kilobytes, const std::string& mkfsOptions = {},
+                      const std::string& mountOptions = {});
     ~MountedFileSystem();
     MountedFileSystem(const MountedFileSystem&) = delete;
     MountedFileSystem& operator=(const MountedFileSystem&) = delete;
