@@ -155,7 +155,9 @@ Status FileSlots::CreateReplacement(const std::string& target, int slot) {
     if (!IsUnnamedRefused(-fd))
         return OpenError(fs_, -fd, target);
     // A file system without such files gets a hidden name of our own, made
-    // exclusively: a name someone else holds stays theirs.
+    // exclusively: a name someone else holds stays theirs. A failed join
+    // removes it; a join killed meanwhile leaves it, partly written, next to
+    // the old file, which stays whole.
     TemporaryNames names(target);
     for (int attempt = 0; attempt < 100; ++attempt) {
         std::string candidate = names.Next();
