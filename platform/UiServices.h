@@ -42,8 +42,6 @@ public:
         return ::fettafile::FreeRoom(Fs(), folder, bytes);
     }
 
-    UserInterface& User() { return user_; }
-
 private:
     UserInterface& user_;
 };
