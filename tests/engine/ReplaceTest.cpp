@@ -62,55 +62,74 @@ std::string JoinAndTell(FileSystem& fs, const std::string& first) {
 
 // Killed just before each of its file operations in turn, a join over an
 // existing file leaves the parts as they were and the old file or the new
-// one, whole, and nothing else.
+// one, whole. The new file has a hidden name of its own only for an instant,
+// complete and on disk; only on a file system without unnamed files can a
+// hidden, partly written one stay behind.
 TEST(JoinKilledTest, LeavesOnlyWholeFiles) {
-    TempDir dir;
-    WriteDataParts(dir.path());
-    const std::string output = dir / "dati.bin";
-    auto prepare = [&] {
-        WriteFile(output, kOld);
-        ::chmod(output.c_str(), 0640);
-    };
-    prepare();
-    const auto before = Snapshot(dir.path());
-    const std::string whole = Data() + "|mode:" + std::to_string(0640);
-    long calls = 0;
-    {
-        FaultyFileSystem fs;
-        ASSERT_EQ(JoinAndTell(fs, dir / "dati.000"), "ok");
-        calls = fs.Calls();
-    }
-    for (long n = 1; n <= calls; ++n) {
-        SCOPED_TRACE("killed before call " + std::to_string(n) + " of " + std::to_string(calls));
+    for (bool unnamed : {true, false}) {
+        SCOPED_TRACE(unnamed ? "unnamed new file" : "no unnamed files");
+        TempDir dir;
+        WriteDataParts(dir.path());
+        const std::string output = dir / "dati.bin";
+        auto prepare = [&] {
+            for (const std::string& name : NamesIn(dir.path())) {
+                if (name.front() == '.')
+                    fsys::remove(dir / name);
+            }
+            WriteFile(output, kOld);
+            ::chmod(output.c_str(), 0640);
+        };
+        auto join = [&](FaultyFileSystem& fs) {
+            if (!unnamed)
+                fs.FailAlways(Ops(FsOp::OpenUnnamed), EOPNOTSUPP);
+            return JoinAndTell(fs, dir / "dati.000");
+        };
         prepare();
-        pid_t child = ::fork();
-        if (child == 0) {
+        const auto before = Snapshot(dir.path());
+        const std::string whole = Data() + "|mode:" + std::to_string(0640);
+        long calls = 0;
+        {
             FaultyFileSystem fs;
-            long seen = 0;
-            fs.beforeCall = [&](const FsCall&) {
-                if (++seen == n)
-                    ::raise(SIGKILL);
-            };
-            JoinAndTell(fs, dir / "dati.000");
-            ::_exit(0);
+            ASSERT_EQ(join(fs), "ok");
+            calls = fs.Calls();
         }
-        int status = 0;
-        ASSERT_EQ(::waitpid(child, &status, 0), child);
-        EXPECT_TRUE(WIFSIGNALED(status));
-        auto after = Snapshot(dir.path());
-        EXPECT_TRUE(after["dati.bin"] == before.at("dati.bin") || after["dati.bin"] == whole);
-        after["dati.bin"] = before.at("dati.bin");
-        // Between taking a name and taking the old file's, the new file has
-        // a hidden name of its own for an instant: complete and on disk.
-        for (auto it = after.begin(); it != after.end();) {
-            if (it->first.rfind(".dati.bin.fettafile-", 0) == 0 && it->second == whole)
+        for (long n = 1; n <= calls; ++n) {
+            SCOPED_TRACE("killed before call " + std::to_string(n) + " of " +
+                         std::to_string(calls));
+            prepare();
+            pid_t child = ::fork();
+            if (child == 0) {
+                FaultyFileSystem fs;
+                // Calls made to fail count too, but are not seen here.
+                fs.beforeCall = [&](const FsCall&) {
+                    if (fs.Calls() >= n)
+                        ::raise(SIGKILL);
+                };
+                join(fs);
+                ::_exit(0);
+            }
+            int status = 0;
+            ASSERT_EQ(::waitpid(child, &status, 0), child);
+            EXPECT_TRUE(WIFSIGNALED(status));
+            auto after = Snapshot(dir.path());
+            EXPECT_TRUE(after["dati.bin"] == before.at("dati.bin") || after["dati.bin"] == whole);
+            after["dati.bin"] = before.at("dati.bin");
+            for (auto it = after.begin(); it != after.end();) {
+                if (it->first.rfind(".dati.bin.fettafile-", 0) != 0) {
+                    ++it;
+                    continue;
+                }
+                const std::string left = ReadFile(dir / it->first);
+                if (unnamed)
+                    EXPECT_EQ(it->second, whole) << it->first;
+                else
+                    EXPECT_TRUE(Data().compare(0, left.size(), left) == 0) << it->first;
                 it = after.erase(it);
-            else
-                ++it;
+            }
+            EXPECT_EQ(Changes(before, after), "");
+            if (HasFailure())
+                break;
         }
-        EXPECT_EQ(Changes(before, after), "");
-        if (HasFailure())
-            break;
     }
 }
 
