@@ -1,11 +1,9 @@
-#include <fcntl.h>
-
 #include <algorithm>
-#include <random>
 
 #include "engine/Engine.h"
-#include "engine/EngineSupport.h"
+#include "engine/Outcome.h"
 #include "engine/PartFormat.h"
+#include "engine/RoomCheck.h"
 
 namespace fettafile {
 
@@ -13,29 +11,23 @@ namespace {
 
 using engine::Outcome;
 
-// Longest name kept from the joined file in the temporary file's name, so
-// that the name stays within the system's limit of 255 bytes.
-constexpr std::size_t kTempNameKeep = 200;
+bool IsSameFile(const FileInfo& a, const FileInfo& b) {
+    return a.device == b.device && a.inode == b.inode;
+}
 
 class Joiner {
 public:
-    Joiner(UiServices& ui, const std::string& filename)
-        : ui_(ui), fs_(ui.Fs()), filename_(filename) {}
+    Joiner(UiServices& ui, const std::string& filename) : ui_(ui), filename_(filename) {}
 
     Outcome Run();
-    // After a failure: removes the temporary file, so that the file it was
-    // to replace stays as it was.
-    void Cleanup();
 
 private:
     Outcome CheckBeforeWriting();
     Outcome OpenOutput();
     Outcome CopyPart(std::int16_t index);
     Outcome Finish();
-    Status CreateTemporary();
 
     UiServices& ui_;
-    FileSystem& fs_;
     const std::string& filename_;
 
     std::string stem_;
@@ -44,18 +36,18 @@ private:
     std::string target_;  // where it leads when it is a symbolic link
     FileInfo replaced_;   // the file the join replaces, when there is one
     bool replacing_ = false;
-    std::string temporary_;
+    FileInfo written_;          // the file the join writes
     std::uint64_t needed_ = 0;  // the joined file's expected length
 };
 
 Outcome Joiner::Run() {
     if (ui_.MessageBox("Ricompongo il file?", MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2,
                        "Ricomponi") == IDNO) {
-        return Outcome::No();
+        return Outcome::Declined();
     }
     auto stem = Stem(filename_);
     if (!stem)
-        return Outcome::Failure(Status::Error(err::InvalidCall));
+        return Outcome::Failed(Status::Error(err::InvalidCall));
     stem_ = *stem;
 
     FETTAFILE_TRY(ui_.OpenForReading(filename_, 1));
@@ -63,29 +55,24 @@ Outcome Joiner::Run() {
     FETTAFILE_TRY(ui_.Read(1, kHeaderLength, &head));
     PartHeader header = PartHeader::FromBytes(head);
     if (!header.HasMagic())
-        return Outcome::Box("Questo non è un file suddiviso!", MB_OK);
+        return Outcome::Refused("Questo non è un file suddiviso!", MB_OK);
     std::int16_t index = 0;
     FETTAFILE_TRY(header.Index(&index));
     FETTAFILE_TRY(header.Count(&count_));
     if (index != 0)
-        return Outcome::Box("Questo non è il primo file della sequenza!", MB_OK);
+        return Outcome::Refused("Questo non è il primo file della sequenza!", MB_OK);
     FETTAFILE_TRY(ui_.Close(1));
 
     JoinedPathResult joined = JoinedPath(stem_, header.TailBytes());
     if (!joined.refusal.empty())
-        return Outcome::Refusal(joined.refusal);
+        return Outcome::Refused(joined.refusal);
     output_ = joined.path;
-    target_ = engine::ResolveLinks(fs_, output_);
+    target_ = ui_.ResolveLinks(output_);
 
-    if (Outcome refusal = CheckBeforeWriting(); refusal.kind != Outcome::Kind::Done) {
-        return refusal;
-    }
-    if (Outcome failure = OpenOutput(); failure.kind != Outcome::Kind::Done)
-        return failure;
-    for (std::int16_t i = 0; i < count_; ++i) {
-        if (Outcome failure = CopyPart(i); failure.kind != Outcome::Kind::Done)
-            return failure;
-    }
+    FETTAFILE_STEP(CheckBeforeWriting());
+    FETTAFILE_STEP(OpenOutput());
+    for (std::int16_t i = 0; i < count_; ++i)
+        FETTAFILE_STEP(CopyPart(i));
     return Finish();
 }
 
@@ -95,12 +82,11 @@ Outcome Joiner::CheckBeforeWriting() {
     // part is the user's selected file, so it counts even when the count
     // reads 0.
     FileInfo outputInfo;
-    const bool outputExists = fs_.PathStat(output_, &outputInfo, true) == 0;
+    const bool outputExists = ui_.Describe(output_, &outputInfo, true).ok();
     for (std::int16_t i = 0; i < std::max<std::int16_t>(count_, 1); ++i) {
         std::string part = PartPath(stem_, i);
-        if (part == output_ || part == target_ ||
-            (outputExists && engine::IsFile(fs_, part, outputInfo))) {
-            return Outcome::Refusal("Il file ricomposto '" + output_ +
+        if (part == output_ || part == target_ || (outputExists && ui_.IsFile(part, outputInfo))) {
+            return Outcome::Refused("Il file ricomposto '" + output_ +
                                     "' verrebbe scritto sopra la parte '" + part +
                                     "', che deve ancora essere letta. Il file non è stato "
                                     "ricomposto.");
@@ -108,70 +94,36 @@ Outcome Joiner::CheckBeforeWriting() {
     }
 
     FileInfo existing;
-    bool exists = fs_.PathStat(target_, &existing, false) == 0;
+    bool exists = ui_.Describe(target_, &existing, false).ok();
     replacing_ = exists && existing.IsRegular();
     if (replacing_)
         replaced_ = existing;
     // A device or the like takes what it takes; it needs no room on a disk.
     if (exists && !replacing_)
-        return Outcome::Success();
+        return Outcome::Done();
     // A file being replaced stays until the new one is complete, so the whole
     // new file needs room. A missing part counts for nothing here; the copy
     // stops at it and says so.
     std::uint64_t needed = 0;
     for (std::int16_t i = 0; i < count_; ++i) {
         FileInfo part;
-        if (fs_.PathStat(PartPath(stem_, i), &part, true) == 0 && part.IsRegular() &&
+        if (ui_.Describe(PartPath(stem_, i), &part, true).ok() && part.IsRegular() &&
             part.size > static_cast<std::int64_t>(kHeaderLength)) {
             needed += static_cast<std::uint64_t>(part.size) - kHeaderLength;
         }
     }
     if (auto refusal =
-            engine::CheckFreeSpace(fs_, FolderOf(target_), needed, "il file ricomposto")) {
+            engine::CheckFreeSpace(ui_, FolderOf(target_), needed, "il file ricomposto")) {
         return *refusal;
     }
     needed_ = needed;
-    return Outcome::Success();
-}
-
-Status Joiner::CreateTemporary() {
-    std::string name = engine::NameOf(target_);
-    if (name.size() > kTempNameKeep) {
-        std::size_t keep = kTempNameKeep;
-        // Cut between characters, not inside one.
-        while (keep > 0 && (static_cast<unsigned char>(name[keep]) & 0xC0) == 0x80)
-            --keep;
-        name.resize(keep);
-    }
-    const std::string prefix = FolderOf(target_) + "/." + name + ".fettafile-";
-    static const char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-    std::random_device seed;
-    std::mt19937 random(seed());
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        std::string candidate = prefix;
-        for (int i = 0; i < 6; ++i)
-            candidate += kLetters[random() % (sizeof kLetters - 1)];
-        FileInfo ignored;
-        if (fs_.PathStat(candidate, &ignored, false) == 0)
-            continue;
-        // Ours from here on, also when the opening fails after creating it:
-        // the cleanup removes it.
-        temporary_ = candidate;
-        return ui_.CreateNew(candidate, 2, 0600);
-    }
-    return Status::Error(err::PathFileAccess);
+    return Outcome::Done();
 }
 
 Outcome Joiner::OpenOutput() {
     if (replacing_) {
-        // A file the user may not write (read-only, or not theirs) is not
-        // replaced either: try it for writing first, without changing it.
-        int probe = fs_.Open(target_, O_WRONLY, 0);
-        if (probe < 0)
-            return Outcome::Failure(Status::FromErrno(-probe));
-        if (int r = fs_.Close(probe); r < 0)
-            return Outcome::Failure(Status::FromErrno(-r));
-        FETTAFILE_TRY(CreateTemporary());
+        FETTAFILE_TRY(ui_.ProbeWritable(target_));
+        FETTAFILE_TRY(ui_.CreateReplacement(target_, 2));
     } else {
         FETTAFILE_TRY(ui_.OpenForWriting(output_, 2));
     }
@@ -179,7 +131,8 @@ Outcome Joiner::OpenOutput() {
     // block as the copies arrive; what a failed join leaves unwritten is
     // given back when the file is closed.
     ui_.Reserve(2, static_cast<std::int64_t>(needed_));
-    return Outcome::Success();
+    FETTAFILE_TRY(ui_.Info(2, &written_));
+    return Outcome::Done();
 }
 
 Outcome Joiner::CopyPart(std::int16_t index) {
@@ -187,21 +140,31 @@ Outcome Joiner::CopyPart(std::int16_t index) {
     ui_.SetCaption("Assembla file : " + part);
     ui_.Refresh();
     FETTAFILE_TRY(ui_.OpenForReading(part, 1));
+    // A part that is the joined file itself, through a link or a second name
+    // (made after the checks, or leading to a file that did not exist then),
+    // would be read while it is written: without end, for a new file.
+    FileInfo opened;
+    FETTAFILE_TRY(ui_.Info(1, &opened));
+    if (IsSameFile(opened, written_) || (replacing_ && IsSameFile(opened, replaced_))) {
+        return Outcome::Refused("La parte '" + part + "' è lo stesso file del file ricomposto '" +
+                                output_ +
+                                "' (un collegamento o un secondo nome): la ricomposizione "
+                                "leggerebbe ciò che sta scrivendo. Rimuovi il collegamento e "
+                                "riprova.");
+    }
     // The whole part is read now, in order: let the system read ahead in
     // large requests rather than guess from a 16-byte read.
-    std::int64_t partLength = 0;
-    FETTAFILE_TRY(ui_.Length(1, &partLength));
+    const std::int64_t partLength = opened.size;
     ui_.WillRead(1, partLength);
     std::string head;
     FETTAFILE_TRY(ui_.Read(1, kHeaderLength, &head));
     PartHeader header = PartHeader::FromBytes(head);
     if (!header.HasMagic())
-        return Outcome::Box("Questo non è un file suddiviso! " + part, MB_OK);
+        return Outcome::Refused("Questo non è un file suddiviso! " + part, MB_OK);
     std::int16_t read = 0;
     FETTAFILE_TRY(header.Index(&read));
-    if (read != index) {
-        return Outcome::Box("Il file '" + part + "' è fuori dalla sequenza!", MB_OK);
-    }
+    if (read != index)
+        return Outcome::Refused("Il file '" + part + "' è fuori dalla sequenza!", MB_OK);
     // The payload is everything after the header, up to the end of the part
     // (looked at again after each copy, in case the part grew meanwhile).
     std::int64_t position = static_cast<std::int64_t>(head.size());
@@ -215,45 +178,23 @@ Outcome Joiner::CopyPart(std::int16_t index) {
         FETTAFILE_TRY(ui_.Length(1, &length));
     }
     FETTAFILE_TRY(ui_.Close(1));
-    return Outcome::Success();
+    return Outcome::Done();
 }
 
 Outcome Joiner::Finish() {
-    if (!replacing_) {
+    if (replacing_)
+        FETTAFILE_TRY(ui_.PutInPlace(2, target_, replaced_));
+    else
         FETTAFILE_TRY(ui_.Close(2));
-        ui_.SetCaption("Terminato");
-        return Outcome::Success();
-    }
-    FETTAFILE_TRY(ui_.ChangeMode(2, replaced_.mode & 07777));
-    FETTAFILE_TRY(ui_.Flush(2));
-    FETTAFILE_TRY(ui_.Close(2));
-    if (int r = fs_.Rename(temporary_, target_); r < 0) {
-        return Outcome::Failure(Status::FromErrno(-r));
-    }
-    temporary_.clear();
-    // Make the new name last too. A folder that cannot be flushed keeps the
-    // old file or the new one after a crash, both whole: nothing to report.
-    int folder = fs_.Open(FolderOf(target_), O_RDONLY | O_DIRECTORY, 0);
-    if (folder >= 0) {
-        fs_.Flush(folder);
-        fs_.Close(folder);
-    }
     ui_.SetCaption("Terminato");
-    return Outcome::Success();
-}
-
-void Joiner::Cleanup() {
-    if (!temporary_.empty())
-        fs_.Unlink(temporary_);
-    temporary_.clear();
+    return Outcome::Done();
 }
 
 }  // namespace
 
 bool AssembleFile(UiServices& ui, const std::string& Filename) {
     Joiner joiner(ui, Filename);
-    return engine::RunProcedure(
-        ui, [&] { return joiner.Run(); }, [&] { joiner.Cleanup(); });
+    return engine::RunProcedure(ui, [&] { return joiner.Run(); });
 }
 
 }  // namespace fettafile

@@ -4,8 +4,9 @@
 #include <utility>
 
 #include "engine/Engine.h"
-#include "engine/EngineSupport.h"
+#include "engine/Outcome.h"
 #include "engine/PartFormat.h"
+#include "engine/RoomCheck.h"
 #include "platform/Text.h"
 
 namespace fettafile {
@@ -89,12 +90,18 @@ std::int64_t PartsOpened(std::int64_t length, std::int64_t partBytes) {
 class Splitter {
 public:
     Splitter(UiServices& ui, const std::string& filename, std::int64_t filesize)
-        : ui_(ui), fs_(ui.Fs()), filename_(filename), filesize_(filesize) {}
+        : ui_(ui), filename_(filename), filesize_(filesize) {}
 
     Outcome Run();
 
 private:
+    // The checks made before any part is written, in this order.
     Outcome CheckBeforeWriting();
+    Outcome CheckCount();
+    Outcome CheckPartsAreNotTheFile();
+    Outcome CheckPartsAreDistinct();
+    Outcome CheckTail();
+    Outcome CheckRoom();
     Outcome Cut();
     Status StartPart(std::int64_t index);
     // Copies the pending bytes of the file to the part being written and
@@ -105,7 +112,6 @@ private:
     Outcome Changed(const std::string& how) const;
 
     UiServices& ui_;
-    FileSystem& fs_;
     const std::string& filename_;
     std::int64_t filesize_;
 
@@ -124,12 +130,12 @@ private:
 
 Outcome Splitter::Run() {
     if (ui_.MessageBox("Suddivido il file?", MB_YESNO | MB_ICONQUESTION, "Split?") == IDNO) {
-        return Outcome::No();
+        return Outcome::Declined();
     }
     if (filesize_ < kSmallestPartKb)
-        return Outcome::Failure(Status::Error(err::InvalidCall));
+        return Outcome::Failed(Status::Error(err::InvalidCall));
     if (filesize_ > std::numeric_limits<std::int64_t>::max() / 1024) {
-        return Outcome::Failure(Status::Error(err::Overflow));
+        return Outcome::Failed(Status::Error(err::Overflow));
     }
     partBytes_ = filesize_ * 1024;
 
@@ -138,25 +144,23 @@ Outcome Splitter::Run() {
     length_ = source_.size;
     if (length_ <= partBytes_) {
         FETTAFILE_TRY(ui_.Close(1));
-        return Outcome::Box("Questo file è più piccolo della grandezza in cui va suddiviso!",
-                            MB_ICONEXCLAMATION, "Grandezza file");
+        return Outcome::Refused("Questo file è più piccolo della grandezza in cui va suddiviso!",
+                                MB_ICONEXCLAMATION, "Grandezza file");
     }
     std::string head;
     FETTAFILE_TRY(ui_.Read(1, kHeaderLength, &head));
     FETTAFILE_TRY(ui_.Close(1));
     if (PartHeader::FromBytes(head).HasMagic()) {
-        return Outcome::Box("Il file è già stato suddiviso!", MB_OK);
+        return Outcome::Refused("Il file è già stato suddiviso!", MB_OK);
     }
 
-    if (Outcome refusal = CheckBeforeWriting(); refusal.kind != Outcome::Kind::Done) {
-        return refusal;
-    }
+    FETTAFILE_STEP(CheckBeforeWriting());
 
     FETTAFILE_TRY(ui_.OpenForReading(filename_, 1));
     FileInfo now;
     FETTAFILE_TRY(ui_.Info(1, &now));
     if (now.device != source_.device || now.inode != source_.inode || now.size != length_) {
-        return Outcome::Refusal("Il file '" + filename_ +
+        return Outcome::Refused("Il file '" + filename_ +
                                 "' è cambiato mentre veniva esaminato. Non è stata scritta "
                                 "nessuna parte: riprova la suddivisione.");
     }
@@ -169,81 +173,102 @@ Outcome Splitter::Run() {
 Outcome Splitter::CheckBeforeWriting() {
     auto stem = Stem(filename_);
     if (!stem)
-        return Outcome::Failure(Status::Error(err::InvalidCall));
+        return Outcome::Failed(Status::Error(err::InvalidCall));
     stem_ = *stem;
+    FETTAFILE_STEP(CheckCount());
+    partsOpened_ = PartsOpened(length_, partBytes_);
+    FETTAFILE_STEP(CheckPartsAreNotTheFile());
+    FETTAFILE_STEP(CheckPartsAreDistinct());
+    FETTAFILE_STEP(CheckTail());
+    return CheckRoom();
+}
 
+Outcome Splitter::CheckCount() {
     count_ = length_ / partBytes_ + 1;
     if (count_ > kMaxParts) {
-        return Outcome::Refusal("Il file andrebbe suddiviso in " + std::to_string(count_) +
+        return Outcome::Refused("Il file andrebbe suddiviso in " + std::to_string(count_) +
                                 " parti, ma il massimo è " + std::to_string(kMaxParts) +
                                 ". Scegli una grandezza maggiore.");
     }
-    partsOpened_ = PartsOpened(length_, partBytes_);
+    return Outcome::Done();
+}
 
-    // A part path that is the file itself (its name ends in those three
-    // digits, or a link leads to it) would be emptied while it is read.
-    // Two part paths that are one file through a link would be written one
-    // over the other, and the split would end with a part missing.
-    std::map<std::pair<std::uint64_t, std::uint64_t>, std::string> existing;
+// A part path that is the file itself (its name ends in those three digits,
+// or a link leads to it) would be emptied while it is read.
+Outcome Splitter::CheckPartsAreNotTheFile() {
     for (std::int64_t i = 0; i < partsOpened_; ++i) {
         std::string part = PartPath(stem_, i);
-        FileInfo info;
-        const bool exists = fs_.PathStat(part, &info, true) == 0;
-        if (part == filename_ ||
-            (exists && info.device == source_.device && info.inode == source_.inode)) {
-            return Outcome::Refusal("Il file da suddividere verrebbe sovrascritto dalla parte '" +
+        if (part == filename_ || ui_.IsFile(part, source_)) {
+            return Outcome::Refused("Il file da suddividere verrebbe sovrascritto dalla parte '" +
                                     part +
                                     "', che ha il suo stesso nome o è un collegamento ad esso. "
                                     "Rinomina il file e riprova.");
         }
-        if (!exists || !info.IsRegular())
+    }
+    return Outcome::Done();
+}
+
+// Two part paths that are one file through a link would be written one over
+// the other, and the split would end with a part missing.
+Outcome Splitter::CheckPartsAreDistinct() {
+    std::map<std::pair<std::uint64_t, std::uint64_t>, std::string> existing;
+    for (std::int64_t i = 0; i < partsOpened_; ++i) {
+        std::string part = PartPath(stem_, i);
+        FileInfo info;
+        if (!ui_.Describe(part, &info, true) || !info.IsRegular())
             continue;
         auto [other, added] = existing.try_emplace({info.device, info.inode}, part);
         if (!added) {
-            return Outcome::Refusal("Le parti '" + other->second + "' e '" + part +
+            return Outcome::Refused("Le parti '" + other->second + "' e '" + part +
                                     "' sono lo stesso file (una è un collegamento all'altra): la "
                                     "suddivisione le scriverebbe una sopra l'altra. Rimuovi il "
                                     "collegamento e riprova.");
         }
     }
+    return Outcome::Done();
+}
 
-    // The last three characters become the parts' name tail; a path
-    // separator among them would put the parts in another folder and make
-    // them impossible to join.
+// The last three characters become the parts' name tail, and the join must
+// be able to give the file back its name from it.
+Outcome Splitter::CheckTail() {
+    // A path separator among them would put the parts in another folder and
+    // make them impossible to join.
     if (LastCharacters(filename_, 3).find('/') != std::string_view::npos) {
-        return Outcome::Refusal(
+        return Outcome::Refused(
             "Il nome del file è troppo corto per essere suddiviso: servono almeno tre caratteri "
             "dopo l'ultima barra del percorso. Rinomina il file e riprova.");
     }
     TailResult tail = TailOf(filename_);
     if (!tail.refusal.empty())
-        return Outcome::Refusal(tail.refusal);
+        return Outcome::Refused(tail.refusal);
     tailBytes_ = tail.bytes;
-    // The join must be able to give the file back its name from the tail.
     JoinedPathResult joined = JoinedPath(stem_, tailBytes_);
     if (!joined.refusal.empty() || joined.path != filename_) {
-        return Outcome::Refusal(
+        return Outcome::Refused(
             "Il nome del file termina con caratteri che non si possono usare nel nome del file "
             "ricomposto (una barra rovesciata o un carattere di controllo): le parti non si "
             "potrebbero riunire. Rinomina il file e riprova.");
     }
+    return Outcome::Done();
+}
 
+Outcome Splitter::CheckRoom() {
     // Parts that already exist are emptied first, so their room counts as free.
     const std::string folder = FolderOf(PartPath(stem_, 0));
     std::uint64_t needed = static_cast<std::uint64_t>(length_ + kHeaderBytes * partsOpened_);
     FileInfo folderInfo;
-    if (fs_.PathStat(folder, &folderInfo, true) == 0) {
+    if (ui_.Describe(folder, &folderInfo, true)) {
         for (std::int64_t i = 0; i < partsOpened_; ++i) {
             FileInfo part;
-            if (fs_.PathStat(PartPath(stem_, i), &part, true) == 0 && part.IsRegular() &&
+            if (ui_.Describe(PartPath(stem_, i), &part, true) && part.IsRegular() &&
                 part.device == folderInfo.device) {
                 needed -= std::min(needed, static_cast<std::uint64_t>(part.size));
             }
         }
     }
-    if (auto refusal = engine::CheckFreeSpace(fs_, folder, needed, "le parti"))
+    if (auto refusal = engine::CheckFreeSpace(ui_, folder, needed, "le parti"))
         return *refusal;
-    return Outcome::Success();
+    return Outcome::Done();
 }
 
 Status Splitter::StartPart(std::int64_t index) {
@@ -262,7 +287,7 @@ void Splitter::ShowCaptionsBefore(std::int64_t offset) {
 
 Outcome Splitter::CopyPending() {
     if (pending_ == 0)
-        return Outcome::Success();
+        return Outcome::Done();
     std::int64_t copied = 0;
     Status status = ui_.Copy(1, 2, pending_, &copied);
     copied_ += copied;
@@ -270,13 +295,13 @@ Outcome Splitter::CopyPending() {
         // The captions up to the chunk that held the failing byte.
         ShowCaptionsBefore(copied_ + 1);
         if (!status)
-            return Outcome::Failure(std::move(status));
+            return Outcome::Failed(std::move(status));
         return Changed("si è accorciato mentre veniva suddiviso: ne sono stati letti " +
                        std::to_string(copied_) + " byte su " + std::to_string(length_));
     }
     pending_ = 0;
     ShowCaptionsBefore(copied_);
-    return Outcome::Success();
+    return Outcome::Done();
 }
 
 Outcome Splitter::Cut() {
@@ -287,17 +312,13 @@ Outcome Splitter::Cut() {
         ChunkCutter::Step step = cutter.Next();
         pending_ += step.first;
         if (step.cut) {
-            if (Outcome outcome = CopyPending(); outcome.kind != Outcome::Kind::Done) {
-                return outcome;
-            }
+            FETTAFILE_STEP(CopyPending());
             FETTAFILE_TRY(ui_.Close(2));
             FETTAFILE_TRY(StartPart(cutter.Index()));
             pending_ = step.length - step.first;
         }
         if (pending_ >= kRunLimit || cutter.Done()) {
-            if (Outcome outcome = CopyPending(); outcome.kind != Outcome::Kind::Done) {
-                return outcome;
-            }
+            FETTAFILE_STEP(CopyPending());
         }
     }
     std::string more;
@@ -309,11 +330,11 @@ Outcome Splitter::Cut() {
     FETTAFILE_TRY(ui_.Close(2));
     FETTAFILE_TRY(ui_.Close(1));
     ui_.SetCaption("Terminato");
-    return Outcome::Success();
+    return Outcome::Done();
 }
 
 Outcome Splitter::Changed(const std::string& how) const {
-    return Outcome::Refusal("Il file '" + filename_ + "' " + how +
+    return Outcome::Refused("Il file '" + filename_ + "' " + how +
                             ". Le parti scritte non sono valide: ripeti la suddivisione quando "
                             "il file non viene più modificato.");
 }

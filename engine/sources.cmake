@@ -3,6 +3,7 @@
 set(FETTAFILE_ENGINE_SOURCES
     engine/AssembleFile.cpp
     engine/Engine.h
-    engine/EngineSupport.cpp engine/EngineSupport.h
+    engine/Outcome.cpp engine/Outcome.h
     engine/PartFormat.cpp engine/PartFormat.h
+    engine/RoomCheck.cpp engine/RoomCheck.h
     engine/SplitFile.cpp)

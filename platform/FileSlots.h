@@ -29,9 +29,20 @@ public:
     Status OpenForReading(const std::string& path, int slot);
     // Opens at position 0, creating the file or emptying an existing one.
     Status OpenForWriting(const std::string& path, int slot);
-    // Creates a new file that must not exist yet (O_EXCL) with the given
-    // permission bits, for writing; used for temporary files.
-    Status CreateNew(const std::string& path, int slot, unsigned mode);
+    // Opens target for writing and closes it again, changing nothing: a file
+    // the user may not write is not replaced either.
+    Status ProbeWritable(const std::string& target);
+    // Opens in slot, for writing, the file that is to replace target whole.
+    // Target stays as it is until PutInPlace; closing the slot before then
+    // takes the new file away.
+    Status CreateReplacement(const std::string& target, int slot);
+    // Gives the replacement in slot what `replaced` (target as it was) had:
+    // its owner and group where the user may set them, its extended
+    // attributes and ACLs where allowed, its permission bits (the set-user-ID
+    // and set-group-ID bits only with owner and group). Then flushes it,
+    // closes the slot and puts the file in target's place in one step, and
+    // flushes the folder so that the new name lasts too.
+    Status PutInPlace(int slot, const std::string& target, const FileInfo& replaced);
     Status Length(int slot, std::int64_t* length);
     // Reads up to n bytes from the current position; fewer only at the end.
     Status Read(int slot, std::size_t n, std::string* bytes);
@@ -49,9 +60,6 @@ public:
     Status Flush(int slot);
     // Describes the file open in a slot.
     Status Info(int slot, FileInfo* info);
-    // Sets the permission bits of the file open in a slot (not narrowed by
-    // the umask, unlike the mode given to CreateNew).
-    Status ChangeMode(int slot, unsigned mode);
     // Closes the slot; closing an unused slot does nothing.
     Status Close(int slot);
     // Closes both slots, ignoring errors: for ways out after a failure.
@@ -67,9 +75,16 @@ private:
         std::int64_t position = 0;
         std::string path;
         bool reserved = false;
+        bool replacement = false;  // made by CreateReplacement
+        std::string temporary;     // its name of ours, until it is in place
     };
     Slot* Use(int slot);
     Status Open(const std::string& path, int slot, int flags, unsigned mode);
+    Status Adopt(Slot& s, int fd, const std::string& target, const std::string& temporary);
+    Status KeepWhatTheOldFileHad(Slot& s, const std::string& target, const FileInfo& replaced);
+    // Gives an unnamed replacement a hidden name of its own next to target.
+    Status Name(Slot& s, const std::string& target);
+    void FlushFolder(const std::string& folder);
     Status CopyReadWrite(Slot& in, Slot& out, std::int64_t n, std::int64_t* copied);
 
     FileSystem& fs_;

@@ -3,12 +3,18 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/statvfs.h>
+#include <sys/sysmacros.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <fstream>
+#include <limits>
+#include <sstream>
 #include <vector>
 
 namespace fettafile {
@@ -25,6 +31,74 @@ void Fill(const struct stat& st, FileInfo* info) {
     info->inode = st.st_ino;
     info->size = st.st_size;
     info->mode = st.st_mode;
+    info->owner = st.st_uid;
+    info->group = st.st_gid;
+    info->links = st.st_nlink;
+}
+
+// The kernel lets a process fill the blocks a file system keeps back when it
+// holds CAP_SYS_RESOURCE (root does), runs as the file system's reserved
+// user, or belongs to its reserved group (a group other than root's).
+bool MayUseReservedBlocks(dev_t device) {
+    constexpr int kCapSysResource = 24;
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("CapEff:", 0) == 0) {
+            unsigned long long caps = std::stoull(line.substr(7), nullptr, 16);
+            if (caps & (1ULL << kCapSysResource))
+                return true;
+        }
+    }
+    // The reserved user and group show among the mount's options when they
+    // are not root's.
+    long reservedUser = 0;
+    long reservedGroup = 0;
+    std::ifstream mounts("/proc/self/mountinfo");
+    const std::string id = std::to_string(major(device)) + ":" + std::to_string(minor(device));
+    for (std::string line; std::getline(mounts, line);) {
+        std::istringstream fields(line);
+        std::string mountId, parent, numbers;
+        fields >> mountId >> parent >> numbers;
+        if (numbers != id)
+            continue;
+        auto dash = line.find(" - ");
+        if (dash == std::string::npos)
+            continue;
+        std::istringstream tail(line.substr(dash + 3));
+        std::string type, source, options;
+        tail >> type >> source >> options;
+        std::istringstream list(options);
+        for (std::string option; std::getline(list, option, ',');) {
+            if (option.rfind("resuid=", 0) == 0)
+                reservedUser = std::strtol(option.c_str() + 7, nullptr, 10);
+            else if (option.rfind("resgid=", 0) == 0)
+                reservedGroup = std::strtol(option.c_str() + 7, nullptr, 10);
+        }
+        break;
+    }
+    if (static_cast<long>(::geteuid()) == reservedUser)
+        return true;
+    if (reservedGroup == 0)
+        return false;
+    if (static_cast<long>(::getegid()) == reservedGroup)
+        return true;
+    std::vector<gid_t> groups(static_cast<std::size_t>(std::max(::getgroups(0, nullptr), 0)));
+    int n = ::getgroups(static_cast<int>(groups.size()), groups.data());
+    for (int i = 0; i < n; ++i) {
+        if (static_cast<long>(groups[static_cast<std::size_t>(i)]) == reservedGroup)
+            return true;
+    }
+    return false;
+}
+
+// File systems whose free blocks say little about what a file will take:
+// they compress, share or copy blocks on write.
+bool CannotPromiseRoom(long type) {
+    constexpr long kBtrfs = 0x9123683E;
+    constexpr long kZfs = 0x2FC12FC1;
+    constexpr long kBcachefs = 0xCA451A4E;
+    constexpr long kNilfs = 0x3434;
+    return type == kBtrfs || type == kZfs || type == kBcachefs || type == kNilfs;
 }
 
 // The pipe that in-kernel copies move their bytes through. splice() puts
@@ -144,6 +218,25 @@ int PosixFileSystem::Open(const std::string& path, int flags, unsigned mode) {
     return OrErrno(fd);
 }
 
+int PosixFileSystem::OpenUnnamed(const std::string& folder, unsigned mode) {
+    int fd;
+    do {
+        fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, static_cast<mode_t>(mode));
+    } while (fd < 0 && errno == EINTR);
+    return OrErrno(fd);
+}
+
+int PosixFileSystem::Link(int fd, const std::string& path) {
+    if (::linkat(fd, "", AT_FDCWD, path.c_str(), AT_EMPTY_PATH) == 0)
+        return 0;
+    // Linking a descriptor by itself takes CAP_DAC_READ_SEARCH; its name
+    // under /proc does not.
+    if (errno != ENOENT && errno != EPERM)
+        return -errno;
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    return OrErrno(::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW));
+}
+
 std::int64_t PosixFileSystem::Read(int fd, void* buffer, std::size_t count) {
     ssize_t n;
     do {
@@ -216,10 +309,18 @@ int PosixFileSystem::PathStat(const std::string& path, FileInfo* info, bool foll
 }
 
 int PosixFileSystem::FreeSpace(const std::string& directory, std::uint64_t* bytes) {
-    struct statvfs vfs {};
-    if (::statvfs(directory.c_str(), &vfs) < 0)
+    struct statfs fsInfo {};
+    struct stat st {};
+    if (::statfs(directory.c_str(), &fsInfo) < 0 || ::stat(directory.c_str(), &st) < 0)
         return -errno;
-    *bytes = static_cast<std::uint64_t>(vfs.f_bavail) * vfs.f_frsize;
+    if (CannotPromiseRoom(static_cast<long>(fsInfo.f_type))) {
+        *bytes = std::numeric_limits<std::uint64_t>::max();
+        return 0;
+    }
+    const auto blocks = fsInfo.f_bavail < fsInfo.f_bfree && MayUseReservedBlocks(st.st_dev)
+                            ? fsInfo.f_bfree
+                            : fsInfo.f_bavail;
+    *bytes = static_cast<std::uint64_t>(blocks) * static_cast<std::uint64_t>(fsInfo.f_frsize);
     return 0;
 }
 
@@ -233,6 +334,55 @@ int PosixFileSystem::Unlink(const std::string& path) {
 
 int PosixFileSystem::ChangeMode(int fd, unsigned mode) {
     return OrErrno(::fchmod(fd, static_cast<mode_t>(mode)));
+}
+
+int PosixFileSystem::ChangeOwner(int fd, std::int64_t owner, std::int64_t group) {
+    return OrErrno(::fchown(fd, static_cast<uid_t>(owner), static_cast<gid_t>(group)));
+}
+
+int PosixFileSystem::ListAttributes(const std::string& path, std::vector<std::string>* names) {
+    names->clear();
+    std::vector<char> buffer;
+    for (;;) {
+        ssize_t size = ::listxattr(path.c_str(), nullptr, 0);
+        if (size < 0)
+            return -errno;
+        buffer.resize(static_cast<std::size_t>(size));
+        size = ::listxattr(path.c_str(), buffer.data(), buffer.size());
+        if (size < 0 && errno == ERANGE)
+            continue;  // grew meanwhile
+        if (size < 0)
+            return -errno;
+        buffer.resize(static_cast<std::size_t>(size));
+        break;
+    }
+    for (std::size_t at = 0; at < buffer.size();) {
+        std::string name(buffer.data() + at);
+        at += name.size() + 1;
+        names->push_back(std::move(name));
+    }
+    return 0;
+}
+
+int PosixFileSystem::GetAttribute(const std::string& path, const std::string& name,
+                                  std::string* value) {
+    for (;;) {
+        ssize_t size = ::getxattr(path.c_str(), name.c_str(), nullptr, 0);
+        if (size < 0)
+            return -errno;
+        value->resize(static_cast<std::size_t>(size));
+        size = ::getxattr(path.c_str(), name.c_str(), value->data(), value->size());
+        if (size < 0 && errno == ERANGE)
+            continue;
+        if (size < 0)
+            return -errno;
+        value->resize(static_cast<std::size_t>(size));
+        return 0;
+    }
+}
+
+int PosixFileSystem::SetAttribute(int fd, const std::string& name, const std::string& value) {
+    return OrErrno(::fsetxattr(fd, name.c_str(), value.data(), value.size(), 0));
 }
 
 int PosixFileSystem::ListFolder(const std::string& folder, std::vector<std::string>* names) {
@@ -295,15 +445,6 @@ int PosixFileSystem::ReleaseReserve(int fd) {
         r = ::ftruncate(fd, st.st_size);
     } while (r < 0 && errno == EINTR);
     return OrErrno(r);
-}
-
-std::string FolderOf(const std::string& path) {
-    auto slash = path.find_last_of('/');
-    if (slash == std::string::npos)
-        return ".";
-    if (slash == 0)
-        return "/";
-    return path.substr(0, slash);
 }
 
 PosixFileSystem& SystemFileSystem() {

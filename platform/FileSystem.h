@@ -12,6 +12,9 @@ struct FileInfo {
     std::uint64_t inode = 0;
     std::int64_t size = 0;
     unsigned mode = 0;  // st_mode: type and permission bits
+    std::uint32_t owner = 0;
+    std::uint32_t group = 0;
+    std::uint64_t links = 0;  // the names the file has
     bool IsRegular() const;
     bool IsDirectory() const;
     bool IsSymlink() const;
@@ -28,6 +31,12 @@ public:
     virtual ~FileSystem() = default;
 
     virtual int Open(const std::string& path, int flags, unsigned mode) = 0;
+    // A new file without a name in folder, open for writing (O_TMPFILE):
+    // it vanishes when closed unless Link gives it one. -EOPNOTSUPP, -EISDIR
+    // or -EINVAL: the file system (or the kernel) has no such files.
+    virtual int OpenUnnamed(const std::string& folder, unsigned mode) = 0;
+    // Gives the open file fd the name path, which must not exist yet.
+    virtual int Link(int fd, const std::string& path) = 0;
     virtual std::int64_t Read(int fd, void* buffer, std::size_t count) = 0;
     virtual std::int64_t Write(int fd, const void* buffer, std::size_t count) = 0;
     // In-kernel copy from inFd at *inOffset (advanced by the bytes copied)
@@ -45,10 +54,21 @@ public:
     virtual int FileStat(int fd, FileInfo* info) = 0;
     // followLinks false describes a symbolic link itself.
     virtual int PathStat(const std::string& path, FileInfo* info, bool followLinks) = 0;
+    // The room the user running the program may fill in directory: the
+    // blocks the file system keeps for root (or its reserved user and group)
+    // count when the program may use them. UINT64_MAX where the file system
+    // cannot promise an estimate (compressing or copy-on-write ones).
     virtual int FreeSpace(const std::string& directory, std::uint64_t* bytes) = 0;
     virtual int Rename(const std::string& from, const std::string& to) = 0;
     virtual int Unlink(const std::string& path) = 0;
     virtual int ChangeMode(int fd, unsigned mode) = 0;
+    // Sets the owner and the group of fd; -1 leaves one as it is.
+    virtual int ChangeOwner(int fd, std::int64_t owner, std::int64_t group) = 0;
+    // The names of the extended attributes of path (ACLs among them).
+    virtual int ListAttributes(const std::string& path, std::vector<std::string>* names) = 0;
+    virtual int GetAttribute(const std::string& path, const std::string& name,
+                             std::string* value) = 0;
+    virtual int SetAttribute(int fd, const std::string& name, const std::string& value) = 0;
     // The target of a symbolic link, as stored in it.
     virtual int ReadLink(const std::string& path, std::string* target) = 0;
     // The names a folder holds, "." and ".." left out, in no set order.
@@ -78,6 +98,8 @@ public:
 class PosixFileSystem : public FileSystem {
 public:
     int Open(const std::string& path, int flags, unsigned mode) override;
+    int OpenUnnamed(const std::string& folder, unsigned mode) override;
+    int Link(int fd, const std::string& path) override;
     std::int64_t Read(int fd, void* buffer, std::size_t count) override;
     std::int64_t Write(int fd, const void* buffer, std::size_t count) override;
     std::int64_t CopyRange(int inFd, std::int64_t* inOffset, int outFd, std::size_t count) override;
@@ -91,6 +113,10 @@ public:
     int Rename(const std::string& from, const std::string& to) override;
     int Unlink(const std::string& path) override;
     int ChangeMode(int fd, unsigned mode) override;
+    int ChangeOwner(int fd, std::int64_t owner, std::int64_t group) override;
+    int ListAttributes(const std::string& path, std::vector<std::string>* names) override;
+    int GetAttribute(const std::string& path, const std::string& name, std::string* value) override;
+    int SetAttribute(int fd, const std::string& name, const std::string& value) override;
     int ReadLink(const std::string& path, std::string* target) override;
     int ListFolder(const std::string& folder, std::vector<std::string>* names) override;
     int WillRead(int fd, std::int64_t offset, std::int64_t length) override;
@@ -99,8 +125,5 @@ public:
 };
 
 PosixFileSystem& SystemFileSystem();
-
-// The folder a path lies in ("." for a bare name, "/" for the root's files).
-std::string FolderOf(const std::string& path);
 
 }  // namespace fettafile

@@ -21,8 +21,6 @@ std::string ErrorDescription(int number) {
             return "Errore di I/O della periferica";
         case err::DiskFull:
             return "Disco pieno";
-        case err::InputPastEnd:
-            return "Input oltre la fine del file";
         case err::TooManyFiles:
             return "Troppi file";
         case err::DeviceUnavailable:

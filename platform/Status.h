@@ -15,7 +15,6 @@ inline constexpr int FileNotFound = 53;
 inline constexpr int FileAlreadyOpen = 55;
 inline constexpr int DeviceIo = 57;
 inline constexpr int DiskFull = 61;
-inline constexpr int InputPastEnd = 62;
 inline constexpr int TooManyFiles = 67;
 inline constexpr int DeviceUnavailable = 68;
 inline constexpr int PermissionDenied = 70;

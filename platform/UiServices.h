@@ -6,14 +6,15 @@
 #include "platform/Exists.h"
 #include "platform/FileSlots.h"
 #include "platform/FileSystem.h"
+#include "platform/Paths.h"
 #include "platform/UserInterface.h"
 
 namespace fettafile {
 
 // What the split and join engine, and the windows, take from the platform,
 // in one place: the user-interface port (message boxes, the caption), byte
-// files in two slots, and the existence lookup, the last two over one
-// FileSystem.
+// files in two slots, the existence lookup and the other questions about
+// paths, the last three over one FileSystem.
 class UiServices : public FileSlots {
 public:
     explicit UiServices(UserInterface& user, FileSystem& fs = SystemFileSystem())
@@ -28,7 +29,18 @@ public:
 
     bool Exists(const std::string& path) { return ::fettafile::Exists(Fs(), path); }
 
-    UserInterface& User() { return user_; }
+    Status Describe(const std::string& path, FileInfo* info, bool followLinks) {
+        return ::fettafile::Describe(Fs(), path, info, followLinks);
+    }
+    std::string ResolveLinks(const std::string& path) {
+        return ::fettafile::ResolveLinks(Fs(), path);
+    }
+    bool IsFile(const std::string& path, const FileInfo& info) {
+        return ::fettafile::IsFile(Fs(), path, info);
+    }
+    Status FreeRoom(const std::string& folder, std::uint64_t* bytes) {
+        return ::fettafile::FreeRoom(Fs(), folder, bytes);
+    }
 
 private:
     UserInterface& user_;

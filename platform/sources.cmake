@@ -7,6 +7,7 @@ set(FETTAFILE_PLATFORM_SOURCES
     platform/FileSystem.cpp platform/FileSystem.h
     platform/Launch.cpp platform/Launch.h
     platform/OpenFileDialog.cpp platform/OpenFileDialog.h
+    platform/Paths.cpp platform/Paths.h
     platform/Registry.cpp platform/Registry.h
     platform/Status.cpp platform/Status.h
     platform/Text.cpp platform/Text.h

@@ -5,6 +5,7 @@
 // and returns false; a run that returns true has done its whole work.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -61,6 +62,8 @@ struct JobRun {
             if (scenario.job == Job::JoinOverExisting) {
                 WriteFile(source, kOldOutput);
                 ::chmod(source.c_str(), 0640);
+                // Something for the replacement to keep, besides the mode.
+                ::setxattr(source.c_str(), "user.fettafile", "nota", 4, 0);
             }
         }
         before = Snapshot(dir.path());
@@ -88,6 +91,7 @@ bool MustFail(const FsCall& call, const std::string& folder) {
         case FsOp::Flush:
         case FsOp::Rename:
         case FsOp::ChangeMode:
+        case FsOp::Link:
             return true;
         case FsOp::Close:
             return call.writing;
@@ -173,27 +177,36 @@ TEST_P(FaultSweepTest, EveryFailingOperationEndsCleanly) {
     std::printf("fault points: %ld\n", calls);
 }
 
-// Creating the join's temporary file can fail after the file was made (the
-// system creates it, then cannot describe it): the failed join must not leave
-// it in the user's folder.
+// Creating the join's new file can fail after the file was made (the system
+// creates it, then cannot describe it): the failed join must not leave it in
+// the user's folder, whether it was made without a name or, on a file system
+// without unnamed files, under a hidden name.
 TEST(TemporaryFileTest, TemporaryFileIsRemovedWhenItsOpeningFails) {
-    TempDir dir;
-    WriteParts(dir / "dati.", Data(), kPartKb * 1024, "bin");
-    WriteFile(dir / "dati.bin", kOldOutput);
-    auto before = Snapshot(dir.path());
-    FaultyFileSystem fs;
-    bool armed = false;
-    // The description of the temporary file just created fails.
-    fs.beforeCall = [&](const FsCall& call) {
-        if (!armed && call.op == FsOp::Open && call.path.find("/.dati.bin.") != std::string::npos) {
-            armed = true;
-            fs.FailNth(Ops(FsOp::FileStat), 1, EIO);
-        }
-    };
-    RecordingUiServices ui(fs);
-    EXPECT_FALSE(AssembleFile(ui, dir / "dati.000"));
-    EXPECT_TRUE(armed);
-    EXPECT_EQ(Changes(before, Snapshot(dir.path())), "");
+    for (bool unnamed : {true, false}) {
+        SCOPED_TRACE(unnamed ? "unnamed" : "hidden name");
+        TempDir dir;
+        WriteParts(dir / "dati.", Data(), kPartKb * 1024, "bin");
+        WriteFile(dir / "dati.bin", kOldOutput);
+        auto before = Snapshot(dir.path());
+        FaultyFileSystem fs;
+        if (!unnamed)
+            fs.FailAlways(Ops(FsOp::OpenUnnamed), EOPNOTSUPP);
+        bool armed = false;
+        // The description of the new file just created fails.
+        fs.beforeCall = [&](const FsCall& call) {
+            const bool creating = unnamed ? call.op == FsOp::OpenUnnamed
+                                          : call.op == FsOp::Open &&
+                                                call.path.find("/.dati.bin.") != std::string::npos;
+            if (!armed && creating) {
+                armed = true;
+                fs.FailNth(Ops(FsOp::FileStat), 1, EIO);
+            }
+        };
+        RecordingUiServices ui(fs);
+        EXPECT_FALSE(AssembleFile(ui, dir / "dati.000"));
+        EXPECT_TRUE(armed);
+        EXPECT_EQ(Changes(before, Snapshot(dir.path())), "");
+    }
 }
 
 const Scenario kScenarios[] = {
@@ -225,6 +238,14 @@ const Fault kFaults[] = {
     {"RenameQuotaExceeded", Ops(FsOp::Rename), EDQUOT},
     {"ChangeModeDenied", Ops(FsOp::ChangeMode), EPERM},
     {"UnlinkDenied", Ops(FsOp::Unlink), EACCES},
+    {"UnnamedFilesUnsupported", Ops(FsOp::OpenUnnamed), EOPNOTSUPP},
+    {"UnnamedFileDenied", Ops(FsOp::OpenUnnamed), EACCES},
+    {"LinkDiskFull", Ops(FsOp::Link), ENOSPC},
+    {"ChangeOwnerDenied", Ops(FsOp::ChangeOwner), EPERM},
+    {"ChangeOwnerIo", Ops(FsOp::ChangeOwner), EIO},
+    {"ListAttributesUnsupported", Ops(FsOp::ListAttributes), EOPNOTSUPP},
+    {"GetAttributeIo", Ops(FsOp::GetAttribute), EIO},
+    {"SetAttributeDenied", Ops(FsOp::SetAttribute), EPERM},
 };
 
 INSTANTIATE_TEST_SUITE_P(Faults, FaultSweepTest,

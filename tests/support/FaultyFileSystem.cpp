@@ -36,6 +36,18 @@ const char* FsOpName(FsOp op) {
             return "readlink";
         case FsOp::ListFolder:
             return "readdir";
+        case FsOp::OpenUnnamed:
+            return "open(O_TMPFILE)";
+        case FsOp::Link:
+            return "linkat";
+        case FsOp::ChangeOwner:
+            return "fchown";
+        case FsOp::ListAttributes:
+            return "listxattr";
+        case FsOp::GetAttribute:
+            return "getxattr";
+        case FsOp::SetAttribute:
+            return "fsetxattr";
     }
     return "?";
 }
@@ -112,6 +124,24 @@ int FaultyFileSystem::Open(const std::string& path, int flags, unsigned mode) {
     if (fd >= 0)
         open_[fd] = {path, call.writing};
     return fd;
+}
+
+int FaultyFileSystem::OpenUnnamed(const std::string& folder, unsigned mode) {
+    FsCall call{FsOp::OpenUnnamed, -1, folder, true};
+    if (int e = Enter(call))
+        return -e;
+    int fd = inner_.OpenUnnamed(folder, mode);
+    if (fd >= 0)
+        open_[fd] = {folder, true};
+    return fd;
+}
+
+int FaultyFileSystem::Link(int fd, const std::string& path) {
+    FsCall call = Describe(FsOp::Link, fd);
+    call.path = path;
+    if (int e = Enter(call))
+        return -e;
+    return inner_.Link(fd, path);
 }
 
 std::int64_t FaultyFileSystem::Read(int fd, void* buffer, std::size_t count) {
@@ -191,6 +221,31 @@ int FaultyFileSystem::ChangeMode(int fd, unsigned mode) {
     if (int e = Enter(Describe(FsOp::ChangeMode, fd)))
         return -e;
     return inner_.ChangeMode(fd, mode);
+}
+
+int FaultyFileSystem::ChangeOwner(int fd, std::int64_t owner, std::int64_t group) {
+    if (int e = Enter(Describe(FsOp::ChangeOwner, fd)))
+        return -e;
+    return inner_.ChangeOwner(fd, owner, group);
+}
+
+int FaultyFileSystem::ListAttributes(const std::string& path, std::vector<std::string>* names) {
+    if (int e = Enter(Describe(FsOp::ListAttributes, -1, path)))
+        return -e;
+    return inner_.ListAttributes(path, names);
+}
+
+int FaultyFileSystem::GetAttribute(const std::string& path, const std::string& name,
+                                   std::string* value) {
+    if (int e = Enter(Describe(FsOp::GetAttribute, -1, path)))
+        return -e;
+    return inner_.GetAttribute(path, name, value);
+}
+
+int FaultyFileSystem::SetAttribute(int fd, const std::string& name, const std::string& value) {
+    if (int e = Enter(Describe(FsOp::SetAttribute, fd)))
+        return -e;
+    return inner_.SetAttribute(fd, name, value);
 }
 
 int FaultyFileSystem::ReadLink(const std::string& path, std::string* target) {

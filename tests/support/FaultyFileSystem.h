@@ -27,8 +27,14 @@ enum class FsOp {
     ChangeMode,
     ReadLink,
     ListFolder,
+    OpenUnnamed,
+    Link,
+    ChangeOwner,
+    ListAttributes,
+    GetAttribute,
+    SetAttribute,
 };
-inline constexpr int kFsOpCount = 15;
+inline constexpr int kFsOpCount = 21;
 
 // A set of operation kinds, as a bit mask.
 using FsOps = unsigned;
@@ -83,6 +89,8 @@ public:
     std::function<void(const FsCall&)> beforeCall;
 
     int Open(const std::string& path, int flags, unsigned mode) override;
+    int OpenUnnamed(const std::string& folder, unsigned mode) override;
+    int Link(int fd, const std::string& path) override;
     std::int64_t Read(int fd, void* buffer, std::size_t count) override;
     std::int64_t Write(int fd, const void* buffer, std::size_t count) override;
     std::int64_t CopyRange(int inFd, std::int64_t* inOffset, int outFd, std::size_t count) override;
@@ -100,6 +108,10 @@ public:
     int Rename(const std::string& from, const std::string& to) override;
     int Unlink(const std::string& path) override;
     int ChangeMode(int fd, unsigned mode) override;
+    int ChangeOwner(int fd, std::int64_t owner, std::int64_t group) override;
+    int ListAttributes(const std::string& path, std::vector<std::string>* names) override;
+    int GetAttribute(const std::string& path, const std::string& name, std::string* value) override;
+    int SetAttribute(int fd, const std::string& name, const std::string& value) override;
     int ReadLink(const std::string& path, std::string* target) override;
     int ListFolder(const std::string& folder, std::vector<std::string>* names) override;
 

@@ -1,0 +1,55 @@
+#include "engine/Outcome.h"
+
+#include <new>
+
+namespace fettafile::engine {
+
+namespace {
+
+// Errors that do not come from a file operation.
+Status OutOfMemory() {
+    return Status(7, "Memoria esaurita");
+}
+Status InternalError() {
+    return Status(51, "Errore interno");
+}
+
+}  // namespace
+
+void Outcome::Show(UiServices& ui) const {
+    switch (kind_) {
+        case Kind::Done:
+        case Kind::Declined:
+            return;
+        case Kind::Refused:
+            ui.MessageBox(prompt_, style_, title_);
+            return;
+        case Kind::Failed:
+            ui.MessageBox(status_.description(), MB_ICONEXCLAMATION,
+                          "Errore #" + std::to_string(status_.number()));
+            return;
+    }
+}
+
+bool RunProcedure(UiServices& ui, const std::function<Outcome()>& body) noexcept {
+    Outcome outcome = Outcome::Done();
+    try {
+        outcome = body();
+    } catch (const std::bad_alloc&) {
+        outcome = Outcome::Failed(OutOfMemory());
+    } catch (...) {
+        outcome = Outcome::Failed(InternalError());
+    }
+    try {
+        ui.CloseAll();
+        outcome.Show(ui);
+    } catch (...) {
+        // The files are closed; a box that could not be shown changes nothing
+        // in what is returned.
+        ui.CloseAll();
+        return false;
+    }
+    return outcome.IsDone();
+}
+
+}  // namespace fettafile::engine

@@ -1,0 +1,82 @@
+#pragma once
+
+// How a run of the splitter or the joiner ends: one outcome, and one place
+// that closes both slots and shows its box.
+
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "platform/Status.h"
+#include "platform/UiServices.h"
+
+namespace fettafile::engine {
+
+class Outcome {
+public:
+    enum class Kind {
+        Done,      // every part written or copied
+        Declined,  // the user answered No: no box
+        Refused,   // a message box of its own (prompt, style, title)
+        Failed,    // an operation failed: the "Errore #" box
+    };
+
+    static Outcome Done() { return Outcome(Kind::Done); }
+    static Outcome Declined() { return Outcome(Kind::Declined); }
+    static Outcome Refused(std::string prompt, int style,
+                           std::optional<std::string> title = std::nullopt) {
+        return Outcome(Kind::Refused, std::move(prompt), style, std::move(title), {});
+    }
+    // A refusal of our own, beyond the boxes the program always had: an
+    // exclamation mark and the application's title.
+    static Outcome Refused(std::string prompt) {
+        return Refused(std::move(prompt), MB_OK | MB_ICONEXCLAMATION);
+    }
+    static Outcome Failed(Status status) {
+        return Outcome(Kind::Failed, {}, MB_OK, std::nullopt, std::move(status));
+    }
+
+    Kind kind() const { return kind_; }
+    bool IsDone() const { return kind_ == Kind::Done; }
+    // Shows the outcome's box, if it has one.
+    void Show(UiServices& ui) const;
+
+private:
+    explicit Outcome(Kind kind) : kind_(kind) {}
+    Outcome(Kind kind, std::string prompt, int style, std::optional<std::string> title,
+            Status status)
+        : kind_(kind),
+          prompt_(std::move(prompt)),
+          style_(style),
+          title_(std::move(title)),
+          status_(std::move(status)) {}
+
+    Kind kind_;
+    std::string prompt_;
+    int style_ = MB_OK;
+    std::optional<std::string> title_;
+    Status status_;
+};
+
+// Ends the procedure with the "Errore #" box when a platform operation fails.
+#define FETTAFILE_TRY(expr)                                                  \
+    do {                                                                     \
+        if (::fettafile::Status status_ = (expr); !status_) {                \
+            return ::fettafile::engine::Outcome::Failed(std::move(status_)); \
+        }                                                                    \
+    } while (false)
+
+// Ends the procedure with the outcome of a step that did not get done.
+#define FETTAFILE_STEP(expr)                                                    \
+    do {                                                                        \
+        if (::fettafile::engine::Outcome outcome_ = (expr); !outcome_.IsDone()) \
+            return outcome_;                                                    \
+    } while (false)
+
+// Runs body, the work of one procedure, and ends it in one place whatever
+// happened: both slots are closed, the box of the outcome is shown, and the
+// success flag is returned. An exception from body ends as a failure; none
+// leaves this function.
+bool RunProcedure(UiServices& ui, const std::function<Outcome()>& body) noexcept;
+
+}  // namespace fettafile::engine

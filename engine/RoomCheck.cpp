@@ -1,0 +1,37 @@
+#include "engine/RoomCheck.h"
+
+#include <cstdio>
+
+namespace fettafile::engine {
+
+std::string ReadableSize(std::uint64_t bytes) {
+    if (bytes < 1024)
+        return std::to_string(bytes) + " byte";
+    static const char* const kUnits[] = {"KB", "MB", "GB", "TB", "PB", "EB"};
+    double value = static_cast<double>(bytes) / 1024.0;
+    int unit = 0;
+    while (value >= 1024.0 && unit < 5) {
+        value /= 1024.0;
+        ++unit;
+    }
+    char text[64];
+    std::snprintf(text, sizeof text, "%.2f %s", value, kUnits[unit]);
+    std::string result = text;
+    // Italian writes the decimal comma.
+    if (auto dot = result.find('.'); dot != std::string::npos)
+        result[dot] = ',';
+    return result;
+}
+
+std::optional<Outcome> CheckFreeSpace(UiServices& ui, const std::string& folder,
+                                      std::uint64_t needed, const std::string& what) {
+    std::uint64_t free = 0;
+    if (!ui.FreeRoom(folder, &free) || needed <= free)
+        return std::nullopt;
+    return Outcome::Refused("Spazio su disco insufficiente per " + what + ": servono " +
+                            ReadableSize(needed) + " nella cartella '" + folder +
+                            "', ma ne restano liberi solo " + ReadableSize(free) +
+                            ". Libera spazio o scegli un'altra cartella e riprova.");
+}
+
+}  // namespace fettafile::engine

@@ -1,0 +1,24 @@
+#pragma once
+
+// The check both the splitter and the joiner make before writing: is there
+// room for what they are about to write?
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "engine/Outcome.h"
+#include "platform/UiServices.h"
+
+namespace fettafile::engine {
+
+// A byte count for people: "812 byte", "15,3 KB", "1,25 GB".
+std::string ReadableSize(std::uint64_t bytes);
+
+// The refusal for a folder that cannot hold `needed` more bytes, or nothing
+// when it can (or when its free room cannot be learnt: then the writes
+// themselves will tell).
+std::optional<Outcome> CheckFreeSpace(UiServices& ui, const std::string& folder,
+                                      std::uint64_t needed, const std::string& what);
+
+}  // namespace fettafile::engine

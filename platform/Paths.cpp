@@ -1,0 +1,50 @@
+#include "platform/Paths.h"
+
+namespace fettafile {
+
+std::string NameOf(const std::string& path) {
+    auto slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string FolderOf(const std::string& path) {
+    auto slash = path.find_last_of('/');
+    if (slash == std::string::npos)
+        return ".";
+    if (slash == 0)
+        return "/";
+    return path.substr(0, slash);
+}
+
+Status Describe(FileSystem& fs, const std::string& path, FileInfo* info, bool followLinks) {
+    int r = fs.PathStat(path, info, followLinks);
+    return r < 0 ? Status::FromErrno(-r) : Status::Ok();
+}
+
+std::string ResolveLinks(FileSystem& fs, const std::string& path) {
+    std::string current = path;
+    // The system gives up after 40 links; so do we, and let the open report it.
+    for (int hops = 0; hops < 40; ++hops) {
+        FileInfo info;
+        if (fs.PathStat(current, &info, false) < 0 || !info.IsSymlink())
+            return current;
+        std::string target;
+        if (fs.ReadLink(current, &target) < 0 || target.empty())
+            return current;
+        current = target.front() == '/' ? target : FolderOf(current) + "/" + target;
+    }
+    return path;
+}
+
+bool IsFile(FileSystem& fs, const std::string& path, const FileInfo& info) {
+    FileInfo other;
+    return fs.PathStat(path, &other, true) == 0 && other.device == info.device &&
+           other.inode == info.inode;
+}
+
+Status FreeRoom(FileSystem& fs, const std::string& folder, std::uint64_t* bytes) {
+    int r = fs.FreeSpace(folder, bytes);
+    return r < 0 ? Status::FromErrno(-r) : Status::Ok();
+}
+
+}  // namespace fettafile
