@@ -20,6 +20,12 @@ T OrErrno(T result) {
     return result < 0 ? -static_cast<T>(errno) : result;
 }
 
+// A NUL inside a path would end it there for the system, and the call would
+// act on another file than the one named: no such path exists.
+bool HasNul(const std::string& path) {
+    return path.find('\0') != std::string::npos;
+}
+
 void Fill(const struct stat& st, FileInfo* info) {
     info->device = st.st_dev;
     info->inode = st.st_ino;
@@ -137,9 +143,14 @@ bool FileInfo::IsSymlink() const {
 }
 
 int PosixFileSystem::Open(const std::string& path, int flags, unsigned mode) {
+    if (HasNul(path))
+        return -ENOENT;
     int fd;
     do {
-        fd = ::open(path.c_str(), flags | O_CLOEXEC, static_cast<mode_t>(mode));
+        // Opening by name never waits: a named pipe put where a file was
+        // expected would otherwise hold the program until its other end
+        // opened. Regular files and folders ignore the flag.
+        fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK, static_cast<mode_t>(mode));
     } while (fd < 0 && errno == EINTR);
     return OrErrno(fd);
 }
@@ -207,6 +218,8 @@ int PosixFileSystem::FileStat(int fd, FileInfo* info) {
 }
 
 int PosixFileSystem::PathStat(const std::string& path, FileInfo* info, bool followLinks) {
+    if (HasNul(path))
+        return -ENOENT;
     struct stat st {};
     int r = followLinks ? ::stat(path.c_str(), &st) : ::lstat(path.c_str(), &st);
     if (r < 0)
@@ -216,6 +229,8 @@ int PosixFileSystem::PathStat(const std::string& path, FileInfo* info, bool foll
 }
 
 int PosixFileSystem::FreeSpace(const std::string& directory, std::uint64_t* bytes) {
+    if (HasNul(directory))
+        return -ENOENT;
     struct statvfs vfs {};
     if (::statvfs(directory.c_str(), &vfs) < 0)
         return -errno;
@@ -224,10 +239,14 @@ int PosixFileSystem::FreeSpace(const std::string& directory, std::uint64_t* byte
 }
 
 int PosixFileSystem::Rename(const std::string& from, const std::string& to) {
+    if (HasNul(from) || HasNul(to))
+        return -ENOENT;
     return OrErrno(::rename(from.c_str(), to.c_str()));
 }
 
 int PosixFileSystem::Unlink(const std::string& path) {
+    if (HasNul(path))
+        return -ENOENT;
     return OrErrno(::unlink(path.c_str()));
 }
 
@@ -237,6 +256,8 @@ int PosixFileSystem::ChangeMode(int fd, unsigned mode) {
 
 int PosixFileSystem::ListFolder(const std::string& folder, std::vector<std::string>* names) {
     names->clear();
+    if (HasNul(folder))
+        return -ENOENT;
     DIR* dir = ::opendir(folder.c_str());
     if (!dir)
         return -errno;
@@ -255,6 +276,8 @@ int PosixFileSystem::ListFolder(const std::string& folder, std::vector<std::stri
 }
 
 int PosixFileSystem::ReadLink(const std::string& path, std::string* target) {
+    if (HasNul(path))
+        return -ENOENT;
     std::vector<char> buffer(256);
     for (;;) {
         ssize_t n = ::readlink(path.c_str(), buffer.data(), buffer.size());
