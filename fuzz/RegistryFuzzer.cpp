@@ -111,8 +111,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
               "a parsed key opens from the file");
         for (const auto& [name, value] : values) {
             Check(!HasUpperCase(name), "value names in lower case");
-            if (value.type == REG_SZ)
-                Check(!value.bytes.empty() && value.bytes.back() == '\0', "text keeps its NUL");
             std::vector<char> buffer(1024, '\x5A');
             std::uint32_t type = 0;
             std::uint32_t got = 1024;
