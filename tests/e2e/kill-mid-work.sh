@@ -141,6 +141,7 @@ for scenario in split join-over join-fresh; do
         >/dev/null 2>&1 || fail "il lavoro senza interruzioni non riesce"
     check
     start=$(grep -n -m1 -F "$work" "$root/trace" | cut -d: -f1)
+    swept=""
     for call in "${calls[@]}"; do
         total=$(grep -cE "^[0-9]+ +$call\(" "$root/trace" || true)
         before=$(head -n $((start - 1)) "$root/trace" | grep -cE "^[0-9]+ +$call\(" || true)
@@ -148,6 +149,7 @@ for scenario in split join-over join-fresh; do
         first=$((before + 1))
         span=$((total - first + 1))
         points=$((span < max_points ? span : max_points))
+        swept="$swept $call:$points/$span"
         # Evenly over the calls, the first and the last included.
         for ((k = 0; k < points; k++)); do
             n=$((points > 1 ? first + k * (span - 1) / (points - 1) : first))
@@ -167,6 +169,9 @@ for scenario in split join-over join-fresh; do
             check
         done
     done
+
+    # The calls swept: how many of each were killed, of how many made.
+    echo "$scenario:$swept"
 
     # Kills from a real timer at random times. Each copy call is held back
     # 2 ms so that the work lasts long enough for a timer to land inside it.
