@@ -3,7 +3,8 @@
 # their work and looks at the folder after each kill: every file the user had
 # must be whole, a killed split may leave only parts (the last one possibly
 # cut short), a killed join over an existing file leaves that file as it was
-# or whole and new, and nothing else may be left in the folder.
+# or whole and new, a killed join without one leaves at most the first bytes
+# of the joined file, and nothing else may be left in the folder.
 #
 #   kill-mid-work.sh KIND PROGRAM
 #
@@ -14,7 +15,9 @@
 # The moments: strace kills the program on entering the Nth call of one
 # system call (each call that writes, moves, flushes or opens, swept from the
 # first call the work makes to the last), then a few kill -9 at random times
-# from a real timer. Prints its figures; fails on the first fault.
+# from a real timer. Prints its figures and the first faults; fails when it
+# found any. KILL_POINTS_PER_CALL (default 6) sets how many calls of each
+# kind are killed.
 set -euo pipefail
 
 kind=${1:?kind: bench or cli}
