@@ -1,6 +1,7 @@
 #include <QApplication>
 
 #include "platform/UiServices.h"
+#include "platform/Version.h"
 #include "platform/qt/QtOpenFileDialog.h"
 #include "platform/qt/QtUserInterface.h"
 #include "ui/AppIcon.h"
@@ -9,7 +10,7 @@
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Fettafile"));
-    QApplication::setApplicationVersion(QStringLiteral("1.00"));
+    QApplication::setApplicationVersion(QString::fromLatin1(fettafile::kVersion));
     QApplication::setOrganizationName(QStringLiteral("Fettafile"));
     QApplication::setDesktopFileName(QStringLiteral("fettafile"));
     QApplication::setWindowIcon(fettafile::AppIcon());

@@ -32,7 +32,6 @@ struct OpenFileRequest {
     // Empty: the dialog starts where it likes.
     std::string initialDir;
     std::string title;
-    int flags = 0;
     std::string defaultExtension;
 };
 

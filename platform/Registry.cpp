@@ -8,6 +8,8 @@
 #include <optional>
 #include <vector>
 
+#include "platform/Text.h"
+
 #ifndef FETTAFILE_SYSCONFDIR
 #define FETTAFILE_SYSCONFDIR "/etc"
 #endif
@@ -90,16 +92,6 @@ std::string Utf16LeToUtf8(std::string_view bytes) {
         AppendUtf8(out, c);
     }
     return out;
-}
-
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
 }
 
 // 1 to maxDigits hexadecimal digits, nothing else.

@@ -28,7 +28,6 @@ inline constexpr std::uint32_t REG_SZ = 1;
 inline constexpr std::uint32_t REG_EXPAND_SZ = 2;
 inline constexpr std::uint32_t REG_BINARY = 3;
 inline constexpr std::uint32_t REG_DWORD = 4;
-inline constexpr std::uint32_t REG_MULTI_SZ = 7;
 inline constexpr std::uint32_t REG_QWORD = 11;
 
 // Access rights. The hive offers no way to write, so the write rights are
@@ -40,8 +39,10 @@ inline constexpr std::uint32_t KEY_ENUMERATE_SUB_KEYS = 0x0008;
 inline constexpr std::uint32_t KEY_NOTIFY = 0x0010;
 inline constexpr std::uint32_t KEY_CREATE_LINK = 0x0020;
 inline constexpr std::uint32_t READ_CONTROL = 0x20000;
-inline constexpr std::uint32_t KEY_READ = 0x20019;
-inline constexpr std::uint32_t KEY_WRITE = 0x20006;
+inline constexpr std::uint32_t KEY_READ =
+    READ_CONTROL | KEY_QUERY_VALUE | KEY_ENUMERATE_SUB_KEYS | KEY_NOTIFY;
+inline constexpr std::uint32_t KEY_WRITE = READ_CONTROL | KEY_SET_VALUE | KEY_CREATE_SUB_KEY;
+static_assert(KEY_READ == 0x20019 && KEY_WRITE == 0x20006);
 
 // Results: 0 on success, otherwise the Windows error code.
 inline constexpr long ERROR_SUCCESS = 0;

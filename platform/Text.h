@@ -17,6 +17,14 @@ std::string_view DropLastCharacters(std::string_view text, std::size_t n);
 // The first n characters of text.
 std::string_view FirstCharacters(std::string_view text, std::size_t n);
 
+// text without the spaces at its start and end (only ' ', as the field
+// holding a path trims it).
+std::string TrimSpaces(std::string_view text);
+
+// The value of a hexadecimal digit in either case, or -1; the same in every
+// locale.
+int HexDigit(char c);
+
 // Conversions to and from the Western European code page (Windows-1252), one
 // byte a character. Empty when a character has no place in the other form.
 std::optional<std::string> ToWindows1252(std::string_view utf8);

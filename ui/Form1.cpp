@@ -44,13 +44,6 @@ constexpr std::array<SizeEntry, 9> kSizeEntries{{
 
 const char* const kFilter = "File da suddividere *.*|*.*|File da ricomporre *.000|*.000|";
 
-std::string TrimSpaces(const std::string& text) {
-    const std::size_t first = text.find_first_not_of(' ');
-    if (first == std::string::npos)
-        return {};
-    return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
-
 // The path of the first local file a drag carries, or empty text.
 QString LocalPathOf(const QMimeData* mime) {
     if (mime == nullptr || !mime->hasUrls())
@@ -306,7 +299,9 @@ void Form1::Split(const std::string& successText) {
     if (!size) {
         ui_.MessageBox("La grandezza '" + Combo1->currentText().toStdString() +
                            "' non è valida. Scegli una grandezza dell'elenco o scrivi un "
-                           "numero di Kb da 16 a 2097151.",
+                           "numero di Kb da " +
+                           std::to_string(kMinTypedPartSize) + " a " +
+                           std::to_string(kMaxTypedPartSize) + ".",
                        MB_ICONEXCLAMATION, "Grandezza non valida");
         return;
     }

@@ -11,13 +11,6 @@ namespace {
 // Size of the dialog's file buffers in characters, their closing NUL included.
 constexpr int kFileBufferLength = 257;
 
-std::string TrimSpaces(const std::string& text) {
-    const std::size_t first = text.find_first_not_of(' ');
-    if (first == std::string::npos)
-        return {};
-    return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
-
 }  // namespace
 
 std::string BrowseForFile(UiServices& ui, OpenFileDialog& dialog, std::string filter,
@@ -36,7 +29,6 @@ std::string BrowseForFile(UiServices& ui, OpenFileDialog& dialog, std::string fi
     request.fileTitle = request.file;
     request.maxFileTitle = request.maxFile;
     request.title = title;
-    request.flags = 0;
     request.defaultExtension = defaultExtension;
 
     bool confirmed = false;

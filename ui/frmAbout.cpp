@@ -15,6 +15,7 @@
 #include <utility>
 
 #include "platform/Launch.h"
+#include "platform/Text.h"
 #include "platform/UiServices.h"
 #include "ui/AppIcon.h"
 #include "ui/Twips.h"
@@ -23,8 +24,9 @@ namespace fettafile {
 
 namespace {
 
-// The rights GetKeyValue asks for: KEY_READ | KEY_WRITE | KEY_CREATE_LINK.
-constexpr std::uint32_t kKeyAccess = 0x2003F;
+// The rights GetKeyValue asks for.
+constexpr std::uint32_t kKeyAccess = KEY_READ | KEY_WRITE | KEY_CREATE_LINK;
+static_assert(kKeyAccess == 0x2003F);
 // The data buffer of one registry read.
 constexpr std::uint32_t kValueBufferSize = 1024;
 
@@ -52,11 +54,7 @@ std::string FormatGeneral(const std::string& text) {
     }
     std::uint64_t n = 0;
     for (std::size_t i = 2; i < text.size(); ++i) {
-        char c = text[i];
-        int d = c >= '0' && c <= '9'   ? c - '0'
-                : c >= 'A' && c <= 'F' ? c - 'A' + 10
-                : c >= 'a' && c <= 'f' ? c - 'a' + 10
-                                       : -1;
+        const int d = HexDigit(text[i]);
         if (d < 0)
             return text;
         n = n * 16 + static_cast<std::uint64_t>(d);

@@ -8,6 +8,7 @@
 
 #include "platform/Registry.h"
 #include "platform/Status.h"
+#include "platform/Version.h"
 
 class QGroupBox;
 class QLabel;
@@ -20,7 +21,7 @@ class UiServices;
 
 // The About window's texts. The author, the community, its address and its
 // slogan are the program's own inventions.
-inline constexpr char kAboutCaption[] = "Fettafile 1.0";
+inline constexpr char kAboutCaption[] = "Fettafile " FETTAFILE_SHORT_VERSION;
 inline constexpr char kAboutMadeBy[] = "Programma freeware realizzato da ";
 inline constexpr char kAboutAuthor[] = "Nando Fettucci (nando@bit.example.org)";
 inline constexpr char kCommunityName[] = "Officina Bit";
@@ -30,7 +31,8 @@ inline constexpr char kAboutDedication[] = "per Officina Bit (bit.example.org)";
 inline constexpr char kCommunityTip[] = "Officina Bit - piccoli programmi per grandi idee";
 // Text1's greeting; every line, the last one too, ends in CR LF.
 inline constexpr char kGreetingText[] =
-    "Grazie per aver installato Fettafile 1.0\r\n"
+    "Grazie per aver installato Fettafile " FETTAFILE_SHORT_VERSION
+    "\r\n"
     "\r\n"
     "Il programma è stato realizzato appositamente per i visitatori di Officina Bit ma può "
     "essere distribuito liberamente a titolo gratuito. Sono graditi suggerimenti su come "

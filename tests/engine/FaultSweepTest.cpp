@@ -131,7 +131,7 @@ TEST_P(FaultSweepTest, EveryFailingOperationEndsCleanly) {
         EXPECT_FALSE(run.ui.IsOpen(2));
         EXPECT_EQ(run.descriptorsAfter, run.descriptorsBefore);
         ASSERT_FALSE(run.ui.boxes.empty());
-        EXPECT_EQ(run.ui.boxes[0].style & MB_ICONQUESTION, MB_ICONQUESTION);
+        EXPECT_EQ(MbIcon(run.ui.boxes[0].style), MB_ICONQUESTION);
 
         if (run.ok) {
             EXPECT_FALSE(MustFail(call, run.dir.path())) << "the fault was passed over";

@@ -4,9 +4,12 @@
 #include <string>
 
 #include "engine/PartFormat.h"
+#include "tests/support/CaseName.h"
 
 namespace fettafile {
 namespace {
+
+using testing::CaseName;
 
 // --- Number reading --------------------------------------------------------
 
@@ -49,7 +52,8 @@ INSTANTIATE_TEST_SUITE_P(
         NumberCase{"", 0}, NumberCase{"32767", 32767}, NumberCase{"-32768", -32768},
         // Values past 16 bits are errors.
         NumberCase{"32768", 0, true}, NumberCase{"32767.5", 0, true}, NumberCase{"-32769", 0, true},
-        NumberCase{"1E9", 0, true}, NumberCase{"9E999", 0, true}, NumberCase{"&HFFFFF", 0, true}));
+        NumberCase{"1E9", 0, true}, NumberCase{"9E999", 0, true}, NumberCase{"&HFFFFF", 0, true}),
+    [](const auto& info) { return CaseName(info.index, info.param.text); });
 
 // --- Header --------------------------------------------------------------
 
@@ -99,7 +103,8 @@ INSTANTIATE_TEST_SUITE_P(Headers, PartHeaderReadTest,
                                            HeaderCase{"", false, 0, 0, "   "},
                                            // The magic is compared case for case.
                                            HeaderCase{"splitit000003zip", false, 0, 3, "zip"},
-                                           HeaderCase{"SPLITIX000003zip", false, 0, 3, "zip"}));
+                                           HeaderCase{"SPLITIX000003zip", false, 0, 3, "zip"}),
+                         [](const auto& info) { return CaseName(info.index, info.param.bytes); });
 
 TEST(PartHeaderTest, CountPastSixteenBitsIsAnError) {
     PartHeader header = PartHeader::FromBytes("SPLITIT0001E9zip");
@@ -148,7 +153,8 @@ INSTANTIATE_TEST_SUITE_P(
                       // Accented letters are one character and one byte in the header.
                       NamingCase{"/dati/caffè", "/dati/ca", "ff\xE8"},
                       NamingCase{"/dati/perché.più", "/dati/perché.", "pi\xF9"},
-                      NamingCase{"ab", std::nullopt, ""}, NamingCase{"", std::nullopt, ""}));
+                      NamingCase{"ab", std::nullopt, ""}, NamingCase{"", std::nullopt, ""}),
+    [](const auto& info) { return CaseName(info.index, info.param.path); });
 
 TEST(NamingTest, PartPathsCountFromTheStem) {
     EXPECT_EQ(PartPath("/dati/foto.", 1), "/dati/foto.001");
@@ -181,7 +187,10 @@ INSTANTIATE_TEST_SUITE_P(Tails, JoinedPathRefusalTest,
                                            BadTail{"\x1b[m"},
                                            BadTail{"a\x7f"
                                                    "b"},
-                                           BadTail{"a\x81z"}));  // undefined in the code page
+                                           BadTail{"a\x81z"}),
+                         [](const auto& info) {
+                             return CaseName(info.index, info.param.bytes);
+                         });  // undefined in the code page
 
 }  // namespace
 }  // namespace fettafile

@@ -136,7 +136,8 @@ struct RefusalCase {
     const char* file;
     std::int64_t length;
     std::int64_t kb;
-    Box box;  // after the question
+    Box box;                       // after the question
+    bool startsLikeAPart = false;  // the file opens with the magic "SPLITIT"
 };
 
 class SplitRefusalTest : public EngineTest, public ::testing::WithParamInterface<RefusalCase> {};
@@ -144,7 +145,7 @@ class SplitRefusalTest : public EngineTest, public ::testing::WithParamInterface
 TEST_P(SplitRefusalTest, ShowsItsBoxAndWritesNothing) {
     const RefusalCase& c = GetParam();
     std::string data = PatternBytes(static_cast<std::size_t>(c.length));
-    if (std::string(c.name) == "AlreadySplit")
+    if (c.startsLikeAPart)
         data.replace(0, 7, "SPLITIT");
     WriteFile(Path(c.file), data);
 
@@ -185,7 +186,8 @@ INSTANTIATE_TEST_SUITE_P(
                     "foto.000",
                     40000,
                     16,
-                    {"Il file è già stato suddiviso!", MB_OK, kAppTitle}},
+                    {"Il file è già stato suddiviso!", MB_OK, kAppTitle},
+                    true},
         // Its name is the name of its own part 001, or of the header-only
         // part that follows a last part 15 bytes short.
         RefusalCase{"NameOfOwnPart",

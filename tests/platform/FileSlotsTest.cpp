@@ -9,12 +9,14 @@
 
 #include "platform/Exists.h"
 #include "platform/FileSlots.h"
+#include "tests/support/CaseName.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/Watchdog.h"
 
 namespace fettafile {
 namespace {
 
+using testing::CaseName;
 using testing::FinishesPromptly;
 using testing::OpenDescriptorCount;
 using testing::PatternBytes;
@@ -89,7 +91,8 @@ INSTANTIATE_TEST_SUITE_P(
                       OpenFailure{"file used as a folder, writing", "file.txt/a.txt", true, 76},
                       OpenFailure{"a folder", "folder", false, 75},
                       OpenFailure{"a folder, writing", "folder", true, 75},
-                      OpenFailure{"empty path", "/", false, 75}));
+                      OpenFailure{"empty path", "/", false, 75}),
+    [](const auto& info) { return CaseName(info.param.what); });
 
 TEST_F(FileSlotsTest, ANamedPipeIsRefusedWithoutWaiting) {
     ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0600), 0);
@@ -258,7 +261,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(CopyCase{"in-kernel", "", CopyMethod::Auto},
                       CopyCase{"read and write", "", CopyMethod::ReadWrite},
                       // From a memory file system to the disk: another file system.
-                      CopyCase{"from tmpfs", "/dev/shm", CopyMethod::Auto}));
+                      CopyCase{"from tmpfs", "/dev/shm", CopyMethod::Auto}),
+    [](const auto& info) { return CaseName(info.param.what); });
 
 TEST_F(FileSlotsTest, CopiesFromFilesTheKernelCannotCopy) {
     // Files under /proc report no size and give nothing to copy_file_range.

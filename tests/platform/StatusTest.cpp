@@ -3,9 +3,12 @@
 #include <cerrno>
 
 #include "platform/Status.h"
+#include "tests/support/CaseName.h"
 
 namespace fettafile {
 namespace {
+
+using testing::CaseName;
 
 struct ErrnoCase {
     int code;
@@ -33,7 +36,8 @@ INSTANTIATE_TEST_SUITE_P(
                       ErrnoCase{EIO, 57, "Errore di I/O della periferica"},
                       ErrnoCase{EMFILE, 67, "Troppi file"}, ErrnoCase{EOVERFLOW, 6, "Overflow"},
                       ErrnoCase{EINVAL, 5, "Chiamata di routine o argomento non validi"},
-                      ErrnoCase{EXDEV, 74, "Impossibile rinominare su un'altra unità"}));
+                      ErrnoCase{EXDEV, 74, "Impossibile rinominare su un'altra unità"}),
+    [](const auto& info) { return CaseName(info.index, info.param.description); });
 
 TEST(StatusTest, AnUnknownSystemErrorKeepsItsOwnDescription) {
     Status status = Status::FromErrno(EPROTO);

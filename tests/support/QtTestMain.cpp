@@ -1,12 +1,29 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QWidget>
+#include <cstdio>
 #include <cstdlib>
 
 // The widget tests share one application object on the offscreen platform.
+//
+// A window nobody deletes stays listed among the application's windows until
+// the end, so LeakSanitizer never sees it as lost: a window that a handler
+// makes and forgets is caught here instead, after the tests, when every
+// window they made should be gone.
 int main(int argc, char* argv[]) {
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
     ::testing::InitGoogleTest(&argc, argv);
     QApplication app(argc, argv);
-    return RUN_ALL_TESTS();
+    int result = RUN_ALL_TESTS();
+
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    const QWidgetList left = QApplication::topLevelWidgets();
+    for (const QWidget* window : left) {
+        std::fprintf(stderr, "Finestra rimasta dopo le prove: %s \"%s\"\n",
+                     window->metaObject()->className(), qPrintable(window->objectName()));
+    }
+    if (!left.isEmpty())
+        result = 1;
+    return result;
 }

@@ -17,7 +17,7 @@ namespace fettafile::testing {
 // Runs `answer` on the modal widget (a message box, a file dialog) as soon
 // as one is shown, from a timer, the way a user would answer it.
 inline void WhenModalShown(std::function<void(QWidget*)> answer) {
-    auto* timer = new QTimer;
+    auto* timer = new QTimer(qApp);
     timer->setInterval(10);
     QObject::connect(timer, &QTimer::timeout, [timer, answer = std::move(answer)] {
         QWidget* modal = QApplication::activeModalWidget();

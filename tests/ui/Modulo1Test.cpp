@@ -95,7 +95,6 @@ TEST_F(BrowseForFileTest, FillsTheRequestRecord) {
     EXPECT_EQ(r.maxFileTitle, 256);
     EXPECT_EQ(r.initialDir, "");
     EXPECT_EQ(r.title, "Seleziona un file");
-    EXPECT_EQ(r.flags, 0);
     EXPECT_EQ(r.defaultExtension, "");
 }
 

@@ -240,7 +240,7 @@ TEST(NameFiltersTest, TurnsTheNulListIntoQtFilters) {
 // closed; the dialog's view loads folders in the background and can hold a
 // selection of its own for a moment.
 void AnswerFileDialog(std::function<void(QFileDialog*)> check, std::optional<QString> file) {
-    auto* timer = new QTimer;
+    auto* timer = new QTimer(qApp);
     timer->setInterval(10);
     auto target = std::make_shared<QPointer<QFileDialog>>();
     auto found = std::make_shared<bool>(false);
