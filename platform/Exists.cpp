@@ -51,7 +51,8 @@ bool FolderHolds(FileSystem& fs, const std::string& folder, const std::string& p
 }  // namespace
 
 bool Exists(FileSystem& fs, const std::string& path) {
-    if (path.empty())
+    // A NUL ends the path for the system, which would look up another file.
+    if (path.empty() || path.find('\0') != std::string::npos)
         return false;
     if (path.back() == '/')
         return FolderHolds(fs, path, {});

@@ -10,7 +10,7 @@ namespace fettafile {
 // followed) whose name does not start with "." (hidden). Directories do not
 // count. "*" and "?" in the last component match like a file pattern; a
 // directory path ending in "/" counts when the directory holds such a file.
-// A path that cannot be examined counts as not found.
+// A path that cannot be examined, or that holds a NUL, counts as not found.
 bool Exists(FileSystem& fs, const std::string& path);
 
 }  // namespace fettafile

@@ -108,6 +108,9 @@ Status FileSlots::Open(const std::string& path, int slot, int flags, unsigned mo
         return Status::Error(err::FileAlreadyOpen);
     if (path.empty())
         return Status::Error(err::BadFileName);
+    // The system would take the path only up to a NUL: another file.
+    if (path.find('\0') != std::string::npos)
+        return Status::Error(err::FileNotFound);
     // Without O_NONBLOCK, opening a named pipe would wait for its other end
     // for ever; regular files ignore the flag.
     int fd = fs_.Open(path, flags | O_NONBLOCK, mode);

@@ -26,6 +26,12 @@ T OrErrno(T result) {
     return result < 0 ? -static_cast<T>(errno) : result;
 }
 
+// A NUL inside a path would end it there for the system, and the call would
+// act on another file than the one named: no such path exists.
+bool HasNul(const std::string& path) {
+    return path.find('\0') != std::string::npos;
+}
+
 void Fill(const struct stat& st, FileInfo* info) {
     info->device = st.st_dev;
     info->inode = st.st_ino;
@@ -211,14 +217,21 @@ bool FileInfo::IsSymlink() const {
 }
 
 int PosixFileSystem::Open(const std::string& path, int flags, unsigned mode) {
+    if (HasNul(path))
+        return -ENOENT;
     int fd;
     do {
-        fd = ::open(path.c_str(), flags | O_CLOEXEC, static_cast<mode_t>(mode));
+        // Opening by name never waits: a named pipe put where a file was
+        // expected would otherwise hold the program until its other end
+        // opened. Regular files and folders ignore the flag.
+        fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK, static_cast<mode_t>(mode));
     } while (fd < 0 && errno == EINTR);
     return OrErrno(fd);
 }
 
 int PosixFileSystem::OpenUnnamed(const std::string& folder, unsigned mode) {
+    if (HasNul(folder))
+        return -ENOENT;
     int fd;
     do {
         fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, static_cast<mode_t>(mode));
@@ -227,6 +240,8 @@ int PosixFileSystem::OpenUnnamed(const std::string& folder, unsigned mode) {
 }
 
 int PosixFileSystem::Link(int fd, const std::string& path) {
+    if (HasNul(path))
+        return -ENOENT;
     if (::linkat(fd, "", AT_FDCWD, path.c_str(), AT_EMPTY_PATH) == 0)
         return 0;
     // Linking a descriptor by itself takes CAP_DAC_READ_SEARCH; its name
@@ -300,6 +315,8 @@ int PosixFileSystem::FileStat(int fd, FileInfo* info) {
 }
 
 int PosixFileSystem::PathStat(const std::string& path, FileInfo* info, bool followLinks) {
+    if (HasNul(path))
+        return -ENOENT;
     struct stat st {};
     int r = followLinks ? ::stat(path.c_str(), &st) : ::lstat(path.c_str(), &st);
     if (r < 0)
@@ -309,6 +326,8 @@ int PosixFileSystem::PathStat(const std::string& path, FileInfo* info, bool foll
 }
 
 int PosixFileSystem::FreeSpace(const std::string& directory, std::uint64_t* bytes) {
+    if (HasNul(directory))
+        return -ENOENT;
     struct statfs fsInfo {};
     struct stat st {};
     if (::statfs(directory.c_str(), &fsInfo) < 0 || ::stat(directory.c_str(), &st) < 0)
@@ -325,10 +344,14 @@ int PosixFileSystem::FreeSpace(const std::string& directory, std::uint64_t* byte
 }
 
 int PosixFileSystem::Rename(const std::string& from, const std::string& to) {
+    if (HasNul(from) || HasNul(to))
+        return -ENOENT;
     return OrErrno(::rename(from.c_str(), to.c_str()));
 }
 
 int PosixFileSystem::Unlink(const std::string& path) {
+    if (HasNul(path))
+        return -ENOENT;
     return OrErrno(::unlink(path.c_str()));
 }
 
@@ -342,6 +365,8 @@ int PosixFileSystem::ChangeOwner(int fd, std::int64_t owner, std::int64_t group)
 
 int PosixFileSystem::ListAttributes(const std::string& path, std::vector<std::string>* names) {
     names->clear();
+    if (HasNul(path))
+        return -ENOENT;
     std::vector<char> buffer;
     for (;;) {
         ssize_t size = ::listxattr(path.c_str(), nullptr, 0);
@@ -366,6 +391,8 @@ int PosixFileSystem::ListAttributes(const std::string& path, std::vector<std::st
 
 int PosixFileSystem::GetAttribute(const std::string& path, const std::string& name,
                                   std::string* value) {
+    if (HasNul(path))
+        return -ENOENT;
     for (;;) {
         ssize_t size = ::getxattr(path.c_str(), name.c_str(), nullptr, 0);
         if (size < 0)
@@ -387,6 +414,8 @@ int PosixFileSystem::SetAttribute(int fd, const std::string& name, const std::st
 
 int PosixFileSystem::ListFolder(const std::string& folder, std::vector<std::string>* names) {
     names->clear();
+    if (HasNul(folder))
+        return -ENOENT;
     DIR* dir = ::opendir(folder.c_str());
     if (!dir)
         return -errno;
@@ -405,6 +434,8 @@ int PosixFileSystem::ListFolder(const std::string& folder, std::vector<std::stri
 }
 
 int PosixFileSystem::ReadLink(const std::string& path, std::string* target) {
+    if (HasNul(path))
+        return -ENOENT;
     std::vector<char> buffer(256);
     for (;;) {
         ssize_t n = ::readlink(path.c_str(), buffer.data(), buffer.size());

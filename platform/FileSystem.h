@@ -25,11 +25,13 @@ struct FileInfo {
 // fails chosen operations with real error codes.
 //
 // Every call returns a non-negative value on success (a descriptor, a byte
-// count or 0) and the negated errno on failure.
+// count or 0) and the negated errno on failure. A path holding a NUL names
+// no file: -ENOENT, and the system is not asked.
 class FileSystem {
 public:
     virtual ~FileSystem() = default;
 
+    // Never waits for the other end of a named pipe (O_NONBLOCK is added).
     virtual int Open(const std::string& path, int flags, unsigned mode) = 0;
     // A new file without a name in folder, open for writing (O_TMPFILE):
     // it vanishes when closed unless Link gives it one. -EOPNOTSUPP, -EISDIR

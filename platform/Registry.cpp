@@ -1,8 +1,9 @@
 #include "platform/Registry.h"
 
+#include <fcntl.h>
+
 #include <algorithm>
 #include <cstring>
-#include <fstream>
 #include <iterator>
 #include <optional>
 #include <vector>
@@ -240,6 +241,35 @@ std::optional<std::string> KeyPath(std::string_view section) {
     return path;
 }
 
+// The bytes of the hive file at path, or nothing when it is not a regular
+// file of at most kMaxHiveBytes that can be read.
+std::optional<std::string> ReadHiveFile(FileSystem& fs, const std::string& path) {
+    // Without O_NONBLOCK a named pipe put there would hold the window until
+    // something wrote to it.
+    const int fd = fs.Open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY, 0);
+    if (fd < 0)
+        return std::nullopt;
+    std::optional<std::string> text;
+    FileInfo info;
+    if (fs.FileStat(fd, &info) == 0 && info.IsRegular() &&
+        static_cast<std::uint64_t>(info.size) <= kMaxHiveBytes) {
+        text.emplace();
+        char chunk[64 * 1024];
+        for (;;) {
+            const std::int64_t n = fs.Read(fd, chunk, sizeof chunk);
+            if (n < 0 || text->size() + static_cast<std::size_t>(n) > kMaxHiveBytes) {
+                text.reset();
+                break;
+            }
+            if (n == 0)
+                break;
+            text->append(chunk, static_cast<std::size_t>(n));
+        }
+    }
+    fs.Close(fd);
+    return text;
+}
+
 }  // namespace
 
 std::map<std::string, HiveRegistry::Key> ParseHive(std::string_view text) {
@@ -313,20 +343,9 @@ std::map<std::string, HiveRegistry::Key> ParseHive(std::string_view text) {
     return keys;
 }
 
-HiveRegistry::HiveRegistry(const std::string& hivePath) {
-    std::ifstream in(hivePath, std::ios::binary);
-    if (!in)
-        return;
-    std::string text;
-    char chunk[64 * 1024];
-    while (in.read(chunk, sizeof chunk) || in.gcount() > 0) {
-        text.append(chunk, static_cast<std::size_t>(in.gcount()));
-        if (text.size() > kMaxHiveBytes)
-            return;
-    }
-    if (in.bad())
-        return;
-    keys_ = ParseHive(text);
+HiveRegistry::HiveRegistry(const std::string& hivePath, FileSystem& fs) {
+    if (auto text = ReadHiveFile(fs, hivePath))
+        keys_ = ParseHive(*text);
 }
 
 const std::string* HiveRegistry::PathOf(HKEY key) const {

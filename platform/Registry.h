@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/FileSystem.h"
+
 namespace fettafile {
 
 // The registry the About window reads the system-information program from.
@@ -70,7 +72,9 @@ public:
 };
 
 // A registry read from one hive file, loaded when it is constructed. A file
-// that is missing, unreadable or without the export header holds no keys.
+// that is missing, unreadable or without the export header holds no keys,
+// and so does anything at that path that is not a regular file (a pipe, a
+// device, a folder): it is opened without waiting and never read.
 //
 // The format: a first line "Windows Registry Editor Version 5.00" or
 // "REGEDIT4"; "[HKEY_LOCAL_MACHINE\Key\Sub]" starts a key ("[-...]" removes
@@ -83,7 +87,7 @@ public:
 // mark) is read too, its texts converted to UTF-8.
 class HiveRegistry : public Registry {
 public:
-    explicit HiveRegistry(const std::string& hivePath);
+    explicit HiveRegistry(const std::string& hivePath, FileSystem& fs = SystemFileSystem());
 
     long RegOpenKeyEx(HKEY root, std::string_view keyName, std::uint32_t options,
                       std::uint32_t access, HKEY* result) override;

@@ -1,18 +1,23 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
+#include <vector>
 
+#include "platform/Exists.h"
 #include "platform/FileSlots.h"
 #include "tests/support/CaseName.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/Watchdog.h"
 
 namespace fettafile {
 namespace {
 
 using testing::CaseName;
-
+using testing::FinishesPromptly;
 using testing::OpenDescriptorCount;
 using testing::PatternBytes;
 using testing::ReadFile;
@@ -98,6 +103,55 @@ TEST_F(FileSlotsTest, ANamedPipeIsRefusedWithoutWaiting) {
     EXPECT_FALSE(slots.IsOpen(1));
     EXPECT_FALSE(slots.IsOpen(2));
     EXPECT_EQ(OpenDescriptorCount(), before);
+}
+
+TEST_F(FileSlotsTest, APathWithANulNamesNoFileAndTheFileBeforeTheNulIsLeftAlone) {
+    // Pasted text can hold a NUL; the system would stop reading the path
+    // there and act on foto.zip.
+    WriteFile(dir / "foto.zip", "contenuto");
+    const std::string cut = dir / "foto.zip" + std::string(1, '\0') + ".000";
+    const std::string fresh = dir / "nuovo" + std::string(1, '\0') + "x";
+
+    EXPECT_EQ(slots.OpenForWriting(cut, 2).number(), err::FileNotFound);
+    EXPECT_EQ(slots.OpenForReading(cut, 1).number(), err::FileNotFound);
+    EXPECT_EQ(slots.CreateNew(fresh, 2, 0600).number(), err::FileNotFound);
+    EXPECT_FALSE(slots.IsOpen(1));
+    EXPECT_FALSE(slots.IsOpen(2));
+    EXPECT_FALSE(Exists(SystemFileSystem(), cut));
+    EXPECT_FALSE(Exists(SystemFileSystem(), dir / "f*" + std::string(1, '\0') + "x"));
+
+    PosixFileSystem& fs = SystemFileSystem();
+    FileInfo info;
+    std::string target;
+    std::vector<std::string> names;
+    std::uint64_t room = 0;
+    EXPECT_EQ(fs.Open(cut, O_RDONLY, 0), -ENOENT);
+    EXPECT_EQ(fs.PathStat(cut, &info, true), -ENOENT);
+    EXPECT_EQ(fs.Unlink(cut), -ENOENT);
+    EXPECT_EQ(fs.Rename(cut, dir / "altro"), -ENOENT);
+    EXPECT_EQ(fs.Rename(dir / "foto.zip", fresh), -ENOENT);
+    EXPECT_EQ(fs.ReadLink(cut, &target), -ENOENT);
+    EXPECT_EQ(fs.ListFolder(dir.path() + std::string(1, '\0') + "x", &names), -ENOENT);
+    EXPECT_EQ(fs.FreeSpace(dir.path() + std::string(1, '\0') + "x", &room), -ENOENT);
+
+    EXPECT_EQ(ReadFile(dir / "foto.zip"), "contenuto");
+    EXPECT_FALSE(std::filesystem::exists(dir / "nuovo"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "altro"));
+}
+
+TEST_F(FileSlotsTest, OpeningANamedPipeByNameNeverWaits) {
+    // The engine's own opens go straight to the file system; none may wait
+    // for the pipe's other end.
+    const std::string pipe = dir / "pipe";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    PosixFileSystem& fs = SystemFileSystem();
+    for (int flags : {O_WRONLY, O_RDONLY, O_RDWR}) {
+        SCOPED_TRACE(flags);
+        int fd = -1;
+        EXPECT_TRUE(FinishesPromptly(pipe, [&] { fd = fs.Open(pipe, flags, 0); }));
+        if (fd >= 0)
+            fs.Close(fd);
+    }
 }
 
 TEST_F(FileSlotsTest, AFullDiskIsError61) {

@@ -1,15 +1,21 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/Registry.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/Watchdog.h"
 
 namespace fettafile {
 namespace {
 
+using testing::FinishesPromptly;
 using testing::TempDir;
 using testing::WriteFile;
 
@@ -152,6 +158,43 @@ TEST_F(HiveTest, AFileWithoutHeaderOrMissingHoldsNoKeys) {
     EXPECT_EQ(ReadValue(old, "SOFTWARE\\A", "Uno").bytes, std::string("1\0", 2));
     auto bom = Load("\xEF\xBB\xBF" + std::string(kHeader) + body);
     EXPECT_EQ(ReadValue(bom, "SOFTWARE\\A", "Uno").bytes, std::string("1\0", 2));
+}
+
+TEST_F(HiveTest, APipeADeviceOrAFolderAtTheHivePathIsMissingAtOnce) {
+    const std::string body = std::string(kHeader) +
+                             "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Shared Tools\\MSINFO]\n"
+                             "\"PATH\"=\"/usr/bin/hardinfo\"\n";
+    WriteFile(dir / "vero.reg", body);
+    const std::string hive = dir / "registry.reg";
+    struct Case {
+        const char* what;
+        std::function<void()> make;
+        bool found;
+    } cases[] = {
+        {"a named pipe nobody writes to", [&] { ASSERT_EQ(::mkfifo(hive.c_str(), 0644), 0); },
+         false},
+        {"a folder", [&] { std::filesystem::create_directory(hive); }, false},
+        {"a link to a device that never ends",
+         [&] { std::filesystem::create_symlink("/dev/zero", hive); }, false},
+        {"a link to a pipe",
+         [&] {
+             ASSERT_EQ(::mkfifo((dir / "tubo").c_str(), 0644), 0);
+             std::filesystem::create_symlink(dir / "tubo", hive);
+         },
+         false},
+        {"a link to a regular hive",
+         [&] { std::filesystem::create_symlink(dir / "vero.reg", hive); }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(hive);
+        std::filesystem::remove(dir / "tubo");
+        c.make();
+        std::optional<HiveRegistry> reg;
+        EXPECT_TRUE(FinishesPromptly(hive, [&] { reg.emplace(hive); }));
+        EXPECT_EQ(ReadValue(*reg, "SOFTWARE\\Microsoft\\Shared Tools\\MSINFO", "PATH").result,
+                  c.found ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND);
+    }
 }
 
 TEST_F(HiveTest, ReadsAUtf16ExportWithItsByteOrderMark) {

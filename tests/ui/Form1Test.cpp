@@ -4,9 +4,11 @@
 #include <unistd.h>
 
 #include <QAction>
+#include <QClipboard>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -421,6 +423,29 @@ TEST_F(Form1Test, PathsThatAreNotFoundGetTheirBox) {
                 << path;
             EXPECT_EQ(Text1()->text().toStdString(), path);
         }
+    }
+    EXPECT_TRUE(splits.empty());
+    EXPECT_TRUE(assembles.empty());
+}
+
+TEST_F(Form1Test, APastedTextWithANulIsNotFoundAndNeverCutShort) {
+    // The text before the NUL names a file; the field's whole text does not.
+    const std::string path = File("foto.zip");
+    const std::string pasted = path + std::string(1, '\0') + ".000";
+    QGuiApplication::clipboard()->setText(QString::fromStdString(pasted));
+    Text1()->clear();
+    Text1()->paste();
+    ASSERT_EQ(Text1()->text().toStdString(), pasted);
+    for (const char* entry : {"Command2", "Command3", "mnuSuddividi", "mnuUnisci"}) {
+        ui.Reset();
+        if (entry[0] == 'C')
+            Click(entry);
+        else
+            Trigger(entry);
+        EXPECT_EQ(ui.boxes, (std::vector<Box>{{"Il file '" + pasted + "' non è stato trovato!",
+                                               MB_ICONEXCLAMATION, "File inesistente!"}}))
+            << entry;
+        EXPECT_EQ(Text1()->text().toStdString(), pasted);
     }
     EXPECT_TRUE(splits.empty());
     EXPECT_TRUE(assembles.empty());
