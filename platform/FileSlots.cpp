@@ -150,6 +150,9 @@ Status FileSlots::CreateReplacement(const std::string& target, int slot) {
         return Status::Error(err::BadFileName);
     if (s->fd >= 0)
         return Status::Error(err::FileAlreadyOpen);
+    // The system would take the path only up to a NUL: another file.
+    if (target.find('\0') != std::string::npos)
+        return Status::Error(err::FileNotFound);
     // A file without a name until it is complete: killed at any moment, the
     // join leaves nothing of it behind.
     int fd = fs_.OpenUnnamed(FolderOf(target), 0600);

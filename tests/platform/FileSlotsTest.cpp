@@ -114,7 +114,7 @@ TEST_F(FileSlotsTest, APathWithANulNamesNoFileAndTheFileBeforeTheNulIsLeftAlone)
 
     EXPECT_EQ(slots.OpenForWriting(cut, 2).number(), err::FileNotFound);
     EXPECT_EQ(slots.OpenForReading(cut, 1).number(), err::FileNotFound);
-    EXPECT_EQ(slots.CreateNew(fresh, 2, 0600).number(), err::FileNotFound);
+    EXPECT_EQ(slots.CreateReplacement(fresh, 2).number(), err::FileNotFound);
     EXPECT_FALSE(slots.IsOpen(1));
     EXPECT_FALSE(slots.IsOpen(2));
     EXPECT_FALSE(Exists(SystemFileSystem(), cut));
@@ -133,6 +133,9 @@ TEST_F(FileSlotsTest, APathWithANulNamesNoFileAndTheFileBeforeTheNulIsLeftAlone)
     EXPECT_EQ(fs.ReadLink(cut, &target), -ENOENT);
     EXPECT_EQ(fs.ListFolder(dir.path() + std::string(1, '\0') + "x", &names), -ENOENT);
     EXPECT_EQ(fs.FreeSpace(dir.path() + std::string(1, '\0') + "x", &room), -ENOENT);
+    EXPECT_EQ(fs.OpenUnnamed(dir.path() + std::string(1, '\0') + "x", 0600), -ENOENT);
+    EXPECT_EQ(fs.ListAttributes(cut, &names), -ENOENT);
+    EXPECT_EQ(fs.GetAttribute(cut, "user.x", &target), -ENOENT);
 
     EXPECT_EQ(ReadFile(dir / "foto.zip"), "contenuto");
     EXPECT_FALSE(std::filesystem::exists(dir / "nuovo"));
