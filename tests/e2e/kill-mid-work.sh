@@ -48,7 +48,7 @@ work=$root/work
 mkdir -p "$ref"
 
 scenario=riferimento moment=-
-kills=0 moments=0 checked=0 strays=0 partial_outputs=0 random_kills=0 faults=0
+kills=0 moments=0 checked=0 strays=0 partial_outputs=0 random_kills=0 faults=0 named_copies=0
 fail() {
     faults=$((faults + 1))
     if [ "$faults" -le 10 ]; then
@@ -105,6 +105,17 @@ check() {
         case "$name" in
             dati.bin) ;;
             dati.[0-9][0-9][0-9]) [ -e "$ref/$name" ] || { strays=$((strays + 1)); fail "file estraneo $name"; } ;;
+            # The one moment no file system closes: the new file, complete and
+            # flushed, has its hidden name and the old file is still in place.
+            # The system has no call that names a file over another in one
+            # step. Whole, it is allowed; anything less is a stray.
+            .dati.bin.fettafile-*)
+                if [ "$scenario" = join-over ] && same "$work/$name" "$root/originale" &&
+                    same "$work/dati.bin" "$root/vecchio"; then
+                    named_copies=$((named_copies + 1))
+                else
+                    strays=$((strays + 1)); fail "file estraneo $name"
+                fi ;;
             *) strays=$((strays + 1)); fail "file estraneo $name" ;;
         esac
     done
@@ -198,5 +209,6 @@ done
 
 echo "kill-mid-work: $kills uccisioni con strace in $moments momenti, $random_kills kill -9 a tempo" \
      "andati a segno, $checked confronti di file, $strays file estranei," \
-     "$partial_outputs file ricomposti a metà (senza file preesistente), $faults guasti"
+     "$partial_outputs file ricomposti a metà (senza file preesistente)," \
+     "$named_copies file nuovi interi col nome nascosto (uccisi tra il nome e lo scambio), $faults guasti"
 [ "$faults" -eq 0 ]
