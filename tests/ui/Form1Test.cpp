@@ -747,18 +747,18 @@ TEST_P(Form1LateCloseTest, IsAskedAfterTheCommandsLastBox) {
     ShowActive();
     const std::string whole = File("foto.zip");
     Text1()->setText(QString::fromStdString(whole));
+    std::vector<Box> boxesInside;
+    bool visibleInside = false;
+    afterWork = [&] {
+        boxesInside = ui.boxes;
+        visibleInside = form.isVisible();
+    };
     for (bool succeeds : {true, false}) {
         SCOPED_TRACE(succeeds);
         ui.Reset();
         ui.answers = {IDNO};
         engineResult = succeeds;
-        std::vector<Box> boxesInside;
-        bool visibleInside = false;
         duringWork = [&] { GetParam().request(form); };
-        afterWork = [&] {
-            boxesInside = ui.boxes;
-            visibleInside = form.isVisible();
-        };
         Click("Command2");
         QCoreApplication::processEvents();
         EXPECT_TRUE(boxesInside.empty());
