@@ -4,6 +4,7 @@
 #include "platform/Version.h"
 #include "platform/qt/QtOpenFileDialog.h"
 #include "platform/qt/QtUserInterface.h"
+#include "platform/qt/WindowCloseCatcher.h"
 #include "ui/AppIcon.h"
 #include "ui/Form1.h"
 
@@ -20,6 +21,8 @@ int main(int argc, char* argv[]) {
     fettafile::QtOpenFileDialog dialog;
     fettafile::Form1 form(ui, dialog);
     user.SetWindow(&form);
+    const auto closeCatcher =
+        fettafile::WindowCloseCatcher::Install(&form, [&form] { return form.Working(); });
     form.show();
     return app.exec();
 }

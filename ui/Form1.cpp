@@ -1,5 +1,6 @@
 #include "ui/Form1.h"
 
+#include <QAbstractEventDispatcher>
 #include <QAction>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -13,8 +14,10 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QUrl>
+#include <algorithm>
 #include <array>
 #include <limits>
+#include <utility>
 
 #include "engine/Engine.h"
 #include "platform/Text.h"
@@ -221,6 +224,15 @@ void Form1::Form_Unload(bool& Cancel) {
 }
 
 void Form1::closeEvent(QCloseEvent* event) {
+    // A close request during a command is answered with the question once the
+    // command is over; however often it came, it is asked once.
+    if (working_) {
+        event->ignore();
+        if (std::find(deferred_.begin(), deferred_.end(), &Form1::mnuChiudi_Click) ==
+            deferred_.end())
+            deferred_.push_back(&Form1::mnuChiudi_Click);
+        return;
+    }
     bool cancel = false;
     Form_Unload(cancel);
     if (cancel) {
@@ -231,23 +243,35 @@ void Form1::closeEvent(QCloseEvent* event) {
 }
 
 void Form1::Command1_Click() {
+    if (Defer(&Form1::Command1_Click))
+        return;
     SelectFile();
 }
 void Form1::mnuSeleziona_Click() {
+    if (Defer(&Form1::mnuSeleziona_Click))
+        return;
     SelectFile();
 }
 
 void Form1::Command2_Click() {
+    if (Defer(&Form1::Command2_Click))
+        return;
     Split("Operazione completata correttamente. Il file è stato suddiviso");
 }
 void Form1::mnuSuddividi_Click() {
+    if (Defer(&Form1::mnuSuddividi_Click))
+        return;
     Split("Operazione completata correttamente. Il file è stato suddiviso.");
 }
 
 void Form1::Command3_Click() {
+    if (Defer(&Form1::Command3_Click))
+        return;
     Join("Operazione completata correttamente. il file è stato ricomposto.");
 }
 void Form1::mnuUnisci_Click() {
+    if (Defer(&Form1::mnuUnisci_Click))
+        return;
     Join("File ricomposto!");
 }
 
@@ -256,7 +280,28 @@ void Form1::mnuChiudi_Click() {
 }
 
 void Form1::mnuAbout_Click() {
+    if (Defer(&Form1::mnuAbout_Click))
+        return;
     ShowAboutWindow(ui_);
+}
+
+bool Form1::Defer(Handler handler) {
+    if (!working_)
+        return false;
+    deferred_.push_back(handler);
+    return true;
+}
+
+void Form1::RunDeferred() {
+    working_ = false;
+    // Input the window system held back during the command is handed on as
+    // soon as the event loop runs again, without waiting for more input.
+    if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance())
+        dispatcher->wakeUp();
+    for (Handler handler : std::exchange(deferred_, {})) {
+        QMetaObject::invokeMethod(
+            this, [this, handler] { (this->*handler)(); }, Qt::QueuedConnection);
+    }
 }
 
 bool Form1::CheckForFile() {
@@ -292,6 +337,12 @@ std::optional<std::int64_t> Form1::SelectedPartSize() const {
 }
 
 void Form1::Split(const std::string& successText) {
+    working_ = true;
+    SplitChecked(successText);
+    RunDeferred();
+}
+
+void Form1::SplitChecked(const std::string& successText) {
     if (!CheckForFile())
         return;
     const std::string path = Text1->text().toStdString();
@@ -313,6 +364,12 @@ void Form1::Split(const std::string& successText) {
 }
 
 void Form1::Join(const std::string& successText) {
+    working_ = true;
+    JoinChecked(successText);
+    RunDeferred();
+}
+
+void Form1::JoinChecked(const std::string& successText) {
     if (!CheckForFile())
         return;
     const std::string path = Text1->text().toStdString();
@@ -334,7 +391,9 @@ void Form1::Join(const std::string& successText) {
 // into Text1; drops of other addresses are refused.
 bool Form1::AcceptDrop(QEvent* event) {
     auto* drop = static_cast<QDropEvent*>(event);
-    const QString path = LocalPathOf(drop->mimeData());
+    // The window system delivers drops during a command too; the field stays
+    // as the command read it.
+    const QString path = working_ ? QString() : LocalPathOf(drop->mimeData());
     if (path.isEmpty()) {
         drop->ignore();
         return false;

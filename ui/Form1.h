@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/OpenFileDialog.h"
 #include "platform/UiServices.h"
@@ -47,6 +48,10 @@ public:
     Form1(UiServices& ui, OpenFileDialog& dialog, EngineCalls engine = EngineCalls::Real(),
           QWidget* parent = nullptr);
 
+    // True while a split or a join runs, from the check of the field to the
+    // last box.
+    bool Working() const { return working_; }
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
@@ -70,10 +75,20 @@ private:
     void mnuChiudi_Click();
     void mnuAbout_Click();
 
+    using Handler = void (Form1::*)();
+    // While a command runs, the window still hands the window system's events
+    // to Qt (Refresh), so a handler can be called then: true when it must not
+    // run now, and it is kept to run after the command.
+    bool Defer(Handler handler);
+    // Ends a command: runs the handlers kept meanwhile, in their order.
+    void RunDeferred();
+
     bool CheckForFile();
     void SelectFile();
     void Split(const std::string& successText);
+    void SplitChecked(const std::string& successText);
     void Join(const std::string& successText);
+    void JoinChecked(const std::string& successText);
     std::optional<std::int64_t> SelectedPartSize() const;
     // Takes a drop of local files: true when it put a path into Text1.
     bool AcceptDrop(QEvent* event);
@@ -81,6 +96,8 @@ private:
     UiServices& ui_;
     OpenFileDialog& dialog_;
     EngineCalls engine_;
+    bool working_ = false;
+    std::vector<Handler> deferred_;
 
     QGroupBox* Frame2 = nullptr;
     QLineEdit* Text1 = nullptr;

@@ -4,6 +4,8 @@
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
+#include <chrono>
+#include <optional>
 
 #include "platform/CaptionThrottle.h"
 #include "platform/UserInterface.h"
@@ -27,6 +29,13 @@ public:
     void SetCaptionInterval(CaptionThrottle::Clock::duration interval) {
         throttle_.SetInterval(interval);
     }
+    // The least time between two hand-overs of the window system's events in
+    // Refresh; 0 hands them over at every Refresh.
+    void SetEventInterval(std::chrono::steady_clock::duration interval) {
+        eventInterval_ = interval;
+    }
+
+    static constexpr std::chrono::milliseconds kDefaultEventInterval{20};
 
     int MessageBox(const std::string& prompt, int style,
                    const std::optional<std::string>& title = std::nullopt) override;
@@ -38,11 +47,14 @@ public:
 
 private:
     void ShowCaption(const std::string& text);
+    void HandPendingEvents();
 
     QPointer<QWidget> window_;
     CaptionThrottle throttle_;
     QTimer flushTimer_;
     bool repaintDue_ = false;
+    std::chrono::steady_clock::duration eventInterval_ = kDefaultEventInterval;
+    std::optional<std::chrono::steady_clock::time_point> lastEvents_;
 };
 
 }  // namespace fettafile

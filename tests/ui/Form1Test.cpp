@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <qpa/qwindowsysteminterface.h>
 #include <QAction>
 #include <QClipboard>
 #include <QComboBox>
@@ -17,9 +18,12 @@
 #include <QTest>
 #include <QUrl>
 #include <QWindow>
+#include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/support/QtTestSupport.h"
@@ -66,12 +70,29 @@ protected:
     EngineCalls RecordingEngine() {
         return {[this](UiServices&, const std::string& path, std::int64_t size) {
                     splits.push_back({path, size});
+                    Work();
                     return engineResult;
                 },
                 [this](UiServices&, const std::string& path) {
                     assembles.push_back(path);
+                    Work();
                     return engineResult;
                 }};
+    }
+    // What happens while the engine copies: duringWork runs once, on the
+    // first call, then the window system's events are handed to Qt as the
+    // window's Refresh does at every progress step.
+    void Work() {
+        ++depth;
+        maxDepth = std::max(maxDepth, depth);
+        if (auto work = std::exchange(duringWork, nullptr)) {
+            work();
+            for (int step = 0; step < 3; ++step)
+                QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+            if (afterWork)
+                afterWork();
+        }
+        --depth;
     }
 
     template <class T>
@@ -100,6 +121,10 @@ protected:
     std::vector<SplitCall> splits;
     std::vector<std::string> assembles;
     bool engineResult = true;
+    std::function<void()> duringWork;
+    std::function<void()> afterWork;  // checks at the end of the work
+    int depth = 0;
+    int maxDepth = 0;
     TempDir dir;
     Form1 form;
 };
@@ -648,6 +673,215 @@ TEST_F(Form1DropTest, AddressesThatAreNotLocalFilesAreRefused) {
         EXPECT_EQ(Text1()->text(), "prima");
         EXPECT_EQ(Combo1()->currentText(), "1440 Kb");
     }
+}
+
+// --- During a command ----------------------------------------------------------
+// The window hands the window system's events to Qt at every progress step of
+// a split or a join, so handlers can be called while the command runs. None
+// may run inside it; each runs once the command is over.
+
+QWidget* VisibleAboutWindow() {
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (widget->objectName() == "frmAbout" && widget->isVisible())
+            return widget;
+    }
+    return nullptr;
+}
+
+enum class Trace { Split, Join, Dialog, About };
+
+struct LateHandler {
+    const char* object;  // a button clicked or a menu entry triggered through
+                         // a queued call, as accessibility tools do
+    Trace trace;         // what shows the handler has run
+    friend void PrintTo(const LateHandler& c, std::ostream* os) { *os << c.object; }
+};
+
+class Form1LateHandlerTest : public Form1Test, public ::testing::WithParamInterface<LateHandler> {
+protected:
+    std::size_t Seen() {
+        switch (GetParam().trace) {
+            case Trace::Split:
+                return splits.size();
+            case Trace::Join:
+                return assembles.size();
+            case Trace::Dialog:
+                return dialog.requests.size();
+            case Trace::About:
+                return VisibleAboutWindow() != nullptr ? 1 : 0;
+        }
+        return 0;
+    }
+};
+
+TEST_P(Form1LateHandlerTest, RunsAfterTheCommandsLastBoxNeverInsideIt) {
+    const std::string first = File("foto.000");
+    Text1()->setText(QString::fromStdString(first));
+    dialog.Cancel();
+    std::vector<Box> boxesInside;
+    std::size_t seenInside = 99;
+    duringWork = [&] {
+        QObject* target = form.findChild<QObject*>(GetParam().object);
+        ASSERT_NE(target, nullptr);
+        QMetaObject::invokeMethod(target, qobject_cast<QAction*>(target) ? "trigger" : "click",
+                                  Qt::QueuedConnection);
+    };
+    afterWork = [&] {
+        boxesInside = ui.boxes;
+        seenInside = Seen();
+    };
+    const std::size_t splitsItself = GetParam().trace == Trace::Split ? 1 : 0;
+    Click("Command2");
+
+    EXPECT_TRUE(boxesInside.empty());
+    EXPECT_EQ(seenInside, splitsItself);
+    EXPECT_EQ(Seen(), splitsItself);
+    const Box done{kSplitDoneButton, MB_OK, "Fettafile"};
+    EXPECT_EQ(ui.boxes, std::vector<Box>{done});
+
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Seen(), splitsItself + 1);
+    EXPECT_EQ(maxDepth, 1);
+    ASSERT_FALSE(ui.boxes.empty());
+    EXPECT_EQ(ui.boxes.front(), done);
+    if (QWidget* about = VisibleAboutWindow()) {
+        about->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Handlers, Form1LateHandlerTest,
+                         ::testing::Values(LateHandler{"Command2", Trace::Split},
+                                           LateHandler{"mnuSuddividi", Trace::Split},
+                                           LateHandler{"Command3", Trace::Join},
+                                           LateHandler{"mnuUnisci", Trace::Join},
+                                           LateHandler{"Command1", Trace::Dialog},
+                                           LateHandler{"mnuSeleziona", Trace::Dialog},
+                                           LateHandler{"mnuAbout", Trace::About}),
+                         [](const auto& info) { return std::string(info.param.object); });
+
+struct LateClose {
+    const char* name;
+    void (*request)(Form1&);
+    friend void PrintTo(const LateClose& c, std::ostream* os) { *os << c.name; }
+};
+
+class Form1LateCloseTest : public Form1Test, public ::testing::WithParamInterface<LateClose> {};
+
+TEST_P(Form1LateCloseTest, IsAskedAfterTheCommandsLastBox) {
+    ShowActive();
+    const std::string whole = File("foto.zip");
+    Text1()->setText(QString::fromStdString(whole));
+    std::vector<Box> boxesInside;
+    bool visibleInside = false;
+    afterWork = [&] {
+        boxesInside = ui.boxes;
+        visibleInside = form.isVisible();
+    };
+    for (bool succeeds : {true, false}) {
+        SCOPED_TRACE(succeeds);
+        ui.Reset();
+        ui.answers = {IDNO};
+        engineResult = succeeds;
+        duringWork = [&] { GetParam().request(form); };
+        Click("Command2");
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(boxesInside.empty());
+        EXPECT_TRUE(visibleInside);
+        const Box outcome{succeeds ? kSplitDoneButton : kSplitFailed, MB_OK, "Fettafile"};
+        EXPECT_EQ(ui.boxes, (std::vector<Box>{outcome, kCloseQuestion}));
+        EXPECT_TRUE(form.isVisible());  // answered No
+    }
+
+    // Yes closes the window, as at any other time.
+    ui.Reset();
+    engineResult = true;
+    duringWork = [&] { GetParam().request(form); };
+    Click("Command2");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(ui.boxes, (std::vector<Box>{{kSplitDoneButton, MB_OK, "Fettafile"}, kCloseQuestion}));
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_EQ(maxDepth, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, Form1LateCloseTest,
+    ::testing::Values(
+        // The close button, Alt+F4 and the session's end reach the window as
+        // the window system's close request, or as a close event posted to it.
+        LateClose{"WindowSystem",
+                  [](Form1& form) {
+                      QWindowSystemInterface::handleCloseEvent<
+                          QWindowSystemInterface::AsynchronousDelivery>(form.windowHandle());
+                  }},
+        LateClose{
+            "PostedCloseEvent",
+            [](Form1& form) { QCoreApplication::postEvent(form.windowHandle(), new QCloseEvent); }},
+        // However often it came during the command, the question is asked once.
+        LateClose{"PostedTwice",
+                  [](Form1& form) {
+                      QCoreApplication::postEvent(form.windowHandle(), new QCloseEvent);
+                      QCoreApplication::postEvent(form.windowHandle(), new QCloseEvent);
+                  }},
+        LateClose{"MenuChiudi",
+                  [](Form1& form) {
+                      QMetaObject::invokeMethod(form.findChild<QAction*>("mnuChiudi"), "trigger",
+                                                Qt::QueuedConnection);
+                  }},
+        LateClose{"Program", [](Form1& form) { form.close(); }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Form1Test, ClicksAndKeysDuringACommandWaitAndAreHandledAfterIt) {
+    ShowActive();
+    const std::string first = File("foto.000");
+    Text1()->setText(QString::fromStdString(first));
+    Combo1()->setEditText("64");
+    Combo1()->lineEdit()->setFocus();
+    Combo1()->lineEdit()->end(false);
+    QWindow* window = form.windowHandle();
+    std::string sizeInside;
+    std::size_t assemblesInside = 99;
+    duringWork = [&] {
+        using Async = QWindowSystemInterface::AsynchronousDelivery;
+        QWindowSystemInterface::handleKeyEvent<Async>(window, QEvent::KeyPress, Qt::Key_0,
+                                                      Qt::NoModifier, "0");
+        QWindowSystemInterface::handleKeyEvent<Async>(window, QEvent::KeyRelease, Qt::Key_0,
+                                                      Qt::NoModifier, "0");
+        QWidget* button = Find<QWidget>("Command3");
+        const QPointF at(button->mapTo(&form, button->rect().center()));
+        const QPointF global(form.mapToGlobal(at.toPoint()));
+        QWindowSystemInterface::handleMouseEvent<Async>(window, at, global, Qt::LeftButton,
+                                                        Qt::LeftButton, QEvent::MouseButtonPress);
+        QWindowSystemInterface::handleMouseEvent<Async>(window, at, global, Qt::NoButton,
+                                                        Qt::LeftButton, QEvent::MouseButtonRelease);
+    };
+    afterWork = [&] {
+        sizeInside = Combo1()->currentText().toStdString();
+        assemblesInside = assembles.size();
+    };
+    Click("Command2");
+    EXPECT_EQ(sizeInside, "64");
+    EXPECT_EQ(assemblesInside, 0u);
+    EXPECT_EQ(splits, (std::vector<SplitCall>{{first, 64}}));
+    EXPECT_EQ(ui.boxes, (std::vector<Box>{{kSplitDoneButton, MB_OK, "Fettafile"}}));
+
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Combo1()->currentText(), "640");
+    EXPECT_EQ(assembles, std::vector<std::string>{first});
+    EXPECT_EQ(ui.boxes.back(), (Box{kJoinDoneButton, MB_OK, "Fettafile"}));
+    EXPECT_EQ(maxDepth, 1);
+}
+
+TEST_F(Form1DropTest, DropDuringACommandIsRefused) {
+    ShowActive();
+    const std::string whole = File("foto.zip");
+    Text1()->setText(QString::fromStdString(whole));
+    bool taken = true;
+    duringWork = [&] { taken = Drop(Text1(), {QUrl::fromLocalFile("/tmp/altro.zip")}); };
+    Click("Command2");
+    EXPECT_FALSE(taken);
+    EXPECT_EQ(Text1()->text().toStdString(), whole);
+    EXPECT_TRUE(Drop(Text1(), {QUrl::fromLocalFile("/tmp/altro.zip")}));
 }
 
 // --- With the real engine ------------------------------------------------------

@@ -218,6 +218,46 @@ TEST(QtCaptionTest, WaitingCaptionAppearsWhenTheEventLoopRunsAgain) {
     EXPECT_EQ(window.windowTitle(), "tre");
 }
 
+TEST(QtRefreshTest, HandsPendingEventsToQtAtMostOncePerInterval) {
+    QtUserInterface ui;
+    QWidget window;
+    ui.SetWindow(&window);
+    ui.SetEventInterval(1h);
+    int delivered = 0;
+    auto post = [&] {
+        QMetaObject::invokeMethod(
+            &window, [&] { ++delivered; }, Qt::QueuedConnection);
+    };
+    post();
+    ui.Refresh();
+    EXPECT_EQ(delivered, 1);
+    post();
+    ui.Refresh();
+    EXPECT_EQ(delivered, 1);  // within the interval
+    QCoreApplication::processEvents();
+    EXPECT_EQ(delivered, 2);
+
+    ui.SetEventInterval(0ms);
+    post();
+    ui.Refresh();
+    EXPECT_EQ(delivered, 3);
+}
+
+TEST(QtRefreshTest, WaitingCaptionStaysForTheEndOfTheCommand) {
+    QtUserInterface ui;
+    QWidget window;
+    ui.SetWindow(&window);
+    ui.SetCaptionInterval(1h);
+    ui.SetEventInterval(0ms);
+    ui.SetCaption("Splitta file : 0 (0 Kb)");
+    ui.Refresh();
+    ui.SetCaption("Splitta file : 1 (10 Kb)");
+    ui.Refresh();
+    EXPECT_EQ(window.windowTitle(), "Splitta file : 0 (0 Kb)");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window.windowTitle(), "Splitta file : 1 (10 Kb)");
+}
+
 // --- The open-file dialog ------------------------------------------------------------
 
 TEST(NameFiltersTest, TurnsTheNulListIntoQtFilters) {
