@@ -15,10 +15,13 @@ namespace {
 using engine::Outcome;
 
 constexpr std::int64_t kHeaderBytes = static_cast<std::int64_t>(kHeaderLength);
-// The most bytes one copy moves, so that the captions keep coming on large
-// parts. Nothing of this size is held in memory: the copy runs in the kernel
-// or through the platform's own buffer.
-constexpr std::int64_t kRunLimit = std::int64_t{8} << 20;
+// The most bytes one copy moves. The captions of a run's chunks are handed
+// over when it ends, so this keeps them with the bytes: a few milliseconds
+// of copying even from a slow disk, well under the caption interval, while
+// the copies stay long enough to cost nothing in speed. Nothing of this size
+// is held in memory: the copy runs in the kernel or through the platform's
+// own buffer.
+constexpr std::int64_t kRunLimit = std::int64_t{1} << 20;
 // Below this part size a chunk could need two cuts, which the rule below
 // does not make.
 constexpr std::int64_t kSmallestPartKb = kChunk / 1024;
@@ -299,6 +302,9 @@ Outcome Splitter::Cut() {
                 return outcome;
             }
         }
+        // A chunk's caption is set before it is read: it is due as soon as
+        // the bytes before it have moved and its part is open.
+        ShowCaptionsBefore(copied_ + 1);
     }
     std::string more;
     FETTAFILE_TRY(ui_.Read(1, 1, &more));
