@@ -100,8 +100,8 @@ private:
     Outcome CheckBeforeWriting();
     Outcome Cut();
     Status StartPart(std::int64_t index);
-    // Copies the pending bytes of the file to the part being written and
-    // shows the captions of every chunk they reach.
+    // Copies the pending bytes of the file to the part being written; when
+    // that fails, shows the captions up to the chunk of the failing byte.
     Outcome CopyPending();
     // Shows the captions of the chunks that start before `offset`.
     void ShowCaptionsBefore(std::int64_t offset);
@@ -278,7 +278,6 @@ Outcome Splitter::CopyPending() {
                        std::to_string(copied_) + " byte su " + std::to_string(length_));
     }
     pending_ = 0;
-    ShowCaptionsBefore(copied_);
     return Outcome::Success();
 }
 
@@ -293,8 +292,16 @@ Outcome Splitter::Cut() {
             if (Outcome outcome = CopyPending(); outcome.kind != Outcome::Kind::Done) {
                 return outcome;
             }
-            FETTAFILE_TRY(ui_.Close(2));
-            FETTAFILE_TRY(StartPart(cutter.Index()));
+            // The captions of the part just written wait for the next one to
+            // open and go with its first: handed over alone after the open,
+            // that one ("N (0 Kb)") would be the one the window shows.
+            Status status = ui_.Close(2);
+            if (status)
+                status = StartPart(cutter.Index());
+            if (!status) {
+                ShowCaptionsBefore(copied_);
+                return Outcome::Failure(std::move(status));
+            }
             pending_ = step.length - step.first;
         }
         if (pending_ >= kRunLimit || cutter.Done()) {
