@@ -2,19 +2,22 @@
 
 #include "platform/UiServices.h"
 #include "platform/Version.h"
+#include "platform/qt/ItalianQtTexts.h"
 #include "platform/qt/QtOpenFileDialog.h"
 #include "platform/qt/QtUserInterface.h"
 #include "platform/qt/WindowCloseCatcher.h"
 #include "ui/AppIcon.h"
 #include "ui/Form1.h"
+#include "ui/frmAbout.h"
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Fettafile"));
     QApplication::setApplicationVersion(QString::fromLatin1(fettafile::kVersion));
-    QApplication::setOrganizationName(QStringLiteral("Fettafile"));
+    QApplication::setOrganizationName(QString::fromUtf8(fettafile::kAuthorName));
     QApplication::setDesktopFileName(QStringLiteral("fettafile"));
     QApplication::setWindowIcon(fettafile::AppIcon());
+    fettafile::InstallItalianQtTexts(app);
 
     fettafile::QtUserInterface user;
     fettafile::UiServices ui(user);

@@ -1,9 +1,9 @@
 #include "engine/PartFormat.h"
 
-#include <cctype>
+#include <charconv>
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
+#include <system_error>
 
 #include "platform/Text.h"
 
@@ -24,10 +24,46 @@ std::string HeaderBuffer(std::string_view text) {
 
 namespace {
 
-bool IsDigitIn(char c, int base) {
-    if (base == 16)
-        return std::isxdigit(static_cast<unsigned char>(c)) != 0;
-    return c >= '0' && c < '0' + base;
+// Character classes by hand: the C library's follow the user's locale, and
+// a header must read the same everywhere.
+bool IsDecimalDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+// The value of c as a digit of base 8 or 16, or -1.
+int DigitValue(char c, int base) {
+    int value = -1;
+    if (c >= '0' && c <= '9')
+        value = c - '0';
+    else if (c >= 'a' && c <= 'f')
+        value = c - 'a' + 10;
+    else if (c >= 'A' && c <= 'F')
+        value = c - 'A' + 10;
+    return value < base ? value : -1;
+}
+
+// What strtod gives for a decimal form beyond a double's range: HUGE_VAL
+// when it is too large, 0 when too small. The order of magnitude decides.
+double BeyondDouble(const std::string& number) {
+    std::size_t e = number.find('E');
+    std::string_view mantissa = std::string_view(number).substr(0, e);
+    std::size_t point = mantissa.find('.');
+    if (point == std::string_view::npos)
+        point = mantissa.size();
+    std::size_t first = mantissa.find_first_not_of("0.");
+    if (first == std::string_view::npos)
+        return 0;
+    long long order = first < point ? static_cast<long long>(point - first)
+                                    : -static_cast<long long>(first - point - 1);
+    long long exponent = 0;
+    bool negative = false;
+    for (std::size_t i = e + 1; e != std::string::npos && i < number.size(); ++i) {
+        if (number[i] == '-')
+            negative = true;
+        else if (IsDecimalDigit(number[i]) && exponent < 100000)
+            exponent = exponent * 10 + (number[i] - '0');
+    }
+    return order + (negative ? -exponent : exponent) > 0 ? HUGE_VAL : 0.0;
 }
 
 // The value of the number at the start of s (blanks already removed).
@@ -36,28 +72,29 @@ double LeadingValue(const std::string& s) {
     if (!s.empty() && s[0] == '&') {
         if (s.size() < 2)
             return 0;
-        char kind = static_cast<char>(std::toupper(static_cast<unsigned char>(s[1])));
-        int base = kind == 'H' ? 16 : kind == 'O' ? 8 : 0;
+        char kind = s[1];
+        int base = (kind == 'H' || kind == 'h') ? 16 : (kind == 'O' || kind == 'o') ? 8 : 0;
         if (base == 0)
             return 0;
         double value = 0;
-        for (i = 2; i < s.size() && IsDigitIn(s[i], base); ++i) {
-            value = value * base + std::stoi(std::string(1, s[i]), nullptr, 16);
-        }
+        for (i = 2; i < s.size() && DigitValue(s[i], base) >= 0; ++i)
+            value = value * base + DigitValue(s[i], base);
         return value;
     }
-    // Copy the decimal form, with D as exponent written E, for strtod.
-    std::string number;
+    // Copy the decimal form, with D as exponent written E, for from_chars,
+    // which reads a point as the decimal separator whatever the locale.
+    bool negative = false;
     if (i < s.size() && (s[i] == '+' || s[i] == '-'))
-        number += s[i++];
+        negative = s[i++] == '-';
+    std::string number;
     bool digits = false;
-    while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i]))) {
+    while (i < s.size() && IsDecimalDigit(s[i])) {
         number += s[i++];
         digits = true;
     }
     if (i < s.size() && s[i] == '.') {
         number += s[i++];
-        while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i]))) {
+        while (i < s.size() && IsDecimalDigit(s[i])) {
             number += s[i++];
             digits = true;
         }
@@ -70,14 +107,18 @@ double LeadingValue(const std::string& s) {
         if (j < s.size() && (s[j] == '+' || s[j] == '-'))
             exponent += s[j++];
         bool expDigits = false;
-        while (j < s.size() && std::isdigit(static_cast<unsigned char>(s[j]))) {
+        while (j < s.size() && IsDecimalDigit(s[j])) {
             exponent += s[j++];
             expDigits = true;
         }
         if (expDigits)
             number += exponent;
     }
-    return std::strtod(number.c_str(), nullptr);
+    double value = 0;
+    auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), value);
+    if (error == std::errc::result_out_of_range)
+        value = BeyondDouble(number);
+    return negative ? -value : value;
 }
 
 }  // namespace

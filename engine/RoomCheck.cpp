@@ -1,6 +1,6 @@
 #include "engine/RoomCheck.h"
 
-#include <cstdio>
+#include <charconv>
 
 namespace fettafile::engine {
 
@@ -14,13 +14,14 @@ std::string ReadableSize(std::uint64_t bytes) {
         value /= 1024.0;
         ++unit;
     }
+    // to_chars rounds like printf's "%.2f" but ignores the C library's
+    // locale; Italian writes the decimal comma whatever the user's.
     char text[64];
-    std::snprintf(text, sizeof text, "%.2f %s", value, kUnits[unit]);
-    std::string result = text;
-    // Italian writes the decimal comma.
+    auto end = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, 2).ptr;
+    std::string result(text, end);
     if (auto dot = result.find('.'); dot != std::string::npos)
         result[dot] = ',';
-    return result;
+    return result + " " + kUnits[unit];
 }
 
 std::optional<Outcome> CheckFreeSpace(UiServices& ui, const std::string& folder,

@@ -16,10 +16,13 @@ namespace {
 using engine::Outcome;
 
 constexpr std::int64_t kHeaderBytes = static_cast<std::int64_t>(kHeaderLength);
-// The most bytes one copy moves, so that the captions keep coming on large
-// parts. Nothing of this size is held in memory: the copy runs in the kernel
-// or through the platform's own buffer.
-constexpr std::int64_t kRunLimit = std::int64_t{8} << 20;
+// The most bytes one copy moves. The captions of a run's chunks are handed
+// over when it ends, so this keeps them with the bytes: a few milliseconds
+// of copying even from a slow disk, well under the caption interval, while
+// the copies stay long enough to cost nothing in speed. Nothing of this size
+// is held in memory: the copy runs in the kernel or through the platform's
+// own buffer.
+constexpr std::int64_t kRunLimit = std::int64_t{1} << 20;
 // Below this part size a chunk could need two cuts, which the rule below
 // does not make.
 constexpr std::int64_t kSmallestPartKb = kChunk / 1024;
@@ -104,8 +107,8 @@ private:
     Outcome CheckRoom();
     Outcome Cut();
     Status StartPart(std::int64_t index);
-    // Copies the pending bytes of the file to the part being written and
-    // shows the captions of every chunk they reach.
+    // Copies the pending bytes of the file to the part being written; when
+    // that fails, shows the captions up to the chunk of the failing byte.
     Outcome CopyPending();
     // Shows the captions of the chunks that start before `offset`.
     void ShowCaptionsBefore(std::int64_t offset);
@@ -300,7 +303,6 @@ Outcome Splitter::CopyPending() {
                        std::to_string(copied_) + " byte su " + std::to_string(length_));
     }
     pending_ = 0;
-    ShowCaptionsBefore(copied_);
     return Outcome::Done();
 }
 
@@ -313,13 +315,24 @@ Outcome Splitter::Cut() {
         pending_ += step.first;
         if (step.cut) {
             FETTAFILE_STEP(CopyPending());
-            FETTAFILE_TRY(ui_.Close(2));
-            FETTAFILE_TRY(StartPart(cutter.Index()));
+            // The captions of the part just written wait for the next one to
+            // open and go with its first: handed over alone after the open,
+            // that one ("N (0 Kb)") would be the one the window shows.
+            Status status = ui_.Close(2);
+            if (status)
+                status = StartPart(cutter.Index());
+            if (!status) {
+                ShowCaptionsBefore(copied_);
+                return Outcome::Failed(std::move(status));
+            }
             pending_ = step.length - step.first;
         }
         if (pending_ >= kRunLimit || cutter.Done()) {
             FETTAFILE_STEP(CopyPending());
         }
+        // A chunk's caption is set before it is read: it is due as soon as
+        // the bytes before it have moved and its part is open.
+        ShowCaptionsBefore(copied_ + 1);
     }
     std::string more;
     FETTAFILE_TRY(ui_.Read(1, 1, &more));

@@ -1,8 +1,9 @@
 #include "platform/Exists.h"
 
-#include <fnmatch.h>
-
+#include <string_view>
 #include <vector>
+
+#include "platform/Text.h"
 
 namespace fettafile {
 
@@ -17,16 +18,36 @@ bool IsOrdinaryFile(FileSystem& fs, const std::string& path) {
     return fs.PathStat(path, &info, true) == 0 && info.IsRegular();
 }
 
-// Makes fnmatch treat "[" and "\" as plain characters: only "*" and "?" are
-// wildcards in a file pattern.
-std::string Pattern(const std::string& name) {
-    std::string pattern;
-    for (char c : name) {
-        if (c == '[' || c == '\\')
-            pattern += '\\';
-        pattern += c;
+// A file pattern's match: "*" stands for any run of characters and "?" for
+// one character, every other character for itself. By hand rather than
+// fnmatch, whose "?" takes one byte or one character depending on the C
+// library's locale; here it is one UTF-8 character everywhere.
+bool Matches(std::string_view pattern, std::string_view name) {
+    auto charAt = [&name](std::size_t i) { return FirstCharacters(name.substr(i), 1).size(); };
+    std::size_t p = 0, n = 0;
+    std::size_t star = std::string_view::npos, resume = 0;
+    while (n < name.size()) {
+        if (p < pattern.size() && pattern[p] == '*') {
+            star = p++;
+            resume = n;
+        } else if (p < pattern.size() && pattern[p] == '?') {
+            ++p;
+            n += charAt(n);
+        } else if (p < pattern.size() && pattern[p] == name[n]) {
+            ++p;
+            ++n;
+        } else if (star != std::string_view::npos) {
+            // Let the last "*" take one more character, and try again after it.
+            p = star + 1;
+            resume += charAt(resume);
+            n = resume;
+        } else {
+            return false;
+        }
     }
-    return pattern;
+    while (p < pattern.size() && pattern[p] == '*')
+        ++p;
+    return p == pattern.size();
 }
 
 // True when folder holds an ordinary, not hidden file whose name matches
@@ -38,7 +59,7 @@ bool FolderHolds(FileSystem& fs, const std::string& folder, const std::string& p
     for (const std::string& name : names) {
         if (IsHidden(name))
             continue;
-        if (!pattern.empty() && ::fnmatch(pattern.c_str(), name.c_str(), 0) != 0)
+        if (!pattern.empty() && !Matches(pattern, name))
             continue;
         std::string full =
             folder.empty() ? name : (folder.back() == '/' ? folder : folder + "/") + name;
@@ -60,7 +81,7 @@ bool Exists(FileSystem& fs, const std::string& path) {
     std::string folder = slash == std::string::npos ? std::string{} : path.substr(0, slash + 1);
     std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
     if (name.find_first_of("*?") != std::string::npos)
-        return FolderHolds(fs, folder, Pattern(name));
+        return FolderHolds(fs, folder, name);
     if (IsHidden(name))
         return false;
     return IsOrdinaryFile(fs, path);

@@ -93,8 +93,12 @@ Status Status::FromErrno(int code) {
         case ERANGE:
             return Error(err::Overflow);
         default:
+            // strerror would follow the user's locale; the description
+            // without translation reads the same wherever the program runs.
+            const char* text = ::strerrordesc_np(code);
             return Status(err::SystemBase + code,
-                          std::string("Errore del sistema operativo: ") + std::strerror(code));
+                          std::string("Errore del sistema operativo: ") +
+                              (text != nullptr ? text : "codice " + std::to_string(code)));
     }
 }
 

@@ -8,6 +8,7 @@
 #include <QDropEvent>
 #include <QGroupBox>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QMimeData>
@@ -57,6 +58,32 @@ QString LocalPathOf(const QMimeData* mime) {
     }
     return {};
 }
+
+// Enter, and the keypad's Enter, on a focused push button press it, as
+// Space does. Qt leaves them to buttons that can be the default, and no
+// button of the window may be.
+class EnterClicksButton : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        auto* key = static_cast<QKeyEvent*>(event);
+        const Qt::KeyboardModifiers modifiers = key->modifiers() & ~Qt::KeypadModifier;
+        if ((key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) ||
+            modifiers != Qt::NoModifier) {
+            return false;
+        }
+        auto* button = qobject_cast<QPushButton*>(watched);
+        if (button == nullptr || !button->isEnabled())
+            return false;
+        if (!key->isAutoRepeat())
+            button->click();
+        return true;
+    }
+};
 
 }  // namespace
 
@@ -164,10 +191,13 @@ void Form1::CreateControls() {
     Command3->setGeometry(TwipsRect(1890, 1512, 1526, 392));
     Command3->setToolTip(QStringLiteral("Clicca qui per riassemblare il file"));
 
-    // No button is the window's default: Enter starts no command.
+    // No button is the window's default: Enter starts no command, unless a
+    // button has the focus.
+    auto* enterClicks = new EnterClicksButton(this);
     for (QPushButton* button : {Command1, Command2, Command3}) {
         button->setAutoDefault(false);
         button->setDefault(false);
+        button->installEventFilter(enterClicks);
     }
 
     connect(Command1, &QPushButton::clicked, this, &Form1::Command1_Click);

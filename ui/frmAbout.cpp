@@ -107,7 +107,7 @@ void frmAbout::CreateControls() {
     Label2->setObjectName(QStringLiteral("Label2"));
     Label2->setGeometry(TwipsRect(630, 504, 3920, 266));
 
-    Label3 = new QLabel(Text(kAboutAuthor), Frame2);
+    Label3 = new QLabel(Text(kAboutAuthor.c_str()), Frame2);
     Label3->setObjectName(QStringLiteral("Label3"));
     Label3->setGeometry(TwipsRect(630, 756, 3794, 266));
 

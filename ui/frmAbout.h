@@ -23,7 +23,10 @@ class UiServices;
 // slogan are the program's own inventions.
 inline constexpr char kAboutCaption[] = "Fettafile " FETTAFILE_SHORT_VERSION;
 inline constexpr char kAboutMadeBy[] = "Programma freeware realizzato da ";
-inline constexpr char kAboutAuthor[] = "Nando Fettucci (nando@bit.example.org)";
+// The maker's name: the author the About window names, and the organisation
+// in the program's records (QCoreApplication::organizationName).
+inline constexpr char kAuthorName[] = "Nando Fettucci";
+inline const std::string kAboutAuthor = std::string(kAuthorName) + " (nando@bit.example.org)";
 inline constexpr char kCommunityName[] = "Officina Bit";
 inline constexpr char kCommunityAddress[] = "bit.example.org";
 inline constexpr char kCommunitySlogan[] = "piccoli programmi per grandi idee";

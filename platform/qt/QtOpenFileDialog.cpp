@@ -44,6 +44,9 @@ Status QtOpenFileDialog::GetOpenFileName(OpenFileRequest& request, bool* confirm
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     // The filter entries show their texts as they are written.
     dialog.setOption(QFileDialog::HideNameFilterDetails);
+    // Qt's own dialog on every desktop: a desktop's dialog refuses a typed
+    // name of a file that does not exist and speaks the desktop's language.
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
     const QStringList filters = NameFiltersOf(request.filter);
     if (!filters.isEmpty()) {
         dialog.setNameFilters(filters);

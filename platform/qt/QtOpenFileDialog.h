@@ -6,10 +6,10 @@
 
 namespace fettafile {
 
-// The open-file dialog on Qt's QFileDialog: modal to the owner, with the
-// request's title and filter list (the first entry, or the one filterIndex
-// names, selected), starting in Qt's default folder, and accepting a typed
-// name of a file that does not exist yet.
+// The open-file dialog on Qt's own QFileDialog, never the desktop's: modal
+// to the owner, with the request's title and filter list (the first entry,
+// or the one filterIndex names, selected), starting in Qt's default folder,
+// and accepting a typed name of a file that does not exist yet.
 class QtOpenFileDialog : public OpenFileDialog {
 public:
     Status GetOpenFileName(OpenFileRequest& request, bool* confirmed) override;

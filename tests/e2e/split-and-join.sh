@@ -4,8 +4,9 @@
 # drives it with xdotool through the keyboard and the mouse, as a user would:
 # types a path, chooses a size, presses "Suddividi", answers the real message
 # boxes, checks the parts on disk, joins them from the "File" menu, checks the
-# joined file byte for byte, and closes the window with Alt+F4, answering No
-# and then Yes to the close question.
+# joined file byte for byte, presses each button with Enter while it has the
+# focus, and closes the window with Alt+F4, answering No and then Yes to the
+# close question.
 #
 #   split-and-join.sh PROGRAM
 #
@@ -129,6 +130,31 @@ await_box "Fettafile"
 xdotool key Return
 await_main
 cmp "$data/foto.zip" "$work/originale.zip" || fail "il file ricomposto differisce dall'originale"
+
+step "Enter on the focused buttons"
+# Enter in the file-name field starts nothing: no button is the default.
+click 100 26
+xdotool key Return
+sleep 0.5
+[ "$(xdotool getactivewindow)" = "$main" ] || fail "Invio nel campo ha aperto una finestra"
+# Tab from the field visits "...", "Suddividi" and "Unisci"; Enter (or the
+# keypad's Enter) presses the one with the focus.
+xdotool key Tab Return  # "..."
+await_box "Seleziona un file"
+xdotool key Escape
+await_main
+xdotool key Tab KP_Enter  # "Suddividi"
+await_box "Split?"
+xdotool key Escape  # No
+await_box "Fettafile"
+xdotool key Return
+await_main
+xdotool key Tab Return  # "Unisci"
+await_box "Ricomponi"
+xdotool key Escape  # No
+await_box "Fettafile"
+xdotool key Return
+await_main
 
 step "Alt+F4, No"
 xdotool key alt+F4

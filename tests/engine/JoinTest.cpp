@@ -11,6 +11,7 @@
 
 #include "engine/Engine.h"
 #include "tests/engine/EngineFixture.h"
+#include "tests/support/CLocale.h"
 
 namespace fettafile::testing {
 namespace {
@@ -218,6 +219,23 @@ INSTANTIATE_TEST_SUITE_P(
             HeaderText(1, 3, "zip") + kB,
             {}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The program's users run an Italian locale, whose decimal separator is a
+// comma; the count "1.5" still reads 2 there, so no part is left out.
+class JoinLocaleTest : public JoinTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(JoinLocaleTest, ReadsTheCountTheSameInEveryLocale) {
+    ScopedCLocale locale(GetParam());
+    ASSERT_TRUE(locale.ok()) << "locale " << GetParam() << " missing: run scripts/install-deps";
+    WriteFile(Path("foto.000"), "SPLITIT0001.5zip" + kA);
+    WriteFile(Path("foto.001"), HeaderText(1, 2, "zip") + kB);
+
+    ASSERT_TRUE(AssembleFile(ui, Path("foto.000")));
+
+    EXPECT_TRUE(ReadFile(Path("foto.zip")) == kA + kB);
+}
+
+INSTANTIATE_TEST_SUITE_P(Locales, JoinLocaleTest, ::testing::Values(kRunLocale, kItalianLocale));
 
 TEST_F(JoinTest, RefusesWhenTheFileDoesNotFit) {
     SmallDisk disk;

@@ -2,9 +2,11 @@
 
 #include <optional>
 #include <string>
+#include <tuple>
 
 #include "engine/PartFormat.h"
 #include "tests/support/CaseName.h"
+#include "tests/support/CLocale.h"
 
 namespace fettafile {
 namespace {
@@ -19,10 +21,66 @@ struct NumberCase {
     bool overflow = false;
 };
 
-class ReadNumberTest : public ::testing::TestWithParam<NumberCase> {};
+void PrintTo(const NumberCase& c, std::ostream* os) {
+    *os << '"' << c.text << '"';
+}
 
-TEST_P(ReadNumberTest, ReadsLikeTheHeaderFields) {
-    const NumberCase& c = GetParam();
+const NumberCase kNumberCases[] = {
+    {"000", 0},
+    {"003", 3},
+    {"998", 998},
+    {"0A1", 0},   // the letter ends the number
+    {"   ", 0},   // no number reads as 0
+    {"1 2", 12},  // blanks are skipped anywhere
+    {"1\t2", 12},
+    {"1\n2", 12},
+    {"1\r2", 1},  // a carriage return is not skipped
+    {"2.5", 2},   // a half goes to the even neighbour
+    {"3.5", 4},
+    {"0.5", 0},
+    {"1.5", 2},
+    {".51", 1},
+    {"-2.5", -2},
+    // The decimal point is a point in every locale, and a comma ends the
+    // number even where the comma is the decimal separator.
+    {"1,5", 1},
+    {"3,5", 3},
+    {"2,9", 2},
+    {"-01", -1},
+    {"+7", 7},
+    {"1E2", 100},
+    {"1d2", 100},
+    {"1E", 1},  // an exponent without digits is ignored
+    {"&HF", 15},
+    {"&hff", 255},
+    {"&O17", 15},
+    {"&O8", 0},
+    {"&", 0},
+    {"&X1", 0},
+    {"--1", 0},
+    {"", 0},
+    {"32767", 32767},
+    {"-32768", -32768},
+    // Values past 16 bits are errors.
+    {"32768", 0, true},
+    {"32767.5", 0, true},
+    {"-32769", 0, true},
+    {"1E9", 0, true},
+    {"9E999", 0, true},
+    {"&HFFFFF", 0, true},
+    // Beyond a double's range both ways.
+    {"1E-999", 0},
+    {"-9E999", 0, true},
+};
+
+// Every case under the locale of the test run and under the Italian one,
+// set in the C library the way QApplication sets it.
+class ReadNumberTest : public ::testing::TestWithParam<std::tuple<const char*, NumberCase>> {};
+
+TEST_P(ReadNumberTest, ReadsLikeTheHeaderFieldsInEveryLocale) {
+    const auto& [locale, c] = GetParam();
+    testing::ScopedCLocale scoped(locale);
+    ASSERT_TRUE(scoped.ok()) << "locale " << locale << " missing: run scripts/install-deps";
     std::int16_t value = 12345;
     Status status = ReadNumber(c.text, &value);
     if (c.overflow) {
@@ -30,30 +88,19 @@ TEST_P(ReadNumberTest, ReadsLikeTheHeaderFields) {
         EXPECT_EQ(status.description(), "Overflow");
     } else {
         ASSERT_TRUE(status.ok()) << status.description();
-        EXPECT_EQ(value, c.expected);
+        EXPECT_EQ(value, c.expected) << '"' << c.text << '"';
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Fields, ReadNumberTest,
-    ::testing::Values(
-        NumberCase{"000", 0}, NumberCase{"003", 3}, NumberCase{"998", 998},
-        NumberCase{"0A1", 0},   // the letter ends the number
-        NumberCase{"   ", 0},   // no number reads as 0
-        NumberCase{"1 2", 12},  // blanks are skipped anywhere
-        NumberCase{"1\t2", 12}, NumberCase{"1\n2", 12},
-        NumberCase{"1\r2", 1},  // a carriage return is not skipped
-        NumberCase{"2.5", 2},   // a half goes to the even neighbour
-        NumberCase{"3.5", 4}, NumberCase{"0.5", 0}, NumberCase{"1.5", 2}, NumberCase{".51", 1},
-        NumberCase{"-01", -1}, NumberCase{"+7", 7}, NumberCase{"-2.5", -2}, NumberCase{"1E2", 100},
-        NumberCase{"1d2", 100}, NumberCase{"1E", 1},  // an exponent without digits is ignored
-        NumberCase{"&HF", 15}, NumberCase{"&hff", 255}, NumberCase{"&O17", 15},
-        NumberCase{"&O8", 0}, NumberCase{"&", 0}, NumberCase{"&X1", 0}, NumberCase{"--1", 0},
-        NumberCase{"", 0}, NumberCase{"32767", 32767}, NumberCase{"-32768", -32768},
-        // Values past 16 bits are errors.
-        NumberCase{"32768", 0, true}, NumberCase{"32767.5", 0, true}, NumberCase{"-32769", 0, true},
-        NumberCase{"1E9", 0, true}, NumberCase{"9E999", 0, true}, NumberCase{"&HFFFFF", 0, true}),
-    [](const auto& info) { return CaseName(info.index, info.param.text); });
+INSTANTIATE_TEST_SUITE_P(Fields, ReadNumberTest,
+                         ::testing::Combine(::testing::Values(testing::kRunLocale,
+                                                              testing::kItalianLocale),
+                                            ::testing::ValuesIn(kNumberCases)),
+                         [](const auto& info) {
+                             const std::string locale = std::get<0>(info.param);
+                             return CaseName(info.index, (locale.empty() ? "run" : locale) +
+                                                             " " + std::get<1>(info.param).text);
+                         });
 
 // --- Header --------------------------------------------------------------
 

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <stdexcept>
@@ -94,6 +95,39 @@ TEST_F(SplitLayoutTest, CaptionsOfManyPartsCountEveryChunk) {
     EXPECT_EQ(ui.captions[7], "Splitta file : 1 (6 Kb)");
     EXPECT_EQ(ui.captions[99], "Splitta file : 15 (30 Kb)");
 }
+
+// The captions are handed over as the bytes move, not in a burst after a
+// whole part: when a chunk's caption comes, the bytes before the chunk are
+// in the parts, and at most one copy run (1 MiB) beyond them. The
+// throttled window shows whichever caption comes when its interval has
+// passed, so that one must be close to the bytes.
+class SplitPaceTest : public EngineTest, public ::testing::WithParamInterface<std::int64_t> {};
+
+TEST_P(SplitPaceTest, CaptionsComeAsTheBytesMove) {
+    const std::int64_t length = 10 << 20;
+    WriteFile(Path("big.dat"), PatternBytes(static_cast<std::size_t>(length)));
+    std::vector<std::int64_t> moved;  // payload bytes in the parts at each caption
+    ui.user.onCaption = [&](const std::string&) {
+        std::int64_t bytes = 0;
+        for (const auto& entry : fsys::directory_iterator(dir.path())) {
+            if (entry.path().filename() != "big.dat")
+                bytes += std::max<std::int64_t>(0, entry.file_size() - 16);
+        }
+        moved.push_back(bytes);
+    };
+
+    ASSERT_TRUE(SplitFile(ui, Path("big.dat"), GetParam()));
+
+    ASSERT_EQ(moved.size(), static_cast<std::size_t>(length / kChunk + 1));
+    for (std::size_t i = 0; i + 1 < moved.size(); ++i) {
+        const std::int64_t offset = static_cast<std::int64_t>(i) * kChunk;
+        ASSERT_GE(moved[i], offset) << ui.captions[i];
+        ASSERT_LE(moved[i], offset + (1 << 20) + kChunk) << ui.captions[i];
+    }
+}
+
+// Parts smaller than a copy run, and larger.
+INSTANTIATE_TEST_SUITE_P(PartSizes, SplitPaceTest, ::testing::Values(720, 1440, 4096));
 
 struct NameCase {
     const char* name;

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "platform/Exists.h"
+#include "tests/support/CLocale.h"
 #include "tests/support/FaultyFileSystem.h"
 #include "tests/support/TempDir.h"
 
@@ -68,6 +69,24 @@ TEST_F(ExistsTest, BracketsAreNotPatterns) {
     EXPECT_TRUE(Exists(SystemFileSystem(), dir / "a[1]*"));
     EXPECT_FALSE(Exists(SystemFileSystem(), dir / "a[0-9].txt"));
 }
+
+// "?" stands for one character, also one of several bytes, under every
+// locale of the C library: its own "C" (one byte a character), the run's and
+// the Italian one.
+class ExistsLocaleTest : public ExistsTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(ExistsLocaleTest, QuestionMarkIsOneCharacter) {
+    testing::ScopedCLocale locale(GetParam());
+    ASSERT_TRUE(locale.ok()) << "locale " << GetParam() << " missing: run scripts/install-deps";
+    WriteFile(dir / "caffè.txt", "x");
+    EXPECT_TRUE(Exists(SystemFileSystem(), dir / "caff?.txt"));
+    EXPECT_TRUE(Exists(SystemFileSystem(), dir / "c*è.t?t"));
+    EXPECT_FALSE(Exists(SystemFileSystem(), dir / "caff??.txt"));
+    EXPECT_FALSE(Exists(SystemFileSystem(), dir / "caf?.txt"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Locales, ExistsLocaleTest,
+                         ::testing::Values("C", testing::kRunLocale, testing::kItalianLocale));
 
 TEST_F(ExistsTest, AFolderThatCannotBeReadCountsAsNotFound) {
     if (::geteuid() == 0)

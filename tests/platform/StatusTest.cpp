@@ -4,6 +4,7 @@
 
 #include "platform/Status.h"
 #include "tests/support/CaseName.h"
+#include "tests/support/CLocale.h"
 
 namespace fettafile {
 namespace {
@@ -44,6 +45,11 @@ TEST(StatusTest, AnUnknownSystemErrorKeepsItsOwnDescription) {
     EXPECT_EQ(status.number(), err::SystemBase + EPROTO);
     EXPECT_EQ(status.description().rfind("Errore del sistema operativo: ", 0), 0u);
     EXPECT_GT(status.description().size(), 30u);
+    // The same text under the Italian locale, whose C library translates its
+    // own descriptions.
+    testing::ScopedCLocale italian(testing::kItalianLocale);
+    ASSERT_TRUE(italian.ok()) << "locale it_IT.UTF-8 missing: run scripts/install-deps";
+    EXPECT_EQ(Status::FromErrno(EPROTO).description(), status.description());
 }
 
 TEST(StatusTest, ZeroIsSuccess) {

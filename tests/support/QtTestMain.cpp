@@ -5,7 +5,10 @@
 #include <cstdio>
 #include <cstdlib>
 
-// The widget tests share one application object on the offscreen platform.
+#include "platform/qt/ItalianQtTexts.h"
+
+// The widget tests share one application object on the offscreen platform,
+// with Qt's own texts in Italian as the program has them.
 //
 // A window nobody deletes stays listed among the application's windows until
 // the end, so LeakSanitizer never sees it as lost: a window that a handler
@@ -15,6 +18,10 @@ int main(int argc, char* argv[]) {
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
     ::testing::InitGoogleTest(&argc, argv);
     QApplication app(argc, argv);
+    if (!fettafile::InstallItalianQtTexts(app)) {
+        std::fputs("Manca la traduzione italiana di Qt: esegui scripts/install-deps\n", stderr);
+        return 1;
+    }
     int result = RUN_ALL_TESTS();
 
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

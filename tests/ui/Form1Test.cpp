@@ -21,6 +21,8 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <iterator>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <utility>
@@ -284,6 +286,60 @@ TEST_F(Form1Test, EnterAndEscStartNothing) {
     EXPECT_EQ(Combo1()->count(), 9);  // typing never adds an entry
     EXPECT_EQ(Combo1()->currentText(), "64");
     EXPECT_EQ(Text1()->text().toStdString(), path);
+}
+
+// Enter and the keypad's Enter on a focused button press it; still no button
+// is the default.
+TEST_F(Form1Test, EnterOnAFocusedButtonPressesIt) {
+    ShowActive();
+    const std::string path = File("foto.000");
+    Text1()->setText(QString::fromStdString(path));
+    const struct {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+    } keys[] = {{Qt::Key_Return, Qt::NoModifier}, {Qt::Key_Enter, Qt::KeypadModifier}};
+    for (const auto& k : keys) {
+        SCOPED_TRACE(k.key == Qt::Key_Return ? "Return" : "keypad Enter");
+        dialog.requests.clear();
+        splits.clear();
+        assembles.clear();
+        for (const char* name : {"Command1", "Command2", "Command3"}) {
+            auto* button = Find<QPushButton>(name);
+            EXPECT_FALSE(button->autoDefault()) << name;
+            EXPECT_FALSE(button->isDefault()) << name;
+            button->setFocus();
+            QTest::keyClick(button, k.key, k.modifiers);
+        }
+        EXPECT_EQ(dialog.requests.size(), 1u);
+        EXPECT_EQ(splits, (std::vector<SplitCall>{{path, 1440}}));
+        EXPECT_EQ(assembles, std::vector<std::string>{path});
+    }
+    // With a modifier Enter is not a press.
+    Find<QPushButton>("Command2")->setFocus();
+    QTest::keyClick(Find<QPushButton>("Command2"), Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_EQ(splits.size(), 1u);
+}
+
+// The right-click menu of both text fields is Qt's, in Italian: each entry
+// is Qt's Italian catalogue's text for the English original.
+TEST_F(Form1Test, TextFieldsContextMenusAreInItalian) {
+    const char* const english[] = {"&Undo",  "&Redo",  "Cu&t",      "&Copy",
+                                   "&Paste", "Delete", "Select All"};
+    for (QLineEdit* field : {Text1(), Combo1()->lineEdit()}) {
+        SCOPED_TRACE(field->objectName().toStdString());
+        std::unique_ptr<QMenu> menu(field->createStandardContextMenu());
+        QStringList entries;
+        for (QAction* action : menu->actions()) {
+            if (!action->isSeparator())
+                entries.append(action->text().section(QLatin1Char('\t'), 0, 0));
+        }
+        ASSERT_GE(entries.size(), static_cast<qsizetype>(std::size(english)));
+        for (std::size_t i = 0; i < std::size(english); ++i) {
+            const QString italian = QCoreApplication::translate("QLineEdit", english[i]);
+            EXPECT_NE(italian, english[i]) << "no Italian text for " << english[i];
+            EXPECT_EQ(entries[static_cast<qsizetype>(i)], italian);
+        }
+    }
 }
 
 TEST_F(Form1Test, StartsCentredOnTheScreen) {

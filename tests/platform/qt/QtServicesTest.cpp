@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
@@ -361,6 +362,51 @@ TEST_F(QtOpenFileDialogTest, ShowsTheRequestAndAcceptsANameThatDoesNotExist) {
     EXPECT_EQ(TextBeforeNul(request.file), chosen.toStdString());
     EXPECT_EQ(request.file.back(), '\0');
     EXPECT_EQ(TextBeforeNul(request.fileTitle), "nuovo è.bin");
+}
+
+// Qt's own dialog on every desktop, speaking Italian whatever the user's
+// locale: each text is Qt's Italian catalogue's for the English original.
+TEST_F(QtOpenFileDialogTest, IsQtsOwnDialogInItalian) {
+    struct Text {
+        const char* widget;
+        const char* context;
+        const char* english;
+    };
+    const Text texts[] = {
+        {"lookInLabel", "QFileDialog", "Look in:"},
+        {"fileNameLabel", "QFileDialog", "File &name:"},
+        {"fileTypeLabel", "QFileDialog", "Files of type:"},
+    };
+    AnswerFileDialog(
+        [&](QFileDialog* fileDialog) {
+            EXPECT_TRUE(fileDialog->testOption(QFileDialog::DontUseNativeDialog));
+            for (const Text& text : texts) {
+                auto* label = fileDialog->findChild<QLabel*>(text.widget);
+                ASSERT_NE(label, nullptr) << text.widget;
+                const QString italian = QCoreApplication::translate(text.context, text.english);
+                EXPECT_NE(italian, text.english) << "no Italian text for " << text.english;
+                EXPECT_EQ(label->text(), italian) << text.widget;
+            }
+            auto* buttons = fileDialog->findChild<QDialogButtonBox*>("buttonBox");
+            ASSERT_NE(buttons, nullptr);
+            const struct {
+                QDialogButtonBox::StandardButton which;
+                const char* context;
+                const char* english;
+            } buttonTexts[] = {{QDialogButtonBox::Open, "QFileDialog", "&Open"},
+                               {QDialogButtonBox::Cancel, "QPlatformTheme", "Cancel"}};
+            for (const auto& b : buttonTexts) {
+                QPushButton* button = buttons->button(b.which);
+                ASSERT_NE(button, nullptr) << b.english;
+                const QString italian = QCoreApplication::translate(b.context, b.english);
+                EXPECT_NE(italian, b.english) << "no Italian text for " << b.english;
+                EXPECT_EQ(button->text(), italian) << b.english;
+            }
+        },
+        std::nullopt);
+    bool confirmed = true;
+    ASSERT_TRUE(dialog.GetOpenFileName(request, &confirmed));
+    EXPECT_FALSE(confirmed);
 }
 
 TEST_F(QtOpenFileDialogTest, CancelAndTooLongPathsConfirmNothing) {
