@@ -32,13 +32,7 @@ bool IsDecimalDigit(char c) {
 
 // The value of c as a digit of base 8 or 16, or -1.
 int DigitValue(char c, int base) {
-    int value = -1;
-    if (c >= '0' && c <= '9')
-        value = c - '0';
-    else if (c >= 'a' && c <= 'f')
-        value = c - 'a' + 10;
-    else if (c >= 'A' && c <= 'F')
-        value = c - 'A' + 10;
+    const int value = HexDigit(c);
     return value < base ? value : -1;
 }
 
