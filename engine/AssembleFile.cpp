@@ -46,6 +46,8 @@ private:
     bool replacing_ = false;
     std::string temporary_;
     std::uint64_t needed_ = 0;  // the joined file's expected length
+    std::int64_t total_ = 0;    // the same, for the progress
+    std::int64_t done_ = 0;     // bytes copied so far
 };
 
 Outcome Joiner::Run() {
@@ -82,6 +84,7 @@ Outcome Joiner::Run() {
     }
     if (Outcome failure = OpenOutput(); failure.kind != Outcome::Kind::Done)
         return failure;
+    ui_.Progress(0, total_);
     for (std::int16_t i = 0; i < count_; ++i) {
         if (Outcome failure = CopyPart(i); failure.kind != Outcome::Kind::Done)
             return failure;
@@ -112,9 +115,6 @@ Outcome Joiner::CheckBeforeWriting() {
     replacing_ = exists && existing.IsRegular();
     if (replacing_)
         replaced_ = existing;
-    // A device or the like takes what it takes; it needs no room on a disk.
-    if (exists && !replacing_)
-        return Outcome::Success();
     // A file being replaced stays until the new one is complete, so the whole
     // new file needs room. A missing part counts for nothing here; the copy
     // stops at it and says so.
@@ -126,6 +126,10 @@ Outcome Joiner::CheckBeforeWriting() {
             needed += static_cast<std::uint64_t>(part.size) - kHeaderLength;
         }
     }
+    total_ = static_cast<std::int64_t>(needed);
+    // A device or the like takes what it takes; it needs no room on a disk.
+    if (exists && !replacing_)
+        return Outcome::Success();
     if (auto refusal =
             engine::CheckFreeSpace(fs_, FolderOf(target_), needed, "il file ricomposto")) {
         return *refusal;
@@ -210,6 +214,8 @@ Outcome Joiner::CopyPart(std::int16_t index) {
         std::int64_t copied = 0;
         FETTAFILE_TRY(ui_.Copy(1, 2, length - position, &copied));
         position += copied;
+        done_ += copied;
+        ui_.Progress(done_, total_);
         if (copied == 0)
             break;
         FETTAFILE_TRY(ui_.Length(1, &length));
