@@ -1,4 +1,7 @@
 #include <QApplication>
+#include <cstdio>
+
+#include "app/CommandLine.h"
 
 #include "platform/UiServices.h"
 #include "platform/Version.h"
@@ -11,6 +14,18 @@
 #include "ui/frmAbout.h"
 
 int main(int argc, char* argv[]) {
+    // Read before the application object exists: --help and --version need
+    // no display.
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    const fettafile::StartOptions options = fettafile::ParseStartOptions(arguments);
+    if (options.exitCode) {
+        std::fputs(options.standardOutput.toLocal8Bit().constData(), stdout);
+        std::fputs(options.standardError.toLocal8Bit().constData(), stderr);
+        return *options.exitCode;
+    }
+
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Fettafile"));
     QApplication::setApplicationVersion(QString::fromLatin1(fettafile::kVersion));
@@ -26,6 +41,8 @@ int main(int argc, char* argv[]) {
     user.SetWindow(&form);
     const auto closeCatcher =
         fettafile::WindowCloseCatcher::Install(&form, [&form] { return form.Working(); });
+    if (!options.path.isEmpty())
+        form.SetFileName(options.path);
     form.show();
     return app.exec();
 }

@@ -38,6 +38,8 @@ private:
     bool replacing_ = false;
     FileInfo written_;          // the file the join writes
     std::uint64_t needed_ = 0;  // the joined file's expected length
+    std::int64_t total_ = 0;    // the same, for the progress
+    std::int64_t done_ = 0;     // bytes copied so far
 };
 
 Outcome Joiner::Run() {
@@ -71,6 +73,7 @@ Outcome Joiner::Run() {
 
     FETTAFILE_STEP(CheckBeforeWriting());
     FETTAFILE_STEP(OpenOutput());
+    ui_.Progress(0, total_);
     for (std::int16_t i = 0; i < count_; ++i)
         FETTAFILE_STEP(CopyPart(i));
     return Finish();
@@ -98,9 +101,6 @@ Outcome Joiner::CheckBeforeWriting() {
     replacing_ = exists && existing.IsRegular();
     if (replacing_)
         replaced_ = existing;
-    // A device or the like takes what it takes; it needs no room on a disk.
-    if (exists && !replacing_)
-        return Outcome::Done();
     // A file being replaced stays until the new one is complete, so the whole
     // new file needs room. A missing part counts for nothing here; the copy
     // stops at it and says so.
@@ -112,6 +112,10 @@ Outcome Joiner::CheckBeforeWriting() {
             needed += static_cast<std::uint64_t>(part.size) - kHeaderLength;
         }
     }
+    total_ = static_cast<std::int64_t>(needed);
+    // A device or the like takes what it takes; it needs no room on a disk.
+    if (exists && !replacing_)
+        return Outcome::Done();
     if (auto refusal =
             engine::CheckFreeSpace(ui_, FolderOf(target_), needed, "il file ricomposto")) {
         return *refusal;
@@ -173,6 +177,8 @@ Outcome Joiner::CopyPart(std::int16_t index) {
         std::int64_t copied = 0;
         FETTAFILE_TRY(ui_.Copy(1, 2, length - position, &copied));
         position += copied;
+        done_ += copied;
+        ui_.Progress(done_, total_);
         if (copied == 0)
             break;
         FETTAFILE_TRY(ui_.Length(1, &length));

@@ -294,6 +294,7 @@ Outcome Splitter::CopyPending() {
     std::int64_t copied = 0;
     Status status = ui_.Copy(1, 2, pending_, &copied);
     copied_ += copied;
+    ui_.Progress(copied_, length_);
     if (!status || copied < pending_) {
         // The captions up to the chunk that held the failing byte.
         ShowCaptionsBefore(copied_ + 1);
@@ -309,6 +310,7 @@ Outcome Splitter::CopyPending() {
 Outcome Splitter::Cut() {
     ChunkCutter cutter(length_, partBytes_);
     shown_ = cutter;
+    ui_.Progress(0, length_);
     FETTAFILE_TRY(StartPart(0));
     while (!cutter.Done()) {
         ChunkCutter::Step step = cutter.Next();

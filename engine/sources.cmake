@@ -2,6 +2,7 @@
 # build and the fuzzers' build.
 set(FETTAFILE_ENGINE_SOURCES
     engine/AssembleFile.cpp
+    engine/Commands.cpp engine/Commands.h
     engine/Engine.h
     engine/Outcome.cpp engine/Outcome.h
     engine/PartFormat.cpp engine/PartFormat.h

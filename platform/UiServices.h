@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -26,6 +27,7 @@ public:
     }
     void SetCaption(const std::string& text) { user_.SetCaption(text); }
     void Refresh() { user_.Refresh(); }
+    void Progress(std::int64_t done, std::int64_t total) { user_.Progress(done, total); }
 
     bool Exists(const std::string& path) { return ::fettafile::Exists(Fs(), path); }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -46,6 +47,13 @@ public:
     // Replaces the main window's caption; Refresh repaints the window.
     virtual void SetCaption(const std::string& text) = 0;
     virtual void Refresh() = 0;
+    // The bytes a split or join has copied so far, of total (0 when not
+    // known): for an adapter that shows more than the captions. The window
+    // shows the captions only.
+    virtual void Progress(std::int64_t done, std::int64_t total) {
+        (void)done;
+        (void)total;
+    }
 };
 
 }  // namespace fettafile

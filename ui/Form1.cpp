@@ -20,6 +20,7 @@
 #include <limits>
 #include <utility>
 
+#include "engine/Commands.h"
 #include "engine/Engine.h"
 #include "platform/Text.h"
 #include "ui/AppIcon.h"
@@ -91,33 +92,6 @@ EngineCalls EngineCalls::Real() {
     return {&SplitFile, &AssembleFile};
 }
 
-std::optional<std::int64_t> ParseTypedPartSize(std::string_view text) {
-    std::size_t i = 0;
-    auto skipSpaces = [&] {
-        while (i < text.size() && text[i] == ' ')
-            ++i;
-    };
-    skipSpaces();
-    std::int64_t value = 0;
-    const std::size_t digitsStart = i;
-    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-        value = value * 10 + (text[i] - '0');
-        if (value > kMaxTypedPartSize)
-            return std::nullopt;
-    }
-    if (i == digitsStart)
-        return std::nullopt;
-    skipSpaces();
-    if (i + 2 <= text.size() && (text[i] == 'k' || text[i] == 'K') &&
-        (text[i + 1] == 'b' || text[i + 1] == 'B')) {
-        i += 2;
-        skipSpaces();
-    }
-    if (i != text.size() || value < kMinTypedPartSize)
-        return std::nullopt;
-    return value;
-}
-
 Form1::Form1(UiServices& ui, OpenFileDialog& dialog, EngineCalls engine, QWidget* parent)
     : QMainWindow(parent), ui_(ui), dialog_(dialog), engine_(std::move(engine)) {
     setObjectName(QStringLiteral("Form1"));
@@ -136,6 +110,10 @@ Form1::Form1(UiServices& ui, OpenFileDialog& dialog, EngineCalls engine, QWidget
         move(available.center() - QPoint(width() / 2, height() / 2));
     }
     Text1->setFocus();
+}
+
+void Form1::SetFileName(const QString& path) {
+    Text1->setText(path);
 }
 
 void Form1::CreateControls() {
@@ -286,23 +264,23 @@ void Form1::mnuSeleziona_Click() {
 void Form1::Command2_Click() {
     if (Defer(&Form1::Command2_Click))
         return;
-    Split("Operazione completata correttamente. Il file è stato suddiviso");
+    Split(kSplitDoneButton);
 }
 void Form1::mnuSuddividi_Click() {
     if (Defer(&Form1::mnuSuddividi_Click))
         return;
-    Split("Operazione completata correttamente. Il file è stato suddiviso.");
+    Split(kSplitDoneMenu);
 }
 
 void Form1::Command3_Click() {
     if (Defer(&Form1::Command3_Click))
         return;
-    Join("Operazione completata correttamente. il file è stato ricomposto.");
+    Join(kJoinDoneButton);
 }
 void Form1::mnuUnisci_Click() {
     if (Defer(&Form1::mnuUnisci_Click))
         return;
-    Join("File ricomposto!");
+    Join(kJoinDoneMenu);
 }
 
 void Form1::mnuChiudi_Click() {
@@ -337,16 +315,7 @@ void Form1::RunDeferred() {
 bool Form1::CheckForFile() {
     const std::string path = TrimSpaces(Text1->text().toStdString());
     Text1->setText(QString::fromStdString(path));
-    if (path.empty()) {
-        ui_.MessageBox("Devi prima selezionare il file da suddividere o da ricomporre",
-                       MB_ICONEXCLAMATION, "Nessun file selezionato!");
-        return false;
-    }
-    if (ui_.Exists(path))
-        return true;
-    ui_.MessageBox("Il file '" + path + "' non è stato trovato!", MB_ICONEXCLAMATION,
-                   "File inesistente!");
-    return false;
+    return CheckFileExists(ui_, path);
 }
 
 void Form1::SelectFile() {
@@ -375,22 +344,8 @@ void Form1::Split(const std::string& successText) {
 void Form1::SplitChecked(const std::string& successText) {
     if (!CheckForFile())
         return;
-    const std::string path = Text1->text().toStdString();
-    const std::optional<std::int64_t> size = SelectedPartSize();
-    if (!size) {
-        ui_.MessageBox("La grandezza '" + Combo1->currentText().toStdString() +
-                           "' non è valida. Scegli una grandezza dell'elenco o scrivi un "
-                           "numero di Kb da " +
-                           std::to_string(kMinTypedPartSize) + " a " +
-                           std::to_string(kMaxTypedPartSize) + ".",
-                       MB_ICONEXCLAMATION, "Grandezza non valida");
-        return;
-    }
-    if (engine_.split(ui_, path, *size)) {
-        ui_.MessageBox(successText, MB_OK);
-    } else {
-        ui_.MessageBox("Errore durante la suddivisione del file...", MB_OK);
-    }
+    SplitCommand(ui_, Text1->text().toStdString(), SelectedPartSize(),
+                 Combo1->currentText().toStdString(), successText, engine_.split);
 }
 
 void Form1::Join(const std::string& successText) {
@@ -402,19 +357,7 @@ void Form1::Join(const std::string& successText) {
 void Form1::JoinChecked(const std::string& successText) {
     if (!CheckForFile())
         return;
-    const std::string path = Text1->text().toStdString();
-    if (LastCharacters(path, 3) != "000") {
-        ui_.MessageBox(
-            "Non è un'estensione valida per un file suddiviso. Devi selezionare il primo dei "
-            "file.",
-            MB_ICONEXCLAMATION, "Errore!");
-        return;
-    }
-    if (engine_.assemble(ui_, path)) {
-        ui_.MessageBox(successText, MB_OK);
-    } else {
-        ui_.MessageBox("Errore durante la ricomposizione del file...", MB_OK);
-    }
+    JoinCommand(ui_, Text1->text().toStdString(), successText, engine_.assemble);
 }
 
 // A file dropped from a file manager anywhere on the window puts its path

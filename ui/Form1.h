@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/Commands.h"
 #include "platform/OpenFileDialog.h"
 #include "platform/UiServices.h"
 
@@ -30,15 +31,6 @@ struct EngineCalls {
     static EngineCalls Real();
 };
 
-// Smallest and largest part size in kilobytes a user may type into Combo1.
-inline constexpr std::int64_t kMinTypedPartSize = 16;
-inline constexpr std::int64_t kMaxTypedPartSize = 2097151;
-
-// The part size of a size typed into Combo1: a whole number of kilobytes,
-// optionally followed by "Kb" in any case, spaces allowed around; nothing
-// when the text is not such a size or lies outside the accepted range.
-std::optional<std::int64_t> ParseTypedPartSize(std::string_view text);
-
 // The main window: the file-name field with its "..." button, the list of
 // part sizes, the "Suddividi" and "Unisci" buttons, and the "&File" and "&?"
 // menus. Its commands talk to the user through ui and the open-file dialog.
@@ -51,6 +43,9 @@ public:
     // True while a split or a join runs, from the check of the field to the
     // last box.
     bool Working() const { return working_; }
+    // Puts a path into Text1, as the program does with the file named on its
+    // command line.
+    void SetFileName(const QString& path);
 
 protected:
     void closeEvent(QCloseEvent* event) override;

@@ -439,6 +439,23 @@ TEST_F(Form1Test, SelectPutsTheChosenPathIntoTheField) {
     EXPECT_TRUE(ui.boxes.empty());  // the select command checks nothing
 }
 
+// The file named on the command line: in the field and nothing more until the
+// user acts; then the commands take it like a typed path.
+TEST_F(Form1Test, FileFromTheCommandLineWaitsInTheFieldForACommand) {
+    const std::string path = File("da riga di comando.zip");
+    form.SetFileName(QString::fromStdString(path));
+    ShowActive();
+    EXPECT_EQ(Text1()->text().toStdString(), path);
+    EXPECT_EQ(Combo1()->currentText(), "1440 Kb");
+    EXPECT_TRUE(ui.boxes.empty());
+    EXPECT_TRUE(splits.empty());
+    EXPECT_TRUE(assembles.empty());
+
+    Click("Command2");
+    ASSERT_EQ(splits.size(), 1u);
+    EXPECT_EQ(splits[0], (SplitCall{path, 1440}));
+}
+
 TEST_F(Form1Test, CancelFailureOrErrorOfTheDialogLeavesTheFieldAsItWas) {
     Text1()->setText("  testo scritto a mano");
     dialog.Cancel();

@@ -1,15 +1,22 @@
 #!/usr/bin/env python3
-"""Draws the program's icon: a yellow smiling face with an open mouth,
-32 x 32 pixels in 16 colours, written as an indexed PNG (4 bits a pixel).
+"""Draws the program's icon: a yellow smiling face with an open mouth in 16
+colours, written as an indexed PNG (4 bits a pixel). The face is drawn on a
+32 x 32 grid; other sizes redraw the same shapes at that size, one colour a
+pixel, so that no size is a blurred copy of another.
 
-    ui/icons/make-icon.py > ui/icons/fettafile.png
+    ui/icons/make-icon.py > ui/icons/fettafile.png          (32 x 32)
+    ui/icons/make-icon.py SIZE > fettafile.png               (SIZE x SIZE)
+    ui/icons/make-icon.py --part SIZE > part.png             (a part file)
+    ui/icons/make-icon.py --hicolor FOLDER                   (every size)
 """
 import math
+import os
 import struct
 import sys
 import zlib
 
-SIZE = 32
+GRID = 32
+SIZES = (16, 22, 24, 32, 48, 64, 128, 256)
 
 # 16 colours: index 0 is see-through, the others are colours of the classic
 # 16-colour VGA palette.
@@ -19,53 +26,83 @@ PALETTE = [
     (128, 128, 128), (0, 128, 0), (0, 0, 128), (128, 0, 128),
     (0, 128, 128), (0, 255, 0), (0, 0, 255), (0, 255, 255),
 ]
-CLEAR, OUTLINE, DARK_RED, OLIVE, RED, YELLOW, WHITE = range(7)
+CLEAR, OUTLINE, DARK_RED, OLIVE, RED, YELLOW, WHITE, SILVER, GREY = range(9)
 
 
-def face():
-    pixels = [[CLEAR] * SIZE for _ in range(SIZE)]
-    cx = cy = (SIZE - 1) / 2
-    for y in range(SIZE):
-        for x in range(SIZE):
-            d = math.hypot(x - cx, y - cy)
-            if d <= 13.6:
-                pixels[y][x] = YELLOW
-                # a darker rim on the lower right gives the face some depth
-                if d > 11.6 and (x - cx) + (y - cy) > 8:
-                    pixels[y][x] = OLIVE
-            elif d <= 15.3:
-                pixels[y][x] = OUTLINE
+def face_at(x, y):
+    """The colour of the face at point (x, y) of the 32 x 32 grid, where the
+    pixel centres lie on whole numbers."""
+    cx = cy = (GRID - 1) / 2
+    colour = CLEAR
+    d = math.hypot(x - cx, y - cy)
+    if d <= 13.6:
+        colour = YELLOW
+        # a darker rim on the lower right gives the face some depth
+        if d > 11.6 and (x - cx) + (y - cy) > 8:
+            colour = OLIVE
+    elif d <= 15.3:
+        colour = OUTLINE
     # eyes: upright ovals with a white glint
     for ex in (11, 20):
-        for y in range(7, 15):
-            for x in range(ex - 2, ex + 3):
-                if ((x - ex) / 2.2) ** 2 + ((y - 10.5) / 3.6) ** 2 <= 1:
-                    pixels[y][x] = OUTLINE
-        pixels[8][ex - 1] = WHITE
+        if 6.5 <= y < 14.5 and ex - 2.5 <= x < ex + 2.5:
+            if ((x - ex) / 2.2) ** 2 + ((y - 10.5) / 3.6) ** 2 <= 1:
+                colour = OUTLINE
+        if round(x) == ex - 1 and round(y) == 8:
+            colour = WHITE
     # open mouth: the lower half of an ellipse, a red tongue at its bottom
-    for y in range(17, 28):
-        for x in range(6, 26):
-            u = (x - 15.5) / 9.5
-            v = (y - 17.5) / 8.0
-            if u * u + v * v <= 1:
-                inner = (x - 15.5) / 8.2, (y - 17.5) / 6.6
-                if inner[0] ** 2 + inner[1] ** 2 <= 1 and y > 18:
-                    pixels[y][x] = DARK_RED
-                    if ((x - 15.5) / 5.0) ** 2 + ((y - 24.0) / 2.6) ** 2 <= 1:
-                        pixels[y][x] = RED
-                else:
-                    pixels[y][x] = OUTLINE
+    if 16.5 <= y < 27.5 and 5.5 <= x < 25.5:
+        u = (x - 15.5) / 9.5
+        v = (y - 17.5) / 8.0
+        if u * u + v * v <= 1:
+            inner = (x - 15.5) / 8.2, (y - 17.5) / 6.6
+            if inner[0] ** 2 + inner[1] ** 2 <= 1 and y > 18:
+                colour = DARK_RED
+                if ((x - 15.5) / 5.0) ** 2 + ((y - 24.0) / 2.6) ** 2 <= 1:
+                    colour = RED
+            else:
+                colour = OUTLINE
     # teeth along the upper lip
-    for x in range(9, 23):
-        pixels[19][x] = WHITE
-    return pixels
+    if round(y) == 19 and 8.5 <= x < 22.5:
+        colour = WHITE
+    return colour
+
+
+def part_at(x, y):
+    """A part file: a sheet with a folded corner, a dashed cut across it and a
+    small face on it."""
+    top, bottom, left, right, fold = 1.5, 29.5, 4.5, 26.5, 7
+    if not (top - 1 <= y <= bottom + 1 and left - 1 <= x <= right + 1):
+        return CLEAR
+    if x + (top - y) > right - fold + 1:  # cut off by the fold
+        return CLEAR
+    if x - (right - fold) + (top - y) > 0 and y <= top + fold and x >= right - fold:
+        # the folded-over corner
+        edge = abs((x - (right - fold)) - (y - top)) < 0.75 or x >= right - fold - 0.5 and abs(y - (top + fold)) < 0.75
+        return OUTLINE if edge or abs(x - (right - fold)) < 0.75 else SILVER
+    if y < top or y > bottom or x < left or x > right:
+        return OUTLINE
+    if abs(x + (top - y) - (right - fold + 1)) < 0.75:
+        return OUTLINE
+    # the dashed cut line across the sheet
+    if abs(y - 22) < 0.75 and int(x) % 4 < 2:
+        return GREY
+    # the face, at half size, in the upper half of the sheet
+    c = face_at((x - 6.5) * 2, (y - 4.5) * 2)
+    return c if c != CLEAR else WHITE
+
+
+def draw(shape, size):
+    step = GRID / size
+    return [[shape((x + 0.5) * step - 0.5, (y + 0.5) * step - 0.5) for x in range(size)]
+            for y in range(size)]
 
 
 def png(pixels):
+    size = len(pixels)
     rows = b""
     for row in pixels:
         line = bytearray([0])  # no filter
-        for i in range(0, SIZE, 2):
+        for i in range(0, size, 2):
             line.append((row[i] << 4) | row[i + 1])
         rows += bytes(line)
 
@@ -74,7 +111,7 @@ def png(pixels):
         return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
 
     out = b"\x89PNG\r\n\x1a\n"
-    out += chunk(b"IHDR", struct.pack(">IIBBBBB", SIZE, SIZE, 4, 3, 0, 0, 0))
+    out += chunk(b"IHDR", struct.pack(">IIBBBBB", size, size, 4, 3, 0, 0, 0))
     out += chunk(b"PLTE", b"".join(bytes(c) for c in PALETTE))
     out += chunk(b"tRNS", bytes([0]))  # index 0 fully transparent
     out += chunk(b"IDAT", zlib.compress(rows, 9))
@@ -83,4 +120,16 @@ def png(pixels):
 
 
 if __name__ == "__main__":
-    sys.stdout.buffer.write(png(face()))
+    args = sys.argv[1:]
+    if args[:1] == ["--hicolor"]:
+        for size in SIZES:
+            for kind, shape, name in (("apps", face_at, "fettafile"),
+                                      ("mimetypes", part_at, "application-x-fettafile-part")):
+                folder = os.path.join(args[1], f"{size}x{size}", kind)
+                os.makedirs(folder, exist_ok=True)
+                with open(os.path.join(folder, name + ".png"), "wb") as f:
+                    f.write(png(draw(shape, size)))
+    elif args[:1] == ["--part"]:
+        sys.stdout.buffer.write(png(draw(part_at, int(args[1]))))
+    else:
+        sys.stdout.buffer.write(png(draw(face_at, int(args[0]) if args else GRID)))
