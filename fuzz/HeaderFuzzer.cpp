@@ -10,19 +10,13 @@
 #include <string_view>
 
 #include "engine/PartFormat.h"
+#include "fuzz/FuzzCheck.h"
 #include "platform/Status.h"
 #include "platform/Text.h"
 
 using namespace fettafile;
 
 namespace {
-
-void Check(bool condition, const char* what) {
-    if (!condition) {
-        std::fprintf(stderr, "check failed: %s\n", what);
-        std::abort();
-    }
-}
 
 void CheckNumber(const Status& status) {
     Check(status.ok() || status.number() == err::Overflow, "a number reads as a value or Overflow");

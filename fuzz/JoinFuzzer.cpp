@@ -19,6 +19,7 @@
 
 #include "engine/Engine.h"
 #include "engine/PartFormat.h"
+#include "fuzz/FuzzCheck.h"
 #include "tests/support/FaultyFileSystem.h"
 #include "tests/support/RecordingUserInterface.h"
 #include "tests/support/TempDir.h"
@@ -27,13 +28,6 @@ using namespace fettafile;
 namespace fs = std::filesystem;
 
 namespace {
-
-void Check(bool condition, const char* what) {
-    if (!condition) {
-        std::fprintf(stderr, "check failed: %s\n", what);
-        std::abort();
-    }
-}
 
 // Reads the input front to back; past its end every byte is 0.
 struct Input {

@@ -15,19 +15,13 @@
 #include <string_view>
 #include <vector>
 
+#include "fuzz/FuzzCheck.h"
 #include "platform/Registry.h"
 #include "tests/support/TempDir.h"
 
 using namespace fettafile;
 
 namespace {
-
-void Check(bool condition, const char* what) {
-    if (!condition) {
-        std::fprintf(stderr, "check failed: %s\n", what);
-        std::abort();
-    }
-}
 
 bool HasUpperCase(std::string_view s) {
     for (char c : s) {
