@@ -31,9 +31,10 @@ set(CPACK_COMPONENT_WINDOW_DESCRIPTION
  partenza, in una piccola finestra in italiano. Il desktop riconosce le parti
  e le apre con Fettafile.")
 set(CPACK_DEBIAN_WINDOW_PACKAGE_SECTION utils)
-# Qt loads its window-system plugins at run time, out of dpkg-shlibdeps'
-# sight; without them the window cannot open.
-set(CPACK_DEBIAN_WINDOW_PACKAGE_DEPENDS "qt6-qpa-plugins")
+# Qt loads its window-system plugins and its Italian catalogue at run time,
+# out of dpkg-shlibdeps' sight; without them the window cannot open, or
+# speaks English in its dialogs.
+set(CPACK_DEBIAN_WINDOW_PACKAGE_DEPENDS "qt6-qpa-plugins, qt6-translations-l10n")
 
 set(CPACK_DEBIAN_CLI_PACKAGE_NAME fettafile-cli)
 set(CPACK_COMPONENT_CLI_DESCRIPTION

@@ -55,7 +55,8 @@ if [ "$with_qt" = yes ]; then
         fail "fettafile contiene:"$'\n'"$(files_of "$window")"
     window_depends=$(dpkg-deb -f "$window" Depends)
     echo "fettafile Depends: $window_depends"
-    for library in libqt6widgets6 libqt6gui6 libqt6core6 libc6 libstdc++6 qt6-qpa-plugins; do
+    for library in libqt6widgets6 libqt6gui6 libqt6core6 libc6 libstdc++6 qt6-qpa-plugins \
+        qt6-translations-l10n; do
         [[ "$window_depends, " == *"$library"[\ ,]* ]] || fail "fettafile non dipende da $library"
     done
     # Packaged for /usr: the manual tells where the installed program looks.
