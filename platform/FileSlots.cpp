@@ -111,9 +111,9 @@ Status FileSlots::Open(const std::string& path, int slot, int flags, unsigned mo
     // The system would take the path only up to a NUL: another file.
     if (path.find('\0') != std::string::npos)
         return Status::Error(err::FileNotFound);
-    // Without O_NONBLOCK, opening a named pipe would wait for its other end
-    // for ever; regular files ignore the flag.
-    int fd = fs_.Open(path, flags | O_NONBLOCK, mode);
+    // FileSystem::Open never waits on a named pipe; what it opens is looked
+    // at below.
+    int fd = fs_.Open(path, flags, mode);
     if (fd < 0)
         return OpenError(fs_, -fd, path);
     FileInfo info;
@@ -137,7 +137,7 @@ Status FileSlots::OpenForWriting(const std::string& path, int slot) {
 }
 
 Status FileSlots::ProbeWritable(const std::string& target) {
-    int probe = fs_.Open(target, O_WRONLY | O_NONBLOCK, 0);
+    int probe = fs_.Open(target, O_WRONLY, 0);
     if (probe < 0)
         return Status::FromErrno(-probe);
     int r = fs_.Close(probe);
@@ -167,7 +167,7 @@ Status FileSlots::CreateReplacement(const std::string& target, int slot) {
     TemporaryNames names(target);
     for (int attempt = 0; attempt < 100; ++attempt) {
         std::string candidate = names.Next();
-        fd = fs_.Open(candidate, O_WRONLY | O_CREAT | O_EXCL | O_NONBLOCK, 0600);
+        fd = fs_.Open(candidate, O_WRONLY | O_CREAT | O_EXCL, 0600);
         if (fd == -EEXIST)
             continue;
         if (fd < 0)

@@ -244,9 +244,9 @@ std::optional<std::string> KeyPath(std::string_view section) {
 // The bytes of the hive file at path, or nothing when it is not a regular
 // file of at most kMaxHiveBytes that can be read.
 std::optional<std::string> ReadHiveFile(FileSystem& fs, const std::string& path) {
-    // Without O_NONBLOCK a named pipe put there would hold the window until
-    // something wrote to it.
-    const int fd = fs.Open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY, 0);
+    // FileSystem::Open never waits on a named pipe put there; what it opens
+    // is looked at below.
+    const int fd = fs.Open(path, O_RDONLY | O_NOCTTY, 0);
     if (fd < 0)
         return std::nullopt;
     std::optional<std::string> text;
