@@ -109,6 +109,7 @@ program_ended() { ! kill -0 "$program_pid" 2>/dev/null; }
 box=""
 await_box() {
     local title=$1 found=""
+    # shellcheck disable=SC2317  # called through await
     active_box_titled() {
         local win name
         win=$(xdotool getactivewindow 2>/dev/null) || return 1
@@ -117,6 +118,7 @@ await_box() {
         [ "$name" = "$title" ] && found=$win
     }
     await 60 active_box_titled || fail "nessun riquadro '$title' (attiva: $(xdotool getactivewindow getwindowname 2>/dev/null))"
+    # shellcheck disable=SC2034  # for the caller
     box=$found
 }
 await_main() { await 60 active_is "$main" || fail "la finestra principale non è tornata attiva"; }

@@ -424,6 +424,40 @@ INSTANTIATE_TEST_SUITE_P(Ways, Form1CloseTest,
 
 // --- Select command ----------------------------------------------------------
 
+// Each button and menu entry reaches its own handler: the command it runs
+// shows in the box it ends with.
+TEST_F(Form1Test, EachButtonAndMenuEntryRunsItsOwnCommand) {
+    const std::string whole = File("foto.zip");
+    const std::string first = File("foto.000");
+    struct {
+        const char* entry;
+        const std::string& path;
+        std::vector<Box> boxes;
+        std::size_t chooserRequests;
+    } cases[] = {
+        {"Command1", whole, {}, 1},
+        {"mnuSeleziona", whole, {}, 1},
+        {"Command2", whole, {{kSplitDoneButton, MB_OK, "Fettafile"}}, 0},
+        {"mnuSuddividi", whole, {{kSplitDoneMenu, MB_OK, "Fettafile"}}, 0},
+        {"Command3", first, {{kJoinDoneButton, MB_OK, "Fettafile"}}, 0},
+        {"mnuUnisci", first, {{kJoinDoneMenu, MB_OK, "Fettafile"}}, 0},
+        {"mnuChiudi", whole, {kCloseQuestion}, 0},
+    };
+    for (const auto& c : cases) {
+        ui.Reset();
+        ui.answers = {IDNO};
+        dialog.requests.clear();
+        Text1()->setText(QString::fromStdString(c.path));
+        if (c.entry[0] == 'C') {
+            Click(c.entry);
+        } else {
+            Trigger(c.entry);
+        }
+        EXPECT_EQ(ui.boxes, c.boxes) << c.entry;
+        EXPECT_EQ(dialog.requests.size(), c.chooserRequests) << c.entry;
+    }
+}
+
 TEST_F(Form1Test, TheChooserIsModalToTheWindowAndFillsTheField) {
     const std::string chosen = dir / "scelto.bin";
     for (const char* entry : {"Command1", "mnuSeleziona"}) {
