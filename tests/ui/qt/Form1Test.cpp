@@ -755,6 +755,12 @@ void RunEventLoop() {
     loop.exec();
 }
 
+// Gives the kept requests time to run, one after the other.
+void Settle() {
+    for (int i = 0; i < 10; ++i)
+        RunEventLoop();
+}
+
 // Requests kept during a command run one at a time, each once the one before
 // has returned: none runs inside the file chooser or the close question an
 // earlier one opened, and once the closing is accepted the rest are dropped.
@@ -778,7 +784,7 @@ TEST_F(Form1Test, KeptRequestsRunOneAfterTheOther) {
             post("Command2");
         };
         Click("Command2");
-        RunEventLoop();
+        Settle();
         EXPECT_EQ(splits, (std::vector<SplitCall>{{first, 1440}, {second, 1440}}));
         EXPECT_EQ(modalAtWork, (std::vector<int>{0, 0}));
         EXPECT_EQ(Text1()->text().toStdString(), second);
@@ -797,7 +803,7 @@ TEST_F(Form1Test, KeptRequestsRunOneAfterTheOther) {
             post("Command2");
         };
         Click("Command2");
-        RunEventLoop();
+        Settle();
         if (answer == IDNO) {
             EXPECT_EQ(ui.boxes, (std::vector<Box>{done, kCloseQuestion, done}));
             EXPECT_EQ(modalAtWork, (std::vector<int>{0, 0}));
