@@ -11,7 +11,7 @@
 
 #include "tests/support/RecordingUserInterface.h"
 #include "tests/support/TempDir.h"
-#include "ui/frmAbout.h"
+#include "ui/qt/frmAbout.h"
 
 namespace fettafile {
 namespace {
