@@ -3,6 +3,7 @@
 #include <deque>
 #include <functional>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,10 @@ struct Box {
     std::string title;  // kAppTitle when the caller omitted it
     bool operator==(const Box&) const = default;
 };
+
+inline void PrintTo(const Box& box, std::ostream* os) {
+    *os << "{\"" << box.prompt << "\", " << box.style << ", \"" << box.title << "\"}";
+}
 
 // The user-interface port for tests: records every box and caption, answers
 // questions from a script (IDYES when the script is empty, IDOK for boxes
