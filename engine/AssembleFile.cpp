@@ -1,15 +1,20 @@
 #include <algorithm>
 
 #include "engine/Engine.h"
+#include "engine/HashFile.h"
 #include "engine/Outcome.h"
 #include "engine/PartFormat.h"
 #include "engine/RoomCheck.h"
+#include "platform/Sha256.h"
 
 namespace fettafile {
 
 namespace {
 
 using engine::Outcome;
+
+// The most bytes a join with a hash file reads, hashes and writes at a time.
+constexpr std::size_t kHashedCopy = 1 << 20;
 
 bool IsSameFile(const FileInfo& a, const FileInfo& b) {
     return a.device == b.device && a.inode == b.inode;
@@ -24,7 +29,10 @@ public:
 private:
     Outcome CheckBeforeWriting();
     Outcome OpenOutput();
+    Outcome ReadHashes();
     Outcome CopyPart(std::int16_t index);
+    // Copies n bytes of slot 1 to slot 2 through memory, hashing them.
+    Outcome CopyHashing(std::int64_t n, Sha256& hash, std::int64_t* copied);
     Outcome Finish();
 
     UiServices& ui_;
@@ -36,10 +44,17 @@ private:
     std::string target_;  // where it leads when it is a symbolic link
     FileInfo replaced_;   // the file the join replaces, when there is one
     bool replacing_ = false;
-    FileInfo written_;          // the file the join writes
-    std::uint64_t needed_ = 0;  // the joined file's expected length
-    std::int64_t total_ = 0;    // the same, for the progress
-    std::int64_t done_ = 0;     // bytes copied so far
+    FileInfo written_;               // the file the join writes
+    std::uint64_t needed_ = 0;       // the joined file's expected length
+    std::int64_t total_ = 0;         // the same, for the progress
+    std::int64_t done_ = 0;          // bytes copied so far
+    std::int64_t firstPayload_ = 0;  // part 000's bytes after its header
+
+    // From the set's hash file, when there is one.
+    std::string hashPath_;
+    bool hashed_ = false;
+    std::vector<std::string> digests_;  // by part index
+    std::string buffer_;
 };
 
 Outcome Joiner::Run() {
@@ -71,12 +86,31 @@ Outcome Joiner::Run() {
     output_ = joined.path;
     target_ = ui_.ResolveLinks(output_);
 
+    FETTAFILE_STEP(ReadHashes());
     FETTAFILE_STEP(CheckBeforeWriting());
     FETTAFILE_STEP(OpenOutput());
     ui_.Progress(0, total_);
     for (std::int16_t i = 0; i < count_; ++i)
         FETTAFILE_STEP(CopyPart(i));
     return Finish();
+}
+
+// A hash file beside the parts has every part checked as it is copied; one
+// that cannot be of this set stops the join before anything is written.
+Outcome Joiner::ReadHashes() {
+    hashPath_ = HashFilePath(filename_);
+    std::string text;
+    FETTAFILE_STEP(ReadHashFile(ui_, hashPath_, &hashed_, &text));
+    if (!hashed_)
+        return Outcome::Done();
+    HashList list = ParseHashFile(text, hashPath_);
+    if (!list.refusal.empty())
+        return Outcome::Refused(list.refusal);
+    SetDigests set = DigestsOfSet(list, hashPath_, stem_, count_, output_);
+    if (!set.refusal.empty())
+        return Outcome::Refused(set.refusal);
+    digests_ = std::move(set.parts);
+    return Outcome::Done();
 }
 
 Outcome Joiner::CheckBeforeWriting() {
@@ -169,21 +203,59 @@ Outcome Joiner::CopyPart(std::int16_t index) {
     FETTAFILE_TRY(header.Index(&read));
     if (read != index)
         return Outcome::Refused("Il file '" + part + "' è fuori dalla sequenza!", MB_OK);
-    // The payload is everything after the header, up to the end of the part
-    // (looked at again after each copy, in case the part grew meanwhile).
-    std::int64_t position = static_cast<std::int64_t>(head.size());
-    std::int64_t length = partLength;
-    while (position < length) {
-        std::int64_t copied = 0;
-        FETTAFILE_TRY(ui_.Copy(1, 2, length - position, &copied));
-        position += copied;
-        done_ += copied;
-        ui_.Progress(done_, total_);
-        if (copied == 0)
-            break;
-        FETTAFILE_TRY(ui_.Length(1, &length));
+    // The length the splitter gives each part is checked before a byte of
+    // it is copied: a part cut short or grown on its way stops the join here.
+    if (index == 0 && partLength >= static_cast<std::int64_t>(kHeaderLength))
+        firstPayload_ = partLength - static_cast<std::int64_t>(kHeaderLength);
+    if (auto problem = PartLengthProblem(index, count_, partLength, firstPayload_)) {
+        return Outcome::Refused("Il file '" + part + "' non ha la lunghezza giusta! " + *problem,
+                                MB_OK);
     }
+    const std::int64_t payload = partLength - static_cast<std::int64_t>(kHeaderLength);
+    std::int64_t copied = 0;
+    std::optional<Sha256> hash;
+    if (hashed_) {
+        hash.emplace();
+        hash->Update(head);
+        FETTAFILE_STEP(CopyHashing(payload, *hash, &copied));
+    } else {
+        while (copied < payload) {
+            std::int64_t more = 0;
+            FETTAFILE_TRY(ui_.Copy(1, 2, payload - copied, &more));
+            copied += more;
+            done_ += more;
+            ui_.Progress(done_, total_);
+            if (more == 0)
+                break;
+        }
+    }
+    std::int64_t now = 0;
+    FETTAFILE_TRY(ui_.Length(1, &now));
+    if (copied != payload || now != partLength) {
+        return Outcome::Refused("Il file '" + part +
+                                "' è cambiato mentre veniva letto. Riprova la ricomposizione "
+                                "quando le parti non vengono più modificate.");
+    }
+    if (hash && Sha256::Hex(hash->Finish()) != digests_[static_cast<std::size_t>(index)])
+        return Outcome::Refused(DamagedPartText(part, hashPath_), MB_OK);
     FETTAFILE_TRY(ui_.Close(1));
+    return Outcome::Done();
+}
+
+Outcome Joiner::CopyHashing(std::int64_t n, Sha256& hash, std::int64_t* copied) {
+    while (*copied < n) {
+        const auto want =
+            static_cast<std::size_t>(std::min<std::int64_t>(n - *copied, kHashedCopy));
+        FETTAFILE_TRY(ui_.Read(1, want, &buffer_));
+        if (buffer_.empty())
+            break;
+        hash.Update(buffer_);
+        FETTAFILE_TRY(ui_.Write(2, buffer_));
+        const auto got = static_cast<std::int64_t>(buffer_.size());
+        *copied += got;
+        done_ += got;
+        ui_.Progress(done_, total_);
+    }
     return Outcome::Done();
 }
 

@@ -9,6 +9,7 @@ set(FETTAFILE_PLATFORM_SOURCES
     platform/OpenFileDialog.cpp platform/OpenFileDialog.h
     platform/Paths.cpp platform/Paths.h
     platform/Registry.cpp platform/Registry.h
+    platform/Sha256.h platform/posix/Sha256.cpp
     platform/Status.cpp platform/Status.h
     platform/Text.cpp platform/Text.h
     platform/UiServices.h

@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "engine/Engine.h"
+#include "platform/Sha256.h"
 #include "tests/engine/EngineFixture.h"
 #include "tests/support/CLocale.h"
 
@@ -35,6 +36,19 @@ protected:
             text.replace(at, 5, dir.path());
         }
         return text;
+    }
+    // The hash file the splitter would write for the parts of WriteParts.
+    void WriteHashFile() {
+        std::string lines;
+        for (const char* name : {"foto.000", "foto.001", "foto.002"})
+            lines += Sha256Hex(ReadFile(Path(name))) + "  " + name + "\n";
+        lines += Sha256Hex(kA + kB + kC) + "  foto.zip\n";
+        WriteFile(Path("foto.000.sha256"), lines);
+    }
+    static std::string Sha256Hex(const std::string& bytes) {
+        Sha256 hash;
+        hash.Update(bytes);
+        return Sha256::Hex(hash.Finish());
     }
     // The names a join may leave in the folder: no temporary file among them.
     void ExpectNoTemporaryFile() {
@@ -143,12 +157,59 @@ INSTANTIATE_TEST_SUITE_P(
                      kA,
                      {"foto.000", "foto.001"}},
         // Only the magic and the index of later parts are looked at.
-        SequenceCase{
-            "PartOfAnotherSequence",
-            [](const std::string& d) { Put(d, "foto.001", HeaderText(1, 7, "rar") + "altro"); },
-            std::nullopt,
-            kA + "altro" + kC,
-            {"foto.000", "foto.001", "foto.002", "Terminato"}},
+        SequenceCase{"PartOfAnotherSequence",
+                     [](const std::string& d) { Put(d, "foto.001", HeaderText(1, 7, "rar") + PatternBytes(16384, 9)); },
+                     std::nullopt,
+                     kA + PatternBytes(16384, 9) + kC,
+                     {"foto.000", "foto.001", "foto.002", "Terminato"}},
+        // Parts that travelled and came back cut short or grown: each is
+        // refused when it is opened, before a byte of it is copied.
+        SequenceCase{"ShortMiddlePart",
+                     [](const std::string& d) { Put(d, "foto.001", HeaderText(1, 3, "zip") + kB.substr(0, 10000)); },
+                     Box{"Il file '{dir}/foto.001' non ha la lunghezza giusta! Contiene 10000 byte "
+                         "dopo l'intestazione, la prima parte 16384: ogni parte tranne l'ultima ne "
+                         "contiene quanti la prima.",
+                         MB_OK, kAppTitle},
+                     kA,
+                     {"foto.000", "foto.001"}},
+        SequenceCase{"GrownMiddlePart",
+                     [](const std::string& d) { Put(d, "foto.001", HeaderText(1, 3, "zip") + kB + "xyz"); },
+                     Box{"Il file '{dir}/foto.001' non ha la lunghezza giusta! Contiene 16387 byte "
+                         "dopo l'intestazione, la prima parte 16384: ogni parte tranne l'ultima ne "
+                         "contiene quanti la prima.",
+                         MB_OK, kAppTitle},
+                     kA,
+                     {"foto.000", "foto.001"}},
+        SequenceCase{"LastPartLongerThanTheFirst",
+                     [](const std::string& d) { Put(d, "foto.002", HeaderText(2, 3, "zip") + kB + "!"); },
+                     Box{"Il file '{dir}/foto.002' non ha la lunghezza giusta! Contiene 16385 byte "
+                         "dopo l'intestazione, più dei 16384 della prima parte: l'ultima parte non "
+                         "ne contiene di più.",
+                         MB_OK, kAppTitle},
+                     kA + kB,
+                     {"foto.000", "foto.001", "foto.002"}},
+        SequenceCase{"ShortFirstPart",
+                     [](const std::string& d) { Put(d, "foto.000", HeaderText(0, 3, "zip") + kA.substr(0, 16000)); },
+                     Box{"Il file '{dir}/foto.000' non ha la lunghezza giusta! Contiene 16000 byte "
+                         "dopo l'intestazione, che non sono un numero intero di Kb come in ogni "
+                         "prima parte.",
+                         MB_OK, kAppTitle},
+                     "",
+                     {"foto.000"}},
+        // Cut at a kilobyte, part 000 looks whole: the next part tells.
+        SequenceCase{"FirstPartCutAtAKilobyte",
+                     [](const std::string& d) { Put(d, "foto.000", HeaderText(0, 3, "zip") + kA.substr(0, 15360)); },
+                     Box{"Il file '{dir}/foto.001' non ha la lunghezza giusta! Contiene 16384 byte "
+                         "dopo l'intestazione, la prima parte 15360: ogni parte tranne l'ultima ne "
+                         "contiene quanti la prima.",
+                         MB_OK, kAppTitle},
+                     kA.substr(0, 15360),
+                     {"foto.000", "foto.001"}},
+        SequenceCase{"HeaderOnlyLastPart",
+                     [](const std::string& d) { Put(d, "foto.002", HeaderText(2, 3, "zip")); },
+                     std::nullopt,
+                     kA + kB,
+                     {"foto.000", "foto.001", "foto.002", "Terminato"}},
         SequenceCase{"CountZero",
                      [](const std::string& d) { Put(d, "foto.000", HeaderText(0, 0, "zip") + kA); },
                      std::nullopt,
@@ -167,12 +228,15 @@ INSTANTIATE_TEST_SUITE_P(
                      std::nullopt,
                      "",
                      {"foto.000", "foto.001", "Terminato"}},
-        // A part shorter than a header reads as its bytes padded with spaces.
+        // A part shorter than a header reads as its bytes padded with spaces,
+        // and has lost its payload.
         SequenceCase{"PartShorterThanAHeader",
                      [](const std::string& d) { Put(d, "foto.001", "SPLITIT001"); },
-                     std::nullopt,
-                     kA + kC,
-                     {"foto.000", "foto.001", "foto.002", "Terminato"}},
+                     Box{"Il file '{dir}/foto.001' non ha la lunghezza giusta! È più corto della "
+                         "sua intestazione: 10 byte su 16.",
+                         MB_OK, kAppTitle},
+                     kA,
+                     {"foto.000", "foto.001"}},
         SequenceCase{"TailWithASeparator",
                      [](const std::string& d) { Put(d, "foto.000", HeaderText(0, 3, "a/b") + kA); },
                      Box{"Il nome del file da ricomporre, scritto nella prima parte, contiene "
@@ -295,6 +359,24 @@ TEST_F(JoinTest, FailureKeepsAnExistingFileIntact) {
         {"missing part", [&] { fsys::remove(Path("foto.002")); }, ErrorBox(err::FileNotFound)},
         {"not a part", [&] { WriteFile(Path("foto.001"), "niente"); },
          Box{"Questo non è un file suddiviso! " + Path("foto.001"), MB_OK, kAppTitle}},
+        {"short middle part",
+         [&] { WriteFile(Path("foto.001"), HeaderText(1, 3, "zip") + kB.substr(1)); },
+         Box{"Il file '" + Path("foto.001") +
+                 "' non ha la lunghezza giusta! Contiene 16383 byte dopo l'intestazione, la "
+                 "prima parte 16384: ogni parte tranne l'ultima ne contiene quanti la prima.",
+             MB_OK, kAppTitle}},
+        // One byte of the last part flipped on its way; the hash file tells.
+        {"flipped byte with a hash file",
+         [&] {
+             WriteHashFile();
+             std::string last = ReadFile(Path("foto.002"));
+             last[5000] ^= 0x20;
+             WriteFile(Path("foto.002"), last);
+         },
+         Box{"Il file '" + Path("foto.002") +
+                 "' è danneggiato! Il suo SHA-256 non è quello scritto in '" +
+                 Path("foto.000.sha256") + "'.",
+             MB_OK, kAppTitle}},
         // The second opening is the try of the old file for writing: a file
         // the user may not write is not replaced behind its back.
         {"file not writable", [&] { fs.FailNth(Ops(FsOp::Open), 2, EACCES); },
@@ -311,6 +393,7 @@ TEST_F(JoinTest, FailureKeepsAnExistingFileIntact) {
             TempDir other;
             const std::string kept = throughLink ? other / "vero.zip" : Path("foto.zip");
             fsys::remove(Path("foto.zip"));
+            fsys::remove(Path("foto.000.sha256"));
             WriteParts();
             WriteFile(kept, "vecchio");
             fsys::permissions(kept, fsys::perms(0604));
