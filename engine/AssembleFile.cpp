@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <future>
 
 #include "engine/Engine.h"
 #include "engine/HashFile.h"
@@ -55,6 +56,7 @@ private:
     bool hashed_ = false;
     std::vector<std::string> digests_;  // by part index
     std::string buffer_;
+    std::string spare_;
 };
 
 Outcome Joiner::Run() {
@@ -243,19 +245,29 @@ Outcome Joiner::CopyPart(std::int16_t index) {
 }
 
 Outcome Joiner::CopyHashing(std::int64_t n, Sha256& hash, std::int64_t* copied) {
+    // Two buffers: while one is hashed on a second thread and written, the
+    // next is read into the other.
+    std::string* current = &buffer_;
+    std::string* next = &spare_;
+    std::future<void> hashing;
     while (*copied < n) {
         const auto want =
             static_cast<std::size_t>(std::min<std::int64_t>(n - *copied, kHashedCopy));
-        FETTAFILE_TRY(ui_.Read(1, want, &buffer_));
-        if (buffer_.empty())
+        FETTAFILE_TRY(ui_.Read(1, want, current));
+        if (current->empty())
             break;
-        hash.Update(buffer_);
-        FETTAFILE_TRY(ui_.Write(2, buffer_));
-        const auto got = static_cast<std::int64_t>(buffer_.size());
+        if (hashing.valid())
+            hashing.get();
+        hashing = std::async(std::launch::async, [&hash, current] { hash.Update(*current); });
+        FETTAFILE_TRY(ui_.Write(2, *current));
+        const auto got = static_cast<std::int64_t>(current->size());
         *copied += got;
         done_ += got;
         ui_.Progress(done_, total_);
+        std::swap(current, next);
     }
+    if (hashing.valid())
+        hashing.get();
     return Outcome::Done();
 }
 

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <future>
 #include <limits>
 #include <map>
 #include <utility>
@@ -311,9 +312,13 @@ Status Splitter::CopyHashing(std::int64_t n, std::int64_t* copied) {
             return status;
         if (buffer_.empty())
             break;
+        // The file's digest on a second thread, the part's and the write on
+        // this one; all three only read the buffer.
+        auto whole = std::async(std::launch::async, [this] { wholeHash_->Update(buffer_); });
         partHash_->Update(buffer_);
-        wholeHash_->Update(buffer_);
-        if (Status status = ui_.Write(2, buffer_); !status)
+        Status status = ui_.Write(2, buffer_);
+        whole.get();
+        if (!status)
             return status;
         *copied += static_cast<std::int64_t>(buffer_.size());
     }
