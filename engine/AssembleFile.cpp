@@ -31,9 +31,12 @@ private:
     Outcome CheckBeforeWriting();
     Outcome OpenOutput();
     Outcome ReadHashes();
-    Outcome CopyPart(std::int16_t index);
+    // Copies part `index` to slot 2 after its checks; with write false,
+    // makes the checks alone (reading it whole only to hash it).
+    Outcome CopyPart(std::int16_t index, bool write = true);
     // Copies n bytes of slot 1 to slot 2 through memory, hashing them.
-    Outcome CopyHashing(std::int64_t n, Sha256& hash, std::int64_t* copied);
+    // (or only reads and hashes them, with write false).
+    Outcome CopyHashing(std::int64_t n, Sha256& hash, std::int64_t* copied, bool write);
     Outcome Finish();
 
     UiServices& ui_;
@@ -45,6 +48,7 @@ private:
     std::string target_;  // where it leads when it is a symbolic link
     FileInfo replaced_;   // the file the join replaces, when there is one
     bool replacing_ = false;
+    bool inPlace_ = false;           // rewriting the old file itself
     FileInfo written_;               // the file the join writes
     std::uint64_t needed_ = 0;       // the joined file's expected length
     std::int64_t total_ = 0;         // the same, for the progress
@@ -163,7 +167,19 @@ Outcome Joiner::CheckBeforeWriting() {
 Outcome Joiner::OpenOutput() {
     if (replacing_) {
         FETTAFILE_TRY(ui_.ProbeWritable(target_));
-        FETTAFILE_TRY(ui_.CreateReplacement(target_, 2));
+        Status created = ui_.CreateReplacement(target_, 2);
+        if (!created && created.number() == err::PermissionDenied) {
+            // The user may write the file but not its folder, so no new file
+            // can take its place: it is rewritten in place, once every part
+            // has passed every check, so that only an input/output error can
+            // still stop the join half-way.
+            for (std::int16_t i = 0; i < count_; ++i)
+                FETTAFILE_STEP(CopyPart(i, false));
+            FETTAFILE_TRY(ui_.OpenForWriting(target_, 2));
+            inPlace_ = true;
+        } else {
+            FETTAFILE_TRY(created);
+        }
     } else {
         FETTAFILE_TRY(ui_.OpenForWriting(output_, 2));
     }
@@ -175,17 +191,19 @@ Outcome Joiner::OpenOutput() {
     return Outcome::Done();
 }
 
-Outcome Joiner::CopyPart(std::int16_t index) {
+Outcome Joiner::CopyPart(std::int16_t index, bool write) {
     const std::string part = PartPath(stem_, index);
-    ui_.SetCaption("Assembla file : " + part);
-    ui_.Refresh();
+    if (write) {
+        ui_.SetCaption("Assembla file : " + part);
+        ui_.Refresh();
+    }
     FETTAFILE_TRY(ui_.OpenForReading(part, 1));
     // A part that is the joined file itself, through a link or a second name
     // (made after the checks, or leading to a file that did not exist then),
     // would be read while it is written: without end, for a new file.
     FileInfo opened;
     FETTAFILE_TRY(ui_.Info(1, &opened));
-    if (IsSameFile(opened, written_) || (replacing_ && IsSameFile(opened, replaced_))) {
+    if ((write && IsSameFile(opened, written_)) || (replacing_ && IsSameFile(opened, replaced_))) {
         return Outcome::Refused("La parte '" + part + "' è lo stesso file del file ricomposto '" +
                                 output_ +
                                 "' (un collegamento o un secondo nome): la ricomposizione "
@@ -216,10 +234,14 @@ Outcome Joiner::CopyPart(std::int16_t index) {
     const std::int64_t payload = partLength - static_cast<std::int64_t>(kHeaderLength);
     std::int64_t copied = 0;
     std::optional<Sha256> hash;
+    if (!write && !hashed_) {
+        FETTAFILE_TRY(ui_.Close(1));
+        return Outcome::Done();
+    }
     if (hashed_) {
         hash.emplace();
         hash->Update(head);
-        FETTAFILE_STEP(CopyHashing(payload, *hash, &copied));
+        FETTAFILE_STEP(CopyHashing(payload, *hash, &copied, write));
     } else {
         while (copied < payload) {
             std::int64_t more = 0;
@@ -244,7 +266,7 @@ Outcome Joiner::CopyPart(std::int16_t index) {
     return Outcome::Done();
 }
 
-Outcome Joiner::CopyHashing(std::int64_t n, Sha256& hash, std::int64_t* copied) {
+Outcome Joiner::CopyHashing(std::int64_t n, Sha256& hash, std::int64_t* copied, bool write) {
     // Two buffers: while one is hashed on a second thread and written, the
     // next is read into the other.
     std::string* current = &buffer_;
@@ -259,11 +281,13 @@ Outcome Joiner::CopyHashing(std::int64_t n, Sha256& hash, std::int64_t* copied) 
         if (hashing.valid())
             hashing.get();
         hashing = std::async(std::launch::async, [&hash, current] { hash.Update(*current); });
-        FETTAFILE_TRY(ui_.Write(2, *current));
         const auto got = static_cast<std::int64_t>(current->size());
         *copied += got;
-        done_ += got;
-        ui_.Progress(done_, total_);
+        if (write) {
+            FETTAFILE_TRY(ui_.Write(2, *current));
+            done_ += got;
+            ui_.Progress(done_, total_);
+        }
         std::swap(current, next);
     }
     if (hashing.valid())
@@ -272,7 +296,10 @@ Outcome Joiner::CopyHashing(std::int64_t n, Sha256& hash, std::int64_t* copied) 
 }
 
 Outcome Joiner::Finish() {
-    if (replacing_)
+    if (inPlace_) {
+        FETTAFILE_TRY(ui_.Flush(2));
+        FETTAFILE_TRY(ui_.Close(2));
+    } else if (replacing_)
         FETTAFILE_TRY(ui_.PutInPlace(2, target_, replaced_));
     else
         FETTAFILE_TRY(ui_.Close(2));

@@ -1,6 +1,7 @@
 // fettafile-cli: the splitter and the joiner from a terminal, with the
 // window's checks and texts, and no Qt.
 #include <cstdio>
+#include <exception>
 #include <optional>
 #include <string>
 #include <vector>
@@ -53,7 +54,14 @@ int UsageError(const std::string& message) {
 
 // Prints what a join of the set would find; 0 when it would give the file.
 int Verify(UiServices& ui, const std::string& firstPart) {
-    const SetReport report = VerifySet(ui, firstPart);
+    SetReport report;
+    try {
+        report = VerifySet(ui, firstPart);
+    } catch (const std::exception&) {
+        ui.CloseAll();
+        std::printf("Memoria esaurita\nesito: le parti non si possono controllare.\n");
+        return 1;
+    }
     if (!report.refusal.empty()) {
         std::printf("%s\nesito: le parti non si possono ricomporre.\n", report.refusal.c_str());
         return 1;
