@@ -28,6 +28,7 @@ public:
     Outcome Run();
 
 private:
+    Outcome Steps();
     Outcome CheckBeforeWriting();
     Outcome OpenOutput();
     Outcome ReadHashes();
@@ -48,7 +49,12 @@ private:
     std::string target_;  // where it leads when it is a symbolic link
     FileInfo replaced_;   // the file the join replaces, when there is one
     bool replacing_ = false;
-    bool inPlace_ = false;           // rewriting the old file itself
+    bool inPlace_ = false;  // rewriting the old file itself
+    bool fresh_ = false;    // no file of the joined name yet
+    // What a failed fresh join has written is the split file's first bytes,
+    // and gets the joined name, unless the last part's bytes are known wrong
+    // or the failure came while naming it.
+    bool keepPartial_ = true;
     FileInfo written_;               // the file the join writes
     std::uint64_t needed_ = 0;       // the joined file's expected length
     std::int64_t total_ = 0;         // the same, for the progress
@@ -64,6 +70,16 @@ private:
 };
 
 Outcome Joiner::Run() {
+    Outcome outcome = Steps();
+    // A fresh join is written without a name: killed, it leaves nothing
+    // under the joined name. A failure it reports leaves, as always, what
+    // was joined before it.
+    if (!outcome.IsDone() && fresh_ && keepPartial_ && ui_.IsOpen(2))
+        ui_.PutInPlaceNew(2, target_);
+    return outcome;
+}
+
+Outcome Joiner::Steps() {
     if (ui_.MessageBox("Ricompongo il file?", MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2,
                        "Ricomponi") == IDNO) {
         return Outcome::Declined();
@@ -137,8 +153,15 @@ Outcome Joiner::CheckBeforeWriting() {
     }
 
     FileInfo existing;
-    bool exists = ui_.Describe(target_, &existing, false).ok();
+    Status described = ui_.Describe(target_, &existing, false);
+    // Only a name that is free is joined as a new file.
+    if (!described && described.number() != err::FileNotFound &&
+        described.number() != err::PathNotFound) {
+        return Outcome::Failed(std::move(described));
+    }
+    const bool exists = described.ok();
     replacing_ = exists && existing.IsRegular();
+    fresh_ = !exists;
     if (replacing_)
         replaced_ = existing;
     // A file being replaced stays until the new one is complete, so the whole
@@ -180,6 +203,8 @@ Outcome Joiner::OpenOutput() {
         } else {
             FETTAFILE_TRY(created);
         }
+    } else if (fresh_) {
+        FETTAFILE_TRY(ui_.CreateReplacement(target_, 2));
     } else {
         FETTAFILE_TRY(ui_.OpenForWriting(output_, 2));
     }
@@ -256,12 +281,15 @@ Outcome Joiner::CopyPart(std::int16_t index, bool write) {
     std::int64_t now = 0;
     FETTAFILE_TRY(ui_.Length(1, &now));
     if (copied != payload || now != partLength) {
+        keepPartial_ = false;
         return Outcome::Refused("Il file '" + part +
                                 "' è cambiato mentre veniva letto. Riprova la ricomposizione "
                                 "quando le parti non vengono più modificate.");
     }
-    if (hash && Sha256::Hex(hash->Finish()) != digests_[static_cast<std::size_t>(index)])
+    if (hash && Sha256::Hex(hash->Finish()) != digests_[static_cast<std::size_t>(index)]) {
+        keepPartial_ = false;
         return Outcome::Refused(DamagedPartText(part, hashPath_), MB_OK);
+    }
     FETTAFILE_TRY(ui_.Close(1));
     return Outcome::Done();
 }
@@ -296,7 +324,10 @@ Outcome Joiner::CopyHashing(std::int64_t n, Sha256& hash, std::int64_t* copied, 
 }
 
 Outcome Joiner::Finish() {
-    if (inPlace_) {
+    keepPartial_ = false;
+    if (fresh_) {
+        FETTAFILE_TRY(ui_.PutInPlaceNew(2, target_));
+    } else if (inPlace_) {
         FETTAFILE_TRY(ui_.Flush(2));
         FETTAFILE_TRY(ui_.Close(2));
     } else if (replacing_)

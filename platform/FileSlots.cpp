@@ -225,6 +225,31 @@ Status FileSlots::PutInPlace(int slot, const std::string& target, const FileInfo
     return Status::Ok();
 }
 
+Status FileSlots::PutInPlaceNew(int slot, const std::string& target) {
+    Slot* s = Use(slot);
+    if (!s || s->fd < 0 || !s->replacement)
+        return Status::Error(err::BadFileName);
+    if (s->reserved) {
+        fs_.ReleaseReserve(s->fd);
+        s->reserved = false;
+    }
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    if (int r = fs_.ChangeMode(s->fd, 0666 & ~mask); r < 0)
+        return Status::FromErrno(-r);
+    if (Status status = Flush(slot); !status)
+        return status;
+    if (int r = fs_.Link(s->fd, target); r < 0)
+        return OpenError(fs_, -r, target);
+    // Named: closing the slot must not take it away.
+    const std::string temporary = std::exchange(s->temporary, {});
+    Status closed = Close(slot);
+    if (!temporary.empty())
+        fs_.Unlink(temporary);
+    FlushFolder(FolderOf(target));
+    return closed;
+}
+
 Status FileSlots::Name(Slot& s, const std::string& target) {
     TemporaryNames names(target);
     for (int attempt = 0; attempt < 100; ++attempt) {

@@ -43,6 +43,11 @@ public:
     // closes the slot and puts the file in target's place in one step, and
     // flushes the folder so that the new name lasts too.
     Status PutInPlace(int slot, const std::string& target, const FileInfo& replaced);
+    // For a target that did not exist: gives the replacement in slot the
+    // permissions a file created under that name gets, flushes it, closes the
+    // slot and gives the file the name target, failing rather than replacing
+    // a file that took the name meanwhile.
+    Status PutInPlaceNew(int slot, const std::string& target);
     Status Length(int slot, std::int64_t* length);
     // Reads up to n bytes from the current position; fewer only at the end.
     Status Read(int slot, std::size_t n, std::string* bytes);

@@ -297,7 +297,7 @@ TEST(HostilePartsSingleTest, NameTheDiskRefusesIsToldInItalian) {
     WriteFile(dir / "dati.000", Header("000", "002", "sa?") + kP0);
     WriteFile(dir / "dati.001", Header("001", "002", "sa?") + kP1);
     FaultyFileSystem fs;
-    fs.FailNth(Ops(FsOp::Open), 2, EINVAL);  // the opening of the output
+    fs.FailNth(Ops(FsOp::Link), 1, EINVAL);  // the naming of the output
     RecordingUiServices ui(fs);
     EXPECT_FALSE(AssembleFile(ui, dir / "dati.000"));
     ASSERT_TRUE(fs.Fired());

@@ -415,6 +415,66 @@ TEST_F(JoinTest, FailureKeepsAnExistingFileIntact) {
     }
 }
 
+// A fresh join is written without a name (or, where the file system has no
+// unnamed files, under a hidden one): while it copies, nothing stands under
+// the joined name; complete, the file takes it with the permissions a new
+// file gets.
+TEST_F(JoinTest, AFreshJoinIsNamedOnlyWhenComplete) {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    for (bool unnamed : {true, false}) {
+        SCOPED_TRACE(unnamed ? "unnamed" : "hidden name");
+        for (const std::string& name : Names())
+            fsys::remove(Path(name));
+        WriteParts();
+        fs.ClearFaults();
+        if (!unnamed)
+            fs.FailAlways(Ops(FsOp::OpenUnnamed), EOPNOTSUPP);
+        ui.Reset();
+        std::vector<std::string> seen;
+        ui.user.onCaption = [&](const std::string& caption) {
+            if (caption == "Terminato")
+                return;
+            for (const std::string& name : Names()) {
+                if (name.rfind("foto.0", 0) != 0)
+                    seen.push_back(name.find(".fettafile-") == std::string::npos ? name : "hidden");
+            }
+        };
+
+        ASSERT_TRUE(AssembleFile(ui, Path("foto.000")));
+        ui.user.onCaption = nullptr;
+
+        // At each part's caption.
+        EXPECT_EQ(seen, std::vector<std::string>(unnamed ? 0 : 3, "hidden"));
+        EXPECT_TRUE(ReadFile(Path("foto.zip")) == kA + kB + kC);
+        EXPECT_EQ(fsys::status(Path("foto.zip")).permissions(), fsys::perms(0666 & ~mask));
+        ExpectNoTemporaryFile();
+    }
+    fs.ClearFaults();
+}
+
+// A failed fresh join leaves under the joined name what it joined before the
+// failure, as it always did; but not a part whose bytes it found damaged.
+TEST_F(JoinTest, AFailedFreshJoinKeepsOnlyGoodBytes) {
+    WriteParts();
+    WriteHashFile();
+    std::string last = ReadFile(Path("foto.002"));
+    last[700] ^= 4;
+    WriteFile(Path("foto.002"), last);
+    EXPECT_FALSE(AssembleFile(ui, Path("foto.000")));
+    EXPECT_EQ(ui.boxes.back().prompt.find("è danneggiato!"), Path("foto.002").size() + 11);
+    EXPECT_FALSE(fsys::exists(Path("foto.zip")));
+    ExpectNoTemporaryFile();
+
+    fsys::remove(Path("foto.000.sha256"));
+    fsys::remove(Path("foto.002"));
+    ui.Reset();
+    EXPECT_FALSE(AssembleFile(ui, Path("foto.000")));
+    EXPECT_EQ(ui.boxes.back(), ErrorBox(err::FileNotFound));
+    EXPECT_TRUE(ReadFile(Path("foto.zip")) == kA + kB);
+    ExpectNoTemporaryFile();
+}
+
 // The join takes the room for the whole file when it starts. A join that
 // stops at a missing part must give back what it did not write: the file it
 // leaves holds the copied bytes and takes no more room than they need.

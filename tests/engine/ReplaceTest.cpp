@@ -292,13 +292,15 @@ TEST(JoinOwnOutputTest, APartThatIsTheJoinedFileIsRefused) {
     };
 
     {
+        // A new joined file has no name until it is complete: the link leads
+        // nowhere while the join runs, and the part is missing.
         SCOPED_TRACE("a part links to the joined file, still to be made");
         // The joined file would start like part 001.
-        const std::string payload = HeaderText(1, 2, "bin") + PatternBytes(1000);
+        const std::string payload = HeaderText(1, 2, "bin") + PatternBytes(1008);
         WriteFile(first, HeaderText(0, 2, "bin") + payload);
         fsys::create_symlink("dati.bin", second);
         FaultyFileSystem fs;
-        EXPECT_EQ(JoinAndTell(fs, first), refusal(second));
+        EXPECT_EQ(JoinAndTell(fs, first), ErrorDescription(err::FileNotFound) + "\n");
         EXPECT_TRUE(ReadFile(output) == payload);
     }
     for (const std::string& name : NamesIn(disk.path()))
