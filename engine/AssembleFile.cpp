@@ -16,6 +16,8 @@ using engine::Outcome;
 
 // The most bytes a join with a hash file reads, hashes and writes at a time.
 constexpr std::size_t kHashedCopy = 1 << 20;
+// Hashing on a second thread, or on this one when no thread can be had.
+constexpr auto kHelper = std::launch::async | std::launch::deferred;
 
 bool IsSameFile(const FileInfo& a, const FileInfo& b) {
     return a.device == b.device && a.inode == b.inode;
@@ -35,8 +37,8 @@ private:
     // Copies part `index` to slot 2 after its checks; with write false,
     // makes the checks alone (reading it whole only to hash it).
     Outcome CopyPart(std::int16_t index, bool write = true);
-    // Copies n bytes of slot 1 to slot 2 through memory, hashing them.
-    // (or only reads and hashes them, with write false).
+    // Copies n bytes of slot 1 to slot 2 through memory, hashing them (with
+    // write false, only reads and hashes them).
     Outcome CopyHashing(std::int64_t n, Sha256& hash, std::int64_t* copied, bool write);
     Outcome Finish();
 
@@ -308,7 +310,7 @@ Outcome Joiner::CopyHashing(std::int64_t n, Sha256& hash, std::int64_t* copied, 
             break;
         if (hashing.valid())
             hashing.get();
-        hashing = std::async(std::launch::async, [&hash, current] { hash.Update(*current); });
+        hashing = std::async(kHelper, [&hash, current] { hash.Update(*current); });
         const auto got = static_cast<std::int64_t>(current->size());
         *copied += got;
         if (write) {

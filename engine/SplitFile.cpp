@@ -29,6 +29,8 @@ constexpr std::int64_t kRunLimit = std::int64_t{1} << 20;
 // Below this part size a chunk could need two cuts, which the rule below
 // does not make.
 constexpr std::int64_t kSmallestPartKb = kChunk / 1024;
+// Hashing on a second thread, or on this one when no thread can be had.
+constexpr auto kHelper = std::launch::async | std::launch::deferred;
 
 // The rule that decides where the parts are cut and what the captions say.
 // It reads the file in chunks of 10240 bytes and keeps `written`, the header
@@ -314,7 +316,7 @@ Status Splitter::CopyHashing(std::int64_t n, std::int64_t* copied) {
             break;
         // The file's digest on a second thread, the part's and the write on
         // this one; all three only read the buffer.
-        auto whole = std::async(std::launch::async, [this] { wholeHash_->Update(buffer_); });
+        auto whole = std::async(kHelper, [this] { wholeHash_->Update(buffer_); });
         partHash_->Update(buffer_);
         Status status = ui_.Write(2, buffer_);
         whole.get();
