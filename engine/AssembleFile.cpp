@@ -20,7 +20,7 @@ constexpr std::size_t kHashedCopy = 1 << 20;
 constexpr auto kHelper = std::launch::async | std::launch::deferred;
 
 bool IsSameFile(const FileInfo& a, const FileInfo& b) {
-    return a.device == b.device && a.inode == b.inode;
+    return a.id == b.id;
 }
 
 class Joiner {
@@ -76,14 +76,14 @@ Outcome Joiner::Run() {
     // A fresh join is written without a name: killed, it leaves nothing
     // under the joined name. A failure it reports leaves, as always, what
     // was joined before it.
-    if (!outcome.IsDone() && fresh_ && keepPartial_ && ui_.IsOpen(2))
-        ui_.PutInPlaceNew(2, target_);
+    if (!outcome.IsDone() && fresh_ && keepPartial_ && ui_.files.IsOpen(kWriteSlot))
+        ui_.files.PutInPlace(kWriteSlot, target_);
     return outcome;
 }
 
 Outcome Joiner::Steps() {
-    if (ui_.MessageBox("Ricompongo il file?", MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2,
-                       "Ricomponi") == IDNO) {
+    if (ui_.user.MessageBox("Ricompongo il file?", MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2,
+                            "Ricomponi") == IDNO) {
         return Outcome::Declined();
     }
     auto stem = Stem(filename_);
@@ -91,9 +91,9 @@ Outcome Joiner::Steps() {
         return Outcome::Failed(Status::Error(err::InvalidCall));
     stem_ = *stem;
 
-    FETTAFILE_TRY(ui_.OpenForReading(filename_, 1));
+    FETTAFILE_TRY(ui_.files.OpenForReading(filename_, kReadSlot));
     std::string head;
-    FETTAFILE_TRY(ui_.Read(1, kHeaderLength, &head));
+    FETTAFILE_TRY(ui_.files.Read(kReadSlot, kHeaderLength, &head));
     PartHeader header = PartHeader::FromBytes(head);
     if (!header.HasMagic())
         return Outcome::Refused("Questo non è un file suddiviso!", MB_OK);
@@ -102,7 +102,7 @@ Outcome Joiner::Steps() {
     FETTAFILE_TRY(header.Count(&count_));
     if (index != 0)
         return Outcome::Refused("Questo non è il primo file della sequenza!", MB_OK);
-    FETTAFILE_TRY(ui_.Close(1));
+    FETTAFILE_TRY(ui_.files.Close(kReadSlot));
 
     JoinedPathResult joined = JoinedPath(stem_, header.TailBytes());
     if (!joined.refusal.empty())
@@ -113,7 +113,7 @@ Outcome Joiner::Steps() {
     FETTAFILE_STEP(ReadHashes());
     FETTAFILE_STEP(CheckBeforeWriting());
     FETTAFILE_STEP(OpenOutput());
-    ui_.Progress(0, total_);
+    ui_.user.Progress(0, total_);
     for (std::int16_t i = 0; i < count_; ++i)
         FETTAFILE_STEP(CopyPart(i));
     return Finish();
@@ -157,8 +157,8 @@ Outcome Joiner::CheckBeforeWriting() {
     FileInfo existing;
     Status described = ui_.Describe(target_, &existing, false);
     // Only a name that is free is joined as a new file.
-    if (!described && described.number() != err::FileNotFound &&
-        described.number() != err::PathNotFound) {
+    if (!described && described.fault() != Fault::NotFound &&
+        described.fault() != Fault::PathNotFound) {
         return Outcome::Failed(std::move(described));
     }
     const bool exists = described.ok();
@@ -191,45 +191,45 @@ Outcome Joiner::CheckBeforeWriting() {
 
 Outcome Joiner::OpenOutput() {
     if (replacing_) {
-        FETTAFILE_TRY(ui_.ProbeWritable(target_));
-        Status created = ui_.CreateReplacement(target_, 2);
-        if (!created && created.number() == err::PermissionDenied) {
+        FETTAFILE_TRY(ui_.files.ProbeWritable(target_));
+        Status created = ui_.files.CreateReplacement(target_, kWriteSlot);
+        if (created.fault() == Fault::Denied) {
             // The user may write the file but not its folder, so no new file
             // can take its place: it is rewritten in place, once every part
             // has passed every check, so that only an input/output error can
             // still stop the join half-way.
             for (std::int16_t i = 0; i < count_; ++i)
                 FETTAFILE_STEP(CopyPart(i, false));
-            FETTAFILE_TRY(ui_.OpenForWriting(target_, 2));
+            FETTAFILE_TRY(ui_.files.OpenForWriting(target_, kWriteSlot));
             inPlace_ = true;
         } else {
             FETTAFILE_TRY(created);
         }
     } else if (fresh_) {
-        FETTAFILE_TRY(ui_.CreateReplacement(target_, 2));
+        FETTAFILE_TRY(ui_.files.CreateReplacement(target_, kWriteSlot));
     } else {
-        FETTAFILE_TRY(ui_.OpenForWriting(output_, 2));
+        FETTAFILE_TRY(ui_.files.OpenForWriting(output_, kWriteSlot));
     }
     // Taking the room at once spares the file system finding it block by
     // block as the copies arrive; what a failed join leaves unwritten is
     // given back when the file is closed.
-    ui_.Reserve(2, static_cast<std::int64_t>(needed_));
-    FETTAFILE_TRY(ui_.Info(2, &written_));
+    ui_.files.Reserve(kWriteSlot, static_cast<std::int64_t>(needed_));
+    FETTAFILE_TRY(ui_.files.Info(kWriteSlot, &written_));
     return Outcome::Done();
 }
 
 Outcome Joiner::CopyPart(std::int16_t index, bool write) {
     const std::string part = PartPath(stem_, index);
     if (write) {
-        ui_.SetCaption("Assembla file : " + part);
-        ui_.Refresh();
+        ui_.user.SetCaption("Assembla file : " + part);
+        ui_.user.Refresh();
     }
-    FETTAFILE_TRY(ui_.OpenForReading(part, 1));
+    FETTAFILE_TRY(ui_.files.OpenForReading(part, kReadSlot));
     // A part that is the joined file itself, through a link or a second name
     // (made after the checks, or leading to a file that did not exist then),
     // would be read while it is written: without end, for a new file.
     FileInfo opened;
-    FETTAFILE_TRY(ui_.Info(1, &opened));
+    FETTAFILE_TRY(ui_.files.Info(kReadSlot, &opened));
     if ((write && IsSameFile(opened, written_)) || (replacing_ && IsSameFile(opened, replaced_))) {
         return Outcome::Refused("La parte '" + part + "' è lo stesso file del file ricomposto '" +
                                 output_ +
@@ -240,9 +240,9 @@ Outcome Joiner::CopyPart(std::int16_t index, bool write) {
     // The whole part is read now, in order: let the system read ahead in
     // large requests rather than guess from a 16-byte read.
     const std::int64_t partLength = opened.size;
-    ui_.WillRead(1, partLength);
+    ui_.files.WillRead(kReadSlot, partLength);
     std::string head;
-    FETTAFILE_TRY(ui_.Read(1, kHeaderLength, &head));
+    FETTAFILE_TRY(ui_.files.Read(kReadSlot, kHeaderLength, &head));
     PartHeader header = PartHeader::FromBytes(head);
     if (!header.HasMagic())
         return Outcome::Refused("Questo non è un file suddiviso! " + part, MB_OK);
@@ -262,7 +262,7 @@ Outcome Joiner::CopyPart(std::int16_t index, bool write) {
     std::int64_t copied = 0;
     std::optional<Sha256> hash;
     if (!write && !hashed_) {
-        FETTAFILE_TRY(ui_.Close(1));
+        FETTAFILE_TRY(ui_.files.Close(kReadSlot));
         return Outcome::Done();
     }
     if (hashed_) {
@@ -272,16 +272,16 @@ Outcome Joiner::CopyPart(std::int16_t index, bool write) {
     } else {
         while (copied < payload) {
             std::int64_t more = 0;
-            FETTAFILE_TRY(ui_.Copy(1, 2, payload - copied, &more));
+            FETTAFILE_TRY(ui_.files.Copy(kReadSlot, kWriteSlot, payload - copied, &more));
             copied += more;
             done_ += more;
-            ui_.Progress(done_, total_);
+            ui_.user.Progress(done_, total_);
             if (more == 0)
                 break;
         }
     }
     std::int64_t now = 0;
-    FETTAFILE_TRY(ui_.Length(1, &now));
+    FETTAFILE_TRY(ui_.files.Length(kReadSlot, &now));
     if (copied != payload || now != partLength) {
         keepPartial_ = false;
         return Outcome::Refused("Il file '" + part +
@@ -292,7 +292,7 @@ Outcome Joiner::CopyPart(std::int16_t index, bool write) {
         keepPartial_ = false;
         return Outcome::Refused(DamagedPartText(part, hashPath_), MB_OK);
     }
-    FETTAFILE_TRY(ui_.Close(1));
+    FETTAFILE_TRY(ui_.files.Close(kReadSlot));
     return Outcome::Done();
 }
 
@@ -305,7 +305,7 @@ Outcome Joiner::CopyHashing(std::int64_t n, Sha256& hash, std::int64_t* copied, 
     while (*copied < n) {
         const auto want =
             static_cast<std::size_t>(std::min<std::int64_t>(n - *copied, kHashedCopy));
-        FETTAFILE_TRY(ui_.Read(1, want, current));
+        FETTAFILE_TRY(ui_.files.Read(kReadSlot, want, current));
         if (current->empty())
             break;
         if (hashing.valid())
@@ -314,9 +314,9 @@ Outcome Joiner::CopyHashing(std::int64_t n, Sha256& hash, std::int64_t* copied, 
         const auto got = static_cast<std::int64_t>(current->size());
         *copied += got;
         if (write) {
-            FETTAFILE_TRY(ui_.Write(2, *current));
+            FETTAFILE_TRY(ui_.files.Write(kWriteSlot, *current));
             done_ += got;
-            ui_.Progress(done_, total_);
+            ui_.user.Progress(done_, total_);
         }
         std::swap(current, next);
     }
@@ -328,15 +328,15 @@ Outcome Joiner::CopyHashing(std::int64_t n, Sha256& hash, std::int64_t* copied, 
 Outcome Joiner::Finish() {
     keepPartial_ = false;
     if (fresh_) {
-        FETTAFILE_TRY(ui_.PutInPlaceNew(2, target_));
+        FETTAFILE_TRY(ui_.files.PutInPlace(kWriteSlot, target_));
     } else if (inPlace_) {
-        FETTAFILE_TRY(ui_.Flush(2));
-        FETTAFILE_TRY(ui_.Close(2));
+        FETTAFILE_TRY(ui_.files.Flush(kWriteSlot));
+        FETTAFILE_TRY(ui_.files.Close(kWriteSlot));
     } else if (replacing_)
-        FETTAFILE_TRY(ui_.PutInPlace(2, target_, replaced_));
+        FETTAFILE_TRY(ui_.files.PutInPlace(kWriteSlot, target_));
     else
-        FETTAFILE_TRY(ui_.Close(2));
-    ui_.SetCaption("Terminato");
+        FETTAFILE_TRY(ui_.files.Close(kWriteSlot));
+    ui_.user.SetCaption("Terminato");
     return Outcome::Done();
 }
 

@@ -162,16 +162,16 @@ engine::Outcome ReadHashFile(UiServices& ui, const std::string& hashPath, bool* 
     *found = ui.Describe(hashPath, &info, true).ok();
     if (!*found)
         return engine::Outcome::Done();
-    FETTAFILE_TRY(ui.OpenForReading(hashPath, 1));
+    FETTAFILE_TRY(ui.files.OpenForReading(hashPath, kReadSlot));
     std::int64_t length = 0;
-    FETTAFILE_TRY(ui.Length(1, &length));
+    FETTAFILE_TRY(ui.files.Length(kReadSlot, &length));
     if (length > kMaxHashFile) {
         return engine::Outcome::Refused("Il file degli hash '" + hashPath +
                                         "' è troppo grande per essere quello di una suddivisione. "
                                         "Rimuovilo e riprova.");
     }
-    FETTAFILE_TRY(ui.Read(1, static_cast<std::size_t>(length), text));
-    FETTAFILE_TRY(ui.Close(1));
+    FETTAFILE_TRY(ui.files.Read(kReadSlot, static_cast<std::size_t>(length), text));
+    FETTAFILE_TRY(ui.files.Close(kReadSlot));
     return engine::Outcome::Done();
 }
 

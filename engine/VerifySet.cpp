@@ -45,7 +45,7 @@ SetReport Verifier::Run() {
             report_.parts.push_back(std::move(part));
         }
     }
-    ui_.CloseAll();
+    ui_.files.CloseAll();
     return report_;
 }
 
@@ -57,10 +57,10 @@ bool Verifier::ReadFirst() {
     }
     stem_ = *stem;
     std::string head;
-    Status status = ui_.OpenForReading(first_, 1);
+    Status status = ui_.files.OpenForReading(first_, kReadSlot);
     if (status)
-        status = ui_.Read(1, kHeaderLength, &head);
-    ui_.Close(1);
+        status = ui_.files.Read(kReadSlot, kHeaderLength, &head);
+    ui_.files.Close(kReadSlot);
     if (!status) {
         report_.refusal = status.description();
         return false;
@@ -95,7 +95,7 @@ bool Verifier::ReadHashes() {
     std::string text;
     bool found = false;
     engine::Outcome read = ReadHashFile(ui_, report_.hashPath, &found, &text);
-    ui_.Close(1);
+    ui_.files.Close(kReadSlot);
     if (!read.IsDone()) {
         report_.refusal = "Il file degli hash '" + report_.hashPath + "' non si può leggere.";
         return false;
@@ -127,13 +127,13 @@ PartReport Verifier::Check(std::int64_t index) {
         return part;
     }
     std::string head;
-    Status status = ui_.OpenForReading(part.path, 1);
+    Status status = ui_.files.OpenForReading(part.path, kReadSlot);
     if (status)
-        status = ui_.Info(1, &info);
+        status = ui_.files.Info(kReadSlot, &info);
     if (status)
-        status = ui_.Read(1, kHeaderLength, &head);
+        status = ui_.files.Read(kReadSlot, kHeaderLength, &head);
     if (!status) {
-        ui_.Close(1);
+        ui_.files.Close(kReadSlot);
         part.state = PartState::Unreadable;
         part.detail = status.description();
         return part;
@@ -167,7 +167,7 @@ PartReport Verifier::Check(std::int64_t index) {
             }
         }
     }
-    ui_.Close(1);
+    ui_.files.Close(kReadSlot);
     return part;
 }
 
@@ -175,7 +175,7 @@ Status Verifier::HashRest(const std::string& head, std::string* hex) {
     Sha256 hash;
     hash.Update(head);
     for (;;) {
-        if (Status status = ui_.Read(1, kHashRead, &buffer_); !status)
+        if (Status status = ui_.files.Read(kReadSlot, kHashRead, &buffer_); !status)
             return status;
         if (buffer_.empty())
             break;

@@ -58,7 +58,7 @@ int Verify(UiServices& ui, const std::string& firstPart) {
     try {
         report = VerifySet(ui, firstPart);
     } catch (const std::exception&) {
-        ui.CloseAll();
+        ui.files.CloseAll();
         std::printf("Memoria esaurita\nesito: le parti non si possono controllare.\n");
         return 1;
     }
@@ -133,13 +133,14 @@ int main(int argc, char** argv) {
         return UsageError("troppi argomenti");
 
     TerminalUserInterface user(assumeYes);
-    UiServices ui(user);
+    FileSlots files;
+    UiServices ui(user, files);
     const std::string path = TrimSpaces(words[1]);
     if (!CheckFileExists(ui, path))
         return 1;
     if (verify) {
         if (LastCharacters(path, 3) != "000") {
-            ui.MessageBox(
+            ui.user.MessageBox(
                 "Non è un'estensione valida per un file suddiviso. Devi selezionare il primo dei "
                 "file.",
                 MB_ICONEXCLAMATION, "Errore!");
