@@ -52,18 +52,19 @@ Outcome Joiner::Run() {
         return Outcome::Failed(Status::Error(err::InvalidCall));
     stem_ = *stem;
 
-    FETTAFILE_TRY(ui_.OpenForReading(filename_, 1));
+    const std::string first = engine::AboutFile(filename_);
+    FETTAFILE_TRY_ON(ui_.OpenForReading(filename_, 1), first);
     std::string head;
-    FETTAFILE_TRY(ui_.Read(1, kHeaderLength, &head));
+    FETTAFILE_TRY_ON(ui_.Read(1, kHeaderLength, &head), first);
     PartHeader header = PartHeader::FromBytes(head);
     if (!header.HasMagic())
         return Outcome::Refused("Questo non è un file suddiviso!", MB_OK);
     std::int16_t index = 0;
-    FETTAFILE_TRY(header.Index(&index));
-    FETTAFILE_TRY(header.Count(&count_));
+    FETTAFILE_TRY_ON(header.Index(&index), first);
+    FETTAFILE_TRY_ON(header.Count(&count_), first);
     if (index != 0)
         return Outcome::Refused("Questo non è il primo file della sequenza!", MB_OK);
-    FETTAFILE_TRY(ui_.Close(1));
+    FETTAFILE_TRY_ON(ui_.Close(1), first);
 
     JoinedPathResult joined = JoinedPath(stem_, header.TailBytes());
     if (!joined.refusal.empty())
@@ -125,17 +126,19 @@ Outcome Joiner::CheckBeforeWriting() {
 }
 
 Outcome Joiner::OpenOutput() {
+    const std::string output = engine::AboutFile(output_);
+    ui_.Writing(output_, replacing_);
     if (replacing_) {
-        FETTAFILE_TRY(ui_.ProbeWritable(target_));
-        FETTAFILE_TRY(ui_.CreateReplacement(target_, 2));
+        FETTAFILE_TRY_ON(ui_.ProbeWritable(target_), output);
+        FETTAFILE_TRY_ON(ui_.CreateReplacement(target_, 2), output);
     } else {
-        FETTAFILE_TRY(ui_.OpenForWriting(output_, 2));
+        FETTAFILE_TRY_ON(ui_.OpenForWriting(output_, 2), output);
     }
     // Taking the room at once spares the file system finding it block by
     // block as the copies arrive; what a failed join leaves unwritten is
     // given back when the file is closed.
     ui_.Reserve(2, static_cast<std::int64_t>(needed_));
-    FETTAFILE_TRY(ui_.Info(2, &written_));
+    FETTAFILE_TRY_ON(ui_.Info(2, &written_), output);
     return Outcome::Done();
 }
 
@@ -143,12 +146,13 @@ Outcome Joiner::CopyPart(std::int16_t index) {
     const std::string part = PartPath(stem_, index);
     ui_.SetCaption("Assembla file : " + part);
     ui_.Refresh();
-    FETTAFILE_TRY(ui_.OpenForReading(part, 1));
+    const std::string about = engine::AboutFile(part);
+    FETTAFILE_TRY_ON(ui_.OpenForReading(part, 1), about);
     // A part that is the joined file itself, through a link or a second name
     // (made after the checks, or leading to a file that did not exist then),
     // would be read while it is written: without end, for a new file.
     FileInfo opened;
-    FETTAFILE_TRY(ui_.Info(1, &opened));
+    FETTAFILE_TRY_ON(ui_.Info(1, &opened), about);
     if (IsSameFile(opened, written_) || (replacing_ && IsSameFile(opened, replaced_))) {
         return Outcome::Refused("La parte '" + part + "' è lo stesso file del file ricomposto '" +
                                 output_ +
@@ -161,12 +165,12 @@ Outcome Joiner::CopyPart(std::int16_t index) {
     const std::int64_t partLength = opened.size;
     ui_.WillRead(1, partLength);
     std::string head;
-    FETTAFILE_TRY(ui_.Read(1, kHeaderLength, &head));
+    FETTAFILE_TRY_ON(ui_.Read(1, kHeaderLength, &head), about);
     PartHeader header = PartHeader::FromBytes(head);
     if (!header.HasMagic())
         return Outcome::Refused("Questo non è un file suddiviso! " + part, MB_OK);
     std::int16_t read = 0;
-    FETTAFILE_TRY(header.Index(&read));
+    FETTAFILE_TRY_ON(header.Index(&read), about);
     if (read != index)
         return Outcome::Refused("Il file '" + part + "' è fuori dalla sequenza!", MB_OK);
     // The payload is everything after the header, up to the end of the part
@@ -175,23 +179,24 @@ Outcome Joiner::CopyPart(std::int16_t index) {
     std::int64_t length = partLength;
     while (position < length) {
         std::int64_t copied = 0;
-        FETTAFILE_TRY(ui_.Copy(1, 2, length - position, &copied));
+        FETTAFILE_TRY_ON(ui_.Copy(1, 2, length - position, &copied),
+                         engine::AboutCopy(part, output_));
         position += copied;
         done_ += copied;
         ui_.Progress(done_, total_);
         if (copied == 0)
             break;
-        FETTAFILE_TRY(ui_.Length(1, &length));
+        FETTAFILE_TRY_ON(ui_.Length(1, &length), about);
     }
-    FETTAFILE_TRY(ui_.Close(1));
+    FETTAFILE_TRY_ON(ui_.Close(1), about);
     return Outcome::Done();
 }
 
 Outcome Joiner::Finish() {
     if (replacing_)
-        FETTAFILE_TRY(ui_.PutInPlace(2, target_, replaced_));
+        FETTAFILE_TRY_ON(ui_.PutInPlace(2, target_, replaced_), engine::AboutFile(output_));
     else
-        FETTAFILE_TRY(ui_.Close(2));
+        FETTAFILE_TRY_ON(ui_.Close(2), engine::AboutFile(output_));
     ui_.SetCaption("Terminato");
     return Outcome::Done();
 }

@@ -113,6 +113,7 @@ private:
     // Shows the captions of the chunks that start before `offset`.
     void ShowCaptionsBefore(std::int64_t offset);
     Outcome Changed(const std::string& how) const;
+    static Outcome NameTooShort();
 
     UiServices& ui_;
     const std::string& filename_;
@@ -129,6 +130,7 @@ private:
     std::optional<ChunkCutter> shown_;  // at the first chunk without caption
     std::int64_t pending_ = 0;          // bytes counted but not copied yet
     std::int64_t copied_ = 0;           // bytes of the file copied so far
+    std::string part_;                  // the part being written
 };
 
 Outcome Splitter::Run() {
@@ -142,26 +144,27 @@ Outcome Splitter::Run() {
     }
     partBytes_ = filesize_ * 1024;
 
-    FETTAFILE_TRY(ui_.OpenForReading(filename_, 1));
-    FETTAFILE_TRY(ui_.Info(1, &source_));
+    const std::string file = engine::AboutFile(filename_);
+    FETTAFILE_TRY_ON(ui_.OpenForReading(filename_, 1), file);
+    FETTAFILE_TRY_ON(ui_.Info(1, &source_), file);
     length_ = source_.size;
     if (length_ <= partBytes_) {
-        FETTAFILE_TRY(ui_.Close(1));
+        FETTAFILE_TRY_ON(ui_.Close(1), file);
         return Outcome::Refused("Questo file è più piccolo della grandezza in cui va suddiviso!",
                                 MB_ICONEXCLAMATION, "Grandezza file");
     }
     std::string head;
-    FETTAFILE_TRY(ui_.Read(1, kHeaderLength, &head));
-    FETTAFILE_TRY(ui_.Close(1));
+    FETTAFILE_TRY_ON(ui_.Read(1, kHeaderLength, &head), file);
+    FETTAFILE_TRY_ON(ui_.Close(1), file);
     if (PartHeader::FromBytes(head).HasMagic()) {
         return Outcome::Refused("Il file è già stato suddiviso!", MB_OK);
     }
 
     FETTAFILE_STEP(CheckBeforeWriting());
 
-    FETTAFILE_TRY(ui_.OpenForReading(filename_, 1));
+    FETTAFILE_TRY_ON(ui_.OpenForReading(filename_, 1), file);
     FileInfo now;
-    FETTAFILE_TRY(ui_.Info(1, &now));
+    FETTAFILE_TRY_ON(ui_.Info(1, &now), file);
     if (now.device != source_.device || now.inode != source_.inode || now.size != length_) {
         return Outcome::Refused("Il file '" + filename_ +
                                 "' è cambiato mentre veniva esaminato. Non è stata scritta "
@@ -174,9 +177,10 @@ Outcome Splitter::Run() {
 }
 
 Outcome Splitter::CheckBeforeWriting() {
+    // A name of one or two characters without a folder has no stem at all.
     auto stem = Stem(filename_);
     if (!stem)
-        return Outcome::Failed(Status::Error(err::InvalidCall));
+        return NameTooShort();
     stem_ = *stem;
     FETTAFILE_STEP(CheckCount());
     partsOpened_ = PartsOpened(length_, partBytes_);
@@ -236,11 +240,8 @@ Outcome Splitter::CheckPartsAreDistinct() {
 Outcome Splitter::CheckTail() {
     // A path separator among them would put the parts in another folder and
     // make them impossible to join.
-    if (LastCharacters(filename_, 3).find('/') != std::string_view::npos) {
-        return Outcome::Refused(
-            "Il nome del file è troppo corto per essere suddiviso: servono almeno tre caratteri "
-            "dopo l'ultima barra del percorso. Rinomina il file e riprova.");
-    }
+    if (LastCharacters(filename_, 3).find('/') != std::string_view::npos)
+        return NameTooShort();
     TailResult tail = TailOf(filename_);
     if (!tail.refusal.empty())
         return Outcome::Refused(tail.refusal);
@@ -275,7 +276,9 @@ Outcome Splitter::CheckRoom() {
 }
 
 Status Splitter::StartPart(std::int64_t index) {
-    if (Status status = ui_.OpenForWriting(PartPath(stem_, index), 2); !status)
+    part_ = PartPath(stem_, index);
+    ui_.Writing(part_, false);
+    if (Status status = ui_.OpenForWriting(part_, 2); !status)
         return status;
     return ui_.Write(2, PartHeader::Make(index, count_, tailBytes_).Bytes());
 }
@@ -299,7 +302,7 @@ Outcome Splitter::CopyPending() {
         // The captions up to the chunk that held the failing byte.
         ShowCaptionsBefore(copied_ + 1);
         if (!status)
-            return Outcome::Failed(std::move(status));
+            return Outcome::Failed(std::move(status), engine::AboutCopy(filename_, part_));
         return Changed("si è accorciato mentre veniva suddiviso: ne sono stati letti " +
                        std::to_string(copied_) + " byte su " + std::to_string(length_));
     }
@@ -311,7 +314,7 @@ Outcome Splitter::Cut() {
     ChunkCutter cutter(length_, partBytes_);
     shown_ = cutter;
     ui_.Progress(0, length_);
-    FETTAFILE_TRY(StartPart(0));
+    FETTAFILE_TRY_ON(StartPart(0), engine::AboutFile(part_));
     while (!cutter.Done()) {
         ChunkCutter::Step step = cutter.Next();
         pending_ += step.first;
@@ -325,7 +328,7 @@ Outcome Splitter::Cut() {
                 status = StartPart(cutter.Index());
             if (!status) {
                 ShowCaptionsBefore(copied_);
-                return Outcome::Failed(std::move(status));
+                return Outcome::Failed(std::move(status), engine::AboutFile(part_));
             }
             pending_ = step.length - step.first;
         }
@@ -337,15 +340,21 @@ Outcome Splitter::Cut() {
         ShowCaptionsBefore(copied_ + 1);
     }
     std::string more;
-    FETTAFILE_TRY(ui_.Read(1, 1, &more));
+    FETTAFILE_TRY_ON(ui_.Read(1, 1, &more), engine::AboutFile(filename_));
     if (!more.empty()) {
         return Changed("è cresciuto mentre veniva suddiviso: le parti ne contengono solo i primi " +
                        std::to_string(length_) + " byte");
     }
-    FETTAFILE_TRY(ui_.Close(2));
-    FETTAFILE_TRY(ui_.Close(1));
+    FETTAFILE_TRY_ON(ui_.Close(2), engine::AboutFile(part_));
+    FETTAFILE_TRY_ON(ui_.Close(1), engine::AboutFile(filename_));
     ui_.SetCaption("Terminato");
     return Outcome::Done();
+}
+
+Outcome Splitter::NameTooShort() {
+    return Outcome::Refused(
+        "Il nome del file è troppo corto per essere suddiviso: servono almeno tre caratteri "
+        "dopo l'ultima barra del percorso. Rinomina il file e riprova.");
 }
 
 Outcome Splitter::Changed(const std::string& how) const {

@@ -28,6 +28,10 @@ public:
     void SetCaption(const std::string& text) { user_.SetCaption(text); }
     void Refresh() { user_.Refresh(); }
     void Progress(std::int64_t done, std::int64_t total) { user_.Progress(done, total); }
+    void Writing(const std::string& path, bool replaces) { user_.Writing(path, replaces); }
+    int ErrorBox(const std::string& prompt, const std::string& title, const std::string& about) {
+        return user_.ErrorBox(prompt, title, about);
+    }
 
     bool Exists(const std::string& path) { return ::fettafile::Exists(Fs(), path); }
 
