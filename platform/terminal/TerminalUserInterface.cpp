@@ -142,9 +142,9 @@ int TerminalUserInterface::Ask(const std::string& question) {
             std::fputs("\n", ask);
             std::fflush(ask);
         }
-        // Standard error not being the terminal keeps the question and its
-        // answer too, in the order of the other lines.
-        if (ask != streams_.err)
+        // Standard error that is not the terminal keeps the question and
+        // its answer too, in the order of the other lines.
+        if (!streams_.errIsTerminal)
             WriteLocked(prompt + (yes ? "s" : "N") + "\n");
     }
     declined_ = !yes;
@@ -185,8 +185,6 @@ void TerminalUserInterface::Progress(std::int64_t done, std::int64_t total) {
         running_ = true;
         start_ = now;
     }
-    lastDone_ = done;
-    lastTotal_ = total;
     const bool last = total > 0 && done >= total;
     // Work that is over in a moment shows no line; the line of work that
     // lasts is redrawn a few times a second, and always at its end.
@@ -196,7 +194,6 @@ void TerminalUserInterface::Progress(std::int64_t done, std::int64_t total) {
         return;
     lastDrawn_ = now;
     shown_ = true;
-    complete_ = last;
     const double seconds = std::chrono::duration<double>(now - start_).count();
     WriteLocked("\r\033[K" + ProgressLine(done, total, seconds));
 }
@@ -207,7 +204,6 @@ void TerminalUserInterface::EndProgress() {
     if (shown_)
         WriteLocked("\n");
     shown_ = false;
-    complete_ = false;
     running_ = false;
 }
 

@@ -90,11 +90,9 @@ private:
     mutable std::mutex mutex_;  // guards the outputs and what follows
     bool running_ = false;      // between the first progress and its end
     bool shown_ = false;        // a progress line is on screen
-    bool complete_ = false;     // the line on screen reads 100 %
     bool asking_ = false;       // a question waits for its answer
     bool declined_ = false;     // the last question was answered No
     bool stopped_ = false;      // interrupted: nothing more is written
-    std::int64_t lastDone_ = 0, lastTotal_ = 0;
     Clock::time_point start_{};
     Clock::time_point lastDrawn_{};
     Written written_;

@@ -60,6 +60,7 @@ printf '%s\n' "$window_text" | grep -q "massimo $most parti" || fail "fettafile(
 pairs=$(printf '%s\n' "$cli_text" | grep -o '[^ ]* dà [^ ,;)]*' | sed 's/\.$//')
 [ -n "$pairs" ] || fail "nessun esempio di nome"
 printf '%s\n' "$pairs" | while read -r name _ part; do
+    [ -n "$part" ] || continue
     mkdir -p nomi && cd nomi
     head -c 40000 /dev/zero > "$name"
     "$cli" suddividi --si "$name" 16 >/dev/null 2>&1 || echo "FALLITO: $name non si suddivide"

@@ -95,18 +95,23 @@ TEST_F(TerminalTest, BoxesAreLinesWithTheirTitle) {
 }
 
 // Standard input or error not the terminal: the question goes to the
-// terminal itself, and standard error keeps the question with its answer.
-TEST_F(TerminalTest, QuestionsGoToTheTerminalWhenStandardErrorIsAFile) {
+// terminal itself, and standard error, when it is a file, keeps the question
+// with its answer.
+TEST_F(TerminalTest, QuestionsGoToTheTerminalWhenStandardInputOrErrorIsNotIt) {
     struct {
         const char* name;
-        bool inTerminal;
+        bool inTerminal, errTerminal;
         std::string typed;
         int answer;
-        const char* kept;  // the line standard error keeps
+        const char* kept;  // what standard error keeps
     } cases[] = {
-        {"yes, input from a file", false, "s\n", IDYES, "Split?: Suddivido il file? [s/N] s\n"},
-        {"no, input the terminal", true, "no\n", IDNO, "Split?: Suddivido il file? [s/N] N\n"},
-        {"terminal closed", false, "", IDNO, "Split?: Suddivido il file? [s/N] N\n"},
+        {"yes, input from a file", false, false, "s\n", IDYES,
+         "Split?: Suddivido il file? [s/N] s\n"},
+        {"no, input the terminal", true, false, "no\n", IDNO,
+         "Split?: Suddivido il file? [s/N] N\n"},
+        {"terminal closed", false, false, "", IDNO, "Split?: Suddivido il file? [s/N] N\n"},
+        // Standard error on the terminal already shows the question there.
+        {"input from a pipe", false, true, "sì\n", IDYES, ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -125,6 +130,7 @@ TEST_F(TerminalTest, QuestionsGoToTheTerminalWhenStandardErrorIsAFile) {
         streams.in = in_;
         streams.err = err_;
         streams.inIsTerminal = c.inTerminal;
+        streams.errIsTerminal = c.errTerminal;
         streams.tty = fdopen(pair[0], "r+");
         streams.closeTty = true;
         {
