@@ -12,7 +12,7 @@ namespace {
 using engine::Outcome;
 
 bool IsSameFile(const FileInfo& a, const FileInfo& b) {
-    return a.device == b.device && a.inode == b.inode;
+    return a.id == b.id;
 }
 
 class Joiner {
@@ -43,8 +43,8 @@ private:
 };
 
 Outcome Joiner::Run() {
-    if (ui_.MessageBox("Ricompongo il file?", MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2,
-                       "Ricomponi") == IDNO) {
+    if (ui_.user.MessageBox("Ricompongo il file?", MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2,
+                            "Ricomponi") == IDNO) {
         return Outcome::Declined();
     }
     auto stem = Stem(filename_);
@@ -53,9 +53,9 @@ Outcome Joiner::Run() {
     stem_ = *stem;
 
     const std::string first = engine::AboutFile(filename_);
-    FETTAFILE_TRY_ON(ui_.OpenForReading(filename_, 1), first);
+    FETTAFILE_TRY_ON(ui_.files.OpenForReading(filename_, kReadSlot), first);
     std::string head;
-    FETTAFILE_TRY_ON(ui_.Read(1, kHeaderLength, &head), first);
+    FETTAFILE_TRY_ON(ui_.files.Read(kReadSlot, kHeaderLength, &head), first);
     PartHeader header = PartHeader::FromBytes(head);
     if (!header.HasMagic())
         return Outcome::Refused("Questo non è un file suddiviso!", MB_OK);
@@ -64,7 +64,7 @@ Outcome Joiner::Run() {
     FETTAFILE_TRY_ON(header.Count(&count_), first);
     if (index != 0)
         return Outcome::Refused("Questo non è il primo file della sequenza!", MB_OK);
-    FETTAFILE_TRY_ON(ui_.Close(1), first);
+    FETTAFILE_TRY_ON(ui_.files.Close(kReadSlot), first);
 
     JoinedPathResult joined = JoinedPath(stem_, header.TailBytes());
     if (!joined.refusal.empty())
@@ -74,7 +74,7 @@ Outcome Joiner::Run() {
 
     FETTAFILE_STEP(CheckBeforeWriting());
     FETTAFILE_STEP(OpenOutput());
-    ui_.Progress(0, total_);
+    ui_.user.Progress(0, total_);
     for (std::int16_t i = 0; i < count_; ++i)
         FETTAFILE_STEP(CopyPart(i));
     return Finish();
@@ -127,32 +127,32 @@ Outcome Joiner::CheckBeforeWriting() {
 
 Outcome Joiner::OpenOutput() {
     const std::string output = engine::AboutFile(output_);
-    ui_.Writing(output_, replacing_);
+    ui_.user.Writing(output_, replacing_);
     if (replacing_) {
-        FETTAFILE_TRY_ON(ui_.ProbeWritable(target_), output);
-        FETTAFILE_TRY_ON(ui_.CreateReplacement(target_, 2), output);
+        FETTAFILE_TRY_ON(ui_.files.ProbeWritable(target_), output);
+        FETTAFILE_TRY_ON(ui_.files.CreateReplacement(target_, kWriteSlot), output);
     } else {
-        FETTAFILE_TRY_ON(ui_.OpenForWriting(output_, 2), output);
+        FETTAFILE_TRY_ON(ui_.files.OpenForWriting(output_, kWriteSlot), output);
     }
     // Taking the room at once spares the file system finding it block by
     // block as the copies arrive; what a failed join leaves unwritten is
     // given back when the file is closed.
-    ui_.Reserve(2, static_cast<std::int64_t>(needed_));
-    FETTAFILE_TRY_ON(ui_.Info(2, &written_), output);
+    ui_.files.Reserve(kWriteSlot, static_cast<std::int64_t>(needed_));
+    FETTAFILE_TRY_ON(ui_.files.Info(kWriteSlot, &written_), output);
     return Outcome::Done();
 }
 
 Outcome Joiner::CopyPart(std::int16_t index) {
     const std::string part = PartPath(stem_, index);
-    ui_.SetCaption("Assembla file : " + part);
-    ui_.Refresh();
+    ui_.user.SetCaption("Assembla file : " + part);
+    ui_.user.Refresh();
     const std::string about = engine::AboutFile(part);
-    FETTAFILE_TRY_ON(ui_.OpenForReading(part, 1), about);
+    FETTAFILE_TRY_ON(ui_.files.OpenForReading(part, kReadSlot), about);
     // A part that is the joined file itself, through a link or a second name
     // (made after the checks, or leading to a file that did not exist then),
     // would be read while it is written: without end, for a new file.
     FileInfo opened;
-    FETTAFILE_TRY_ON(ui_.Info(1, &opened), about);
+    FETTAFILE_TRY_ON(ui_.files.Info(kReadSlot, &opened), about);
     if (IsSameFile(opened, written_) || (replacing_ && IsSameFile(opened, replaced_))) {
         return Outcome::Refused("La parte '" + part + "' è lo stesso file del file ricomposto '" +
                                 output_ +
@@ -163,9 +163,9 @@ Outcome Joiner::CopyPart(std::int16_t index) {
     // The whole part is read now, in order: let the system read ahead in
     // large requests rather than guess from a 16-byte read.
     const std::int64_t partLength = opened.size;
-    ui_.WillRead(1, partLength);
+    ui_.files.WillRead(kReadSlot, partLength);
     std::string head;
-    FETTAFILE_TRY_ON(ui_.Read(1, kHeaderLength, &head), about);
+    FETTAFILE_TRY_ON(ui_.files.Read(kReadSlot, kHeaderLength, &head), about);
     PartHeader header = PartHeader::FromBytes(head);
     if (!header.HasMagic())
         return Outcome::Refused("Questo non è un file suddiviso! " + part, MB_OK);
@@ -179,25 +179,25 @@ Outcome Joiner::CopyPart(std::int16_t index) {
     std::int64_t length = partLength;
     while (position < length) {
         std::int64_t copied = 0;
-        FETTAFILE_TRY_ON(ui_.Copy(1, 2, length - position, &copied),
+        FETTAFILE_TRY_ON(ui_.files.Copy(kReadSlot, kWriteSlot, length - position, &copied),
                          engine::AboutCopy(part, output_));
         position += copied;
         done_ += copied;
-        ui_.Progress(done_, total_);
+        ui_.user.Progress(done_, total_);
         if (copied == 0)
             break;
-        FETTAFILE_TRY_ON(ui_.Length(1, &length), about);
+        FETTAFILE_TRY_ON(ui_.files.Length(kReadSlot, &length), about);
     }
-    FETTAFILE_TRY_ON(ui_.Close(1), about);
+    FETTAFILE_TRY_ON(ui_.files.Close(kReadSlot), about);
     return Outcome::Done();
 }
 
 Outcome Joiner::Finish() {
     if (replacing_)
-        FETTAFILE_TRY_ON(ui_.PutInPlace(2, target_, replaced_), engine::AboutFile(output_));
+        FETTAFILE_TRY_ON(ui_.files.PutInPlace(kWriteSlot, target_), engine::AboutFile(output_));
     else
-        FETTAFILE_TRY_ON(ui_.Close(2), engine::AboutFile(output_));
-    ui_.SetCaption("Terminato");
+        FETTAFILE_TRY_ON(ui_.files.Close(kWriteSlot), engine::AboutFile(output_));
+    ui_.user.SetCaption("Terminato");
     return Outcome::Done();
 }
 

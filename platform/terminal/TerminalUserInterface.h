@@ -55,11 +55,13 @@ public:
     // The box's line, followed by what the failing operation was working on.
     int ErrorBox(const std::string& prompt, const std::string& title,
                  const std::string& about) override;
-    // "Terminato" ends the progress line; other captions are the window's.
-    void SetCaption(const std::string& text) override;
+    // Captions are the window's: the terminal shows the progress line.
+    void SetCaption(const std::string& text) override { (void)text; }
     void Refresh() override {}
     void Progress(std::int64_t done, std::int64_t total) override;
     void Writing(const std::string& path, bool replaces) override;
+    // Ends the progress line, which stays on screen where the work ended.
+    void Finished() override { EndProgress(); }
 
     // The files the work has started writing: how many, the first and the
     // last, and whether the last one replaces an existing file.

@@ -193,7 +193,7 @@ TEST_F(TerminalTest, ProgressShowsOnlyForWorkThatLastsAndEndsAt100Percent) {
             ui.Progress(i * 1000, c.reports * 1000);
             now_ += 10ms;
         }
-        ui.SetCaption("Terminato");
+        ui.Finished();
         ui.MessageBox("Fatto", MB_OK);
         const std::string written = Written();
         std::size_t draws = 0;
