@@ -32,8 +32,12 @@ public:
     static Outcome Refused(std::string prompt) {
         return Refused(std::move(prompt), MB_OK | MB_ICONEXCLAMATION);
     }
-    static Outcome Failed(Status status) {
-        return Outcome(Kind::Failed, {}, MB_OK, std::nullopt, std::move(status));
+    // about: what the failing operation was working on (see
+    // UserInterface::ErrorBox), empty when nothing in particular.
+    static Outcome Failed(Status status, std::string about = {}) {
+        Outcome outcome(Kind::Failed, {}, MB_OK, std::nullopt, std::move(status));
+        outcome.about_ = std::move(about);
+        return outcome;
     }
 
     Kind kind() const { return kind_; }
@@ -56,7 +60,17 @@ private:
     int style_ = MB_OK;
     std::optional<std::string> title_;
     Status status_;
+    std::string about_;
 };
+
+// What a failure is about, as Outcome::Failed takes it: one file, or a copy
+// from one to another.
+inline std::string AboutFile(const std::string& path) {
+    return "file '" + path + "'";
+}
+inline std::string AboutCopy(const std::string& from, const std::string& to) {
+    return "copiando '" + from + "' in '" + to + "'";
+}
 
 // Ends the procedure with the "Errore #" box when a platform operation fails.
 #define FETTAFILE_TRY(expr)                                                  \
@@ -64,6 +78,14 @@ private:
         if (::fettafile::Status status_ = (expr); !status_) {                \
             return ::fettafile::engine::Outcome::Failed(std::move(status_)); \
         }                                                                    \
+    } while (false)
+
+// The same, for an operation on the file or files that about names.
+#define FETTAFILE_TRY_ON(expr, about)                                                 \
+    do {                                                                              \
+        if (::fettafile::Status status_ = (expr); !status_) {                         \
+            return ::fettafile::engine::Outcome::Failed(std::move(status_), (about)); \
+        }                                                                             \
     } while (false)
 
 // Ends the procedure with the outcome of a step that did not get done.

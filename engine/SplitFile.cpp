@@ -124,6 +124,7 @@ private:
     // Shows the captions of the chunks that start before `offset`.
     void ShowCaptionsBefore(std::int64_t offset);
     Outcome Changed(const std::string& how) const;
+    static Outcome NameTooShort();
 
     UiServices& ui_;
     const std::string& filename_;
@@ -141,6 +142,7 @@ private:
     std::optional<ChunkCutter> shown_;  // at the first chunk without caption
     std::int64_t pending_ = 0;          // bytes counted but not copied yet
     std::int64_t copied_ = 0;           // bytes of the file copied so far
+    std::string part_;                  // the part being written
 
     // With hashes: the digests of the parts written, and the running ones.
     std::vector<std::string> partDigests_;
@@ -160,26 +162,27 @@ Outcome Splitter::Run() {
     }
     partBytes_ = filesize_ * 1024;
 
-    FETTAFILE_TRY(ui_.files.OpenForReading(filename_, kReadSlot));
-    FETTAFILE_TRY(ui_.files.Info(kReadSlot, &source_));
+    const std::string file = engine::AboutFile(filename_);
+    FETTAFILE_TRY_ON(ui_.files.OpenForReading(filename_, kReadSlot), file);
+    FETTAFILE_TRY_ON(ui_.files.Info(kReadSlot, &source_), file);
     length_ = source_.size;
     if (length_ <= partBytes_) {
-        FETTAFILE_TRY(ui_.files.Close(kReadSlot));
+        FETTAFILE_TRY_ON(ui_.files.Close(kReadSlot), file);
         return Outcome::Refused("Questo file è più piccolo della grandezza in cui va suddiviso!",
                                 MB_ICONEXCLAMATION, "Grandezza file");
     }
     std::string head;
-    FETTAFILE_TRY(ui_.files.Read(kReadSlot, kHeaderLength, &head));
-    FETTAFILE_TRY(ui_.files.Close(kReadSlot));
+    FETTAFILE_TRY_ON(ui_.files.Read(kReadSlot, kHeaderLength, &head), file);
+    FETTAFILE_TRY_ON(ui_.files.Close(kReadSlot), file);
     if (PartHeader::FromBytes(head).HasMagic()) {
         return Outcome::Refused("Il file è già stato suddiviso!", MB_OK);
     }
 
     FETTAFILE_STEP(CheckBeforeWriting());
 
-    FETTAFILE_TRY(ui_.files.OpenForReading(filename_, kReadSlot));
+    FETTAFILE_TRY_ON(ui_.files.OpenForReading(filename_, kReadSlot), file);
     FileInfo now;
-    FETTAFILE_TRY(ui_.files.Info(kReadSlot, &now));
+    FETTAFILE_TRY_ON(ui_.files.Info(kReadSlot, &now), file);
     if (now.id != source_.id || now.size != length_) {
         return Outcome::Refused("Il file '" + filename_ +
                                 "' è cambiato mentre veniva esaminato. Non è stata scritta "
@@ -192,9 +195,10 @@ Outcome Splitter::Run() {
 }
 
 Outcome Splitter::CheckBeforeWriting() {
+    // A name of one or two characters without a folder has no stem at all.
     auto stem = Stem(filename_);
     if (!stem)
-        return Outcome::Failed(Status::Error(err::InvalidCall));
+        return NameTooShort();
     stem_ = *stem;
     FETTAFILE_STEP(CheckCount());
     partsOpened_ = PartsOpened(length_, partBytes_);
@@ -254,11 +258,8 @@ Outcome Splitter::CheckPartsAreDistinct() {
 Outcome Splitter::CheckTail() {
     // A path separator among them would put the parts in another folder and
     // make them impossible to join.
-    if (LastCharacters(filename_, 3).find('/') != std::string_view::npos) {
-        return Outcome::Refused(
-            "Il nome del file è troppo corto per essere suddiviso: servono almeno tre caratteri "
-            "dopo l'ultima barra del percorso. Rinomina il file e riprova.");
-    }
+    if (LastCharacters(filename_, 3).find('/') != std::string_view::npos)
+        return NameTooShort();
     TailResult tail = TailOf(filename_);
     if (!tail.refusal.empty())
         return Outcome::Refused(tail.refusal);
@@ -293,7 +294,9 @@ Outcome Splitter::CheckRoom() {
 }
 
 Status Splitter::StartPart(std::int64_t index) {
-    if (Status status = ui_.files.OpenForWriting(PartPath(stem_, index), kWriteSlot); !status)
+    part_ = PartPath(stem_, index);
+    ui_.user.Writing(part_, false);
+    if (Status status = ui_.files.OpenForWriting(part_, kWriteSlot); !status)
         return status;
     const std::string header = PartHeader::Make(index, count_, tailBytes_).Bytes();
     if (hashes_)
@@ -362,7 +365,7 @@ Outcome Splitter::CopyPending() {
         // The captions up to the chunk that held the failing byte.
         ShowCaptionsBefore(copied_ + 1);
         if (!status)
-            return Outcome::Failed(std::move(status));
+            return Outcome::Failed(std::move(status), engine::AboutCopy(filename_, part_));
         return Changed("si è accorciato mentre veniva suddiviso: ne sono stati letti " +
                        std::to_string(copied_) + " byte su " + std::to_string(length_));
     }
@@ -378,7 +381,7 @@ Outcome Splitter::Cut() {
         wholeHash_.emplace();
     }
     ui_.user.Progress(0, length_);
-    FETTAFILE_TRY(StartPart(0));
+    FETTAFILE_TRY_ON(StartPart(0), engine::AboutFile(part_));
     while (!cutter.Done()) {
         ChunkCutter::Step step = cutter.Next();
         pending_ += step.first;
@@ -393,7 +396,7 @@ Outcome Splitter::Cut() {
                 status = StartPart(cutter.Index());
             if (!status) {
                 ShowCaptionsBefore(copied_);
-                return Outcome::Failed(std::move(status));
+                return Outcome::Failed(std::move(status), engine::AboutFile(part_));
             }
             pending_ = step.length - step.first;
         }
@@ -405,19 +408,25 @@ Outcome Splitter::Cut() {
         ShowCaptionsBefore(copied_ + 1);
     }
     std::string more;
-    FETTAFILE_TRY(ui_.files.Read(kReadSlot, 1, &more));
+    FETTAFILE_TRY_ON(ui_.files.Read(kReadSlot, 1, &more), engine::AboutFile(filename_));
     if (!more.empty()) {
         return Changed("è cresciuto mentre veniva suddiviso: le parti ne contengono solo i primi " +
                        std::to_string(length_) + " byte");
     }
-    FETTAFILE_TRY(ui_.files.Close(kWriteSlot));
+    FETTAFILE_TRY_ON(ui_.files.Close(kWriteSlot), engine::AboutFile(part_));
     if (hashes_) {
         EndPartHash();
-        FETTAFILE_TRY(WriteHashFile());
+        FETTAFILE_TRY_ON(WriteHashFile(), engine::AboutFile(HashFilePath(PartPath(stem_, 0))));
     }
-    FETTAFILE_TRY(ui_.files.Close(kReadSlot));
+    FETTAFILE_TRY_ON(ui_.files.Close(kReadSlot), engine::AboutFile(filename_));
     ui_.user.SetCaption("Terminato");
     return Outcome::Done();
+}
+
+Outcome Splitter::NameTooShort() {
+    return Outcome::Refused(
+        "Il nome del file è troppo corto per essere suddiviso: servono almeno tre caratteri "
+        "dopo l'ultima barra del percorso. Rinomina il file e riprova.");
 }
 
 Outcome Splitter::Changed(const std::string& how) const {
