@@ -12,7 +12,6 @@ namespace fettafile {
 
 namespace {
 
-using engine::Outcome;
 
 // The most bytes a join with a hash file reads, hashes and writes at a time.
 constexpr std::size_t kHashedCopy = 1 << 20;
@@ -92,7 +91,7 @@ Outcome Joiner::Steps() {
         return Outcome::Failed(Status::Error(err::InvalidCall));
     stem_ = *stem;
 
-    const std::string first = engine::AboutFile(filename_);
+    const std::string first = AboutFile(filename_);
     FETTAFILE_TRY_ON(ui_.files.OpenForReading(filename_, kReadSlot), first);
     std::string head;
     FETTAFILE_TRY_ON(ui_.files.Read(kReadSlot, kHeaderLength, &head), first);
@@ -184,7 +183,7 @@ Outcome Joiner::CheckBeforeWriting() {
     if (exists && !replacing_)
         return Outcome::Done();
     if (auto refusal =
-            engine::CheckFreeSpace(ui_, FolderOf(target_), needed, "il file ricomposto")) {
+            CheckFreeSpace(ui_, FolderOf(target_), needed, "il file ricomposto")) {
         return *refusal;
     }
     needed_ = needed;
@@ -192,7 +191,7 @@ Outcome Joiner::CheckBeforeWriting() {
 }
 
 Outcome Joiner::OpenOutput() {
-    const std::string output = engine::AboutFile(output_);
+    const std::string output = AboutFile(output_);
     ui_.user.Writing(output_, replacing_);
     if (replacing_) {
         FETTAFILE_TRY_ON(ui_.files.ProbeWritable(target_), output);
@@ -228,7 +227,7 @@ Outcome Joiner::CopyPart(std::int16_t index, bool write) {
         ui_.user.SetCaption("Assembla file : " + part);
         ui_.user.Refresh();
     }
-    const std::string about = engine::AboutFile(part);
+    const std::string about = AboutFile(part);
     FETTAFILE_TRY_ON(ui_.files.OpenForReading(part, kReadSlot), about);
     // A part that is the joined file itself, through a link or a second name
     // (made after the checks, or leading to a file that did not exist then),
@@ -278,7 +277,7 @@ Outcome Joiner::CopyPart(std::int16_t index, bool write) {
         while (copied < payload) {
             std::int64_t more = 0;
             FETTAFILE_TRY_ON(ui_.files.Copy(kReadSlot, kWriteSlot, payload - copied, &more),
-                             engine::AboutCopy(part, output_));
+                             AboutCopy(part, output_));
             copied += more;
             done_ += more;
             ui_.user.Progress(done_, total_);
@@ -312,7 +311,7 @@ Outcome Joiner::CopyHashing(const std::string& part, std::int64_t n, Sha256& has
     while (*copied < n) {
         const auto want =
             static_cast<std::size_t>(std::min<std::int64_t>(n - *copied, kHashedCopy));
-        FETTAFILE_TRY_ON(ui_.files.Read(kReadSlot, want, current), engine::AboutFile(part));
+        FETTAFILE_TRY_ON(ui_.files.Read(kReadSlot, want, current), AboutFile(part));
         if (current->empty())
             break;
         if (hashing.valid())
@@ -321,7 +320,7 @@ Outcome Joiner::CopyHashing(const std::string& part, std::int64_t n, Sha256& has
         const auto got = static_cast<std::int64_t>(current->size());
         *copied += got;
         if (write) {
-            FETTAFILE_TRY_ON(ui_.files.Write(kWriteSlot, *current), engine::AboutFile(output_));
+            FETTAFILE_TRY_ON(ui_.files.Write(kWriteSlot, *current), AboutFile(output_));
             done_ += got;
             ui_.user.Progress(done_, total_);
         }
@@ -334,7 +333,7 @@ Outcome Joiner::CopyHashing(const std::string& part, std::int64_t n, Sha256& has
 
 Outcome Joiner::Finish() {
     keepPartial_ = false;
-    const std::string output = engine::AboutFile(output_);
+    const std::string output = AboutFile(output_);
     if (fresh_) {
         FETTAFILE_TRY_ON(ui_.files.PutInPlace(kWriteSlot, target_), output);
     } else if (inPlace_) {
@@ -353,7 +352,7 @@ Outcome Joiner::Finish() {
 
 bool AssembleFile(UiServices& ui, const std::string& Filename) {
     Joiner joiner(ui, Filename);
-    return engine::RunProcedure(ui, [&] { return joiner.Run(); });
+    return RunProcedure(ui, [&] { return joiner.Run(); });
 }
 
 }  // namespace fettafile

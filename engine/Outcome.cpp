@@ -2,7 +2,7 @@
 
 #include <new>
 
-namespace fettafile::engine {
+namespace fettafile {
 
 namespace {
 
@@ -53,4 +53,4 @@ bool RunProcedure(UiServices& ui, const std::function<Outcome()>& body) noexcept
     return outcome.IsDone();
 }
 
-}  // namespace fettafile::engine
+}  // namespace fettafile

@@ -10,7 +10,7 @@
 #include "platform/Status.h"
 #include "platform/UiServices.h"
 
-namespace fettafile::engine {
+namespace fettafile {
 
 class Outcome {
 public:
@@ -76,7 +76,7 @@ inline std::string AboutCopy(const std::string& from, const std::string& to) {
 #define FETTAFILE_TRY(expr)                                                  \
     do {                                                                     \
         if (::fettafile::Status status_ = (expr); !status_) {                \
-            return ::fettafile::engine::Outcome::Failed(std::move(status_)); \
+            return ::fettafile::Outcome::Failed(std::move(status_)); \
         }                                                                    \
     } while (false)
 
@@ -84,14 +84,14 @@ inline std::string AboutCopy(const std::string& from, const std::string& to) {
 #define FETTAFILE_TRY_ON(expr, about)                                                 \
     do {                                                                              \
         if (::fettafile::Status status_ = (expr); !status_) {                         \
-            return ::fettafile::engine::Outcome::Failed(std::move(status_), (about)); \
+            return ::fettafile::Outcome::Failed(std::move(status_), (about)); \
         }                                                                             \
     } while (false)
 
 // Ends the procedure with the outcome of a step that did not get done.
 #define FETTAFILE_STEP(expr)                                                    \
     do {                                                                        \
-        if (::fettafile::engine::Outcome outcome_ = (expr); !outcome_.IsDone()) \
+        if (::fettafile::Outcome outcome_ = (expr); !outcome_.IsDone()) \
             return outcome_;                                                    \
     } while (false)
 
@@ -101,4 +101,4 @@ inline std::string AboutCopy(const std::string& from, const std::string& to) {
 // ends as a failure; none leaves this function.
 bool RunProcedure(UiServices& ui, const std::function<Outcome()>& body) noexcept;
 
-}  // namespace fettafile::engine
+}  // namespace fettafile

@@ -16,7 +16,6 @@ namespace fettafile {
 
 namespace {
 
-using engine::Outcome;
 
 constexpr std::int64_t kHeaderBytes = static_cast<std::int64_t>(kHeaderLength);
 // The most bytes one copy moves. The captions of a run's chunks are handed
@@ -162,7 +161,7 @@ Outcome Splitter::Run() {
     }
     partBytes_ = filesize_ * 1024;
 
-    const std::string file = engine::AboutFile(filename_);
+    const std::string file = AboutFile(filename_);
     FETTAFILE_TRY_ON(ui_.files.OpenForReading(filename_, kReadSlot), file);
     FETTAFILE_TRY_ON(ui_.files.Info(kReadSlot, &source_), file);
     length_ = source_.size;
@@ -288,7 +287,7 @@ Outcome Splitter::CheckRoom() {
             }
         }
     }
-    if (auto refusal = engine::CheckFreeSpace(ui_, folder, needed, "le parti"))
+    if (auto refusal = CheckFreeSpace(ui_, folder, needed, "le parti"))
         return *refusal;
     return Outcome::Done();
 }
@@ -365,7 +364,7 @@ Outcome Splitter::CopyPending() {
         // The captions up to the chunk that held the failing byte.
         ShowCaptionsBefore(copied_ + 1);
         if (!status)
-            return Outcome::Failed(std::move(status), engine::AboutCopy(filename_, part_));
+            return Outcome::Failed(std::move(status), AboutCopy(filename_, part_));
         return Changed("si è accorciato mentre veniva suddiviso: ne sono stati letti " +
                        std::to_string(copied_) + " byte su " + std::to_string(length_));
     }
@@ -381,7 +380,7 @@ Outcome Splitter::Cut() {
         wholeHash_.emplace();
     }
     ui_.user.Progress(0, length_);
-    FETTAFILE_TRY_ON(StartPart(0), engine::AboutFile(part_));
+    FETTAFILE_TRY_ON(StartPart(0), AboutFile(part_));
     while (!cutter.Done()) {
         ChunkCutter::Step step = cutter.Next();
         pending_ += step.first;
@@ -396,7 +395,7 @@ Outcome Splitter::Cut() {
                 status = StartPart(cutter.Index());
             if (!status) {
                 ShowCaptionsBefore(copied_);
-                return Outcome::Failed(std::move(status), engine::AboutFile(part_));
+                return Outcome::Failed(std::move(status), AboutFile(part_));
             }
             pending_ = step.length - step.first;
         }
@@ -408,17 +407,17 @@ Outcome Splitter::Cut() {
         ShowCaptionsBefore(copied_ + 1);
     }
     std::string more;
-    FETTAFILE_TRY_ON(ui_.files.Read(kReadSlot, 1, &more), engine::AboutFile(filename_));
+    FETTAFILE_TRY_ON(ui_.files.Read(kReadSlot, 1, &more), AboutFile(filename_));
     if (!more.empty()) {
         return Changed("è cresciuto mentre veniva suddiviso: le parti ne contengono solo i primi " +
                        std::to_string(length_) + " byte");
     }
-    FETTAFILE_TRY_ON(ui_.files.Close(kWriteSlot), engine::AboutFile(part_));
+    FETTAFILE_TRY_ON(ui_.files.Close(kWriteSlot), AboutFile(part_));
     if (hashes_) {
         EndPartHash();
-        FETTAFILE_TRY_ON(WriteHashFile(), engine::AboutFile(HashFilePath(PartPath(stem_, 0))));
+        FETTAFILE_TRY_ON(WriteHashFile(), AboutFile(HashFilePath(PartPath(stem_, 0))));
     }
-    FETTAFILE_TRY_ON(ui_.files.Close(kReadSlot), engine::AboutFile(filename_));
+    FETTAFILE_TRY_ON(ui_.files.Close(kReadSlot), AboutFile(filename_));
     ui_.user.SetCaption("Terminato");
     return Outcome::Done();
 }
@@ -438,11 +437,11 @@ Outcome Splitter::Changed(const std::string& how) const {
 }  // namespace
 
 bool SplitFile(UiServices& ui, const std::string& Filename, std::int64_t Filesize) {
-    return engine::RunProcedure(ui, [&] { return Splitter(ui, Filename, Filesize, false).Run(); });
+    return RunProcedure(ui, [&] { return Splitter(ui, Filename, Filesize, false).Run(); });
 }
 
 bool SplitFileWithHashes(UiServices& ui, const std::string& Filename, std::int64_t Filesize) {
-    return engine::RunProcedure(ui, [&] { return Splitter(ui, Filename, Filesize, true).Run(); });
+    return RunProcedure(ui, [&] { return Splitter(ui, Filename, Filesize, true).Run(); });
 }
 
 }  // namespace fettafile
