@@ -12,7 +12,6 @@ namespace fettafile {
 
 namespace {
 
-
 // The most bytes a join with a hash file reads, hashes and writes at a time.
 constexpr std::size_t kHashedCopy = 1 << 20;
 // Hashing on a second thread, or on this one when no thread can be had.
@@ -182,8 +181,7 @@ Outcome Joiner::CheckBeforeWriting() {
     // A device or the like takes what it takes; it needs no room on a disk.
     if (exists && !replacing_)
         return Outcome::Done();
-    if (auto refusal =
-            CheckFreeSpace(ui_, FolderOf(target_), needed, "il file ricomposto")) {
+    if (auto refusal = CheckFreeSpace(ui_, FolderOf(target_), needed, "il file ricomposto")) {
         return *refusal;
     }
     needed_ = needed;

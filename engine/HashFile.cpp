@@ -156,8 +156,7 @@ SetDigests DigestsOfSet(const HashList& list, const std::string& hashPath, const
     return set;
 }
 
-Outcome ReadHashFile(UiServices& ui, const std::string& hashPath, bool* found,
-                             std::string* text) {
+Outcome ReadHashFile(UiServices& ui, const std::string& hashPath, bool* found, std::string* text) {
     FileInfo info;
     *found = ui.Describe(hashPath, &info, true).ok();
     if (!*found)
@@ -167,8 +166,8 @@ Outcome ReadHashFile(UiServices& ui, const std::string& hashPath, bool* found,
     FETTAFILE_TRY(ui.files.Length(kReadSlot, &length));
     if (length > kMaxHashFile) {
         return Outcome::Refused("Il file degli hash '" + hashPath +
-                                        "' è troppo grande per essere quello di una suddivisione. "
-                                        "Rimuovilo e riprova.");
+                                "' è troppo grande per essere quello di una suddivisione. "
+                                "Rimuovilo e riprova.");
     }
     FETTAFILE_TRY(ui.files.Read(kReadSlot, static_cast<std::size_t>(length), text));
     FETTAFILE_TRY(ui.files.Close(kReadSlot));

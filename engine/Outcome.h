@@ -73,26 +73,26 @@ inline std::string AboutCopy(const std::string& from, const std::string& to) {
 }
 
 // Ends the procedure with the "Errore #" box when a platform operation fails.
-#define FETTAFILE_TRY(expr)                                                  \
-    do {                                                                     \
-        if (::fettafile::Status status_ = (expr); !status_) {                \
+#define FETTAFILE_TRY(expr)                                          \
+    do {                                                             \
+        if (::fettafile::Status status_ = (expr); !status_) {        \
             return ::fettafile::Outcome::Failed(std::move(status_)); \
-        }                                                                    \
+        }                                                            \
     } while (false)
 
 // The same, for an operation on the file or files that about names.
-#define FETTAFILE_TRY_ON(expr, about)                                                 \
-    do {                                                                              \
-        if (::fettafile::Status status_ = (expr); !status_) {                         \
+#define FETTAFILE_TRY_ON(expr, about)                                         \
+    do {                                                                      \
+        if (::fettafile::Status status_ = (expr); !status_) {                 \
             return ::fettafile::Outcome::Failed(std::move(status_), (about)); \
-        }                                                                             \
+        }                                                                     \
     } while (false)
 
 // Ends the procedure with the outcome of a step that did not get done.
-#define FETTAFILE_STEP(expr)                                                    \
-    do {                                                                        \
+#define FETTAFILE_STEP(expr)                                            \
+    do {                                                                \
         if (::fettafile::Outcome outcome_ = (expr); !outcome_.IsDone()) \
-            return outcome_;                                                    \
+            return outcome_;                                            \
     } while (false)
 
 // Runs body, the work of one procedure, and ends it in one place whatever

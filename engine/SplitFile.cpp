@@ -16,7 +16,6 @@ namespace fettafile {
 
 namespace {
 
-
 constexpr std::int64_t kHeaderBytes = static_cast<std::int64_t>(kHeaderLength);
 // The most bytes one copy moves. The captions of a run's chunks are handed
 // over when it ends, so this keeps them with the bytes: a few milliseconds

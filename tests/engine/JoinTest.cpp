@@ -374,8 +374,10 @@ TEST_F(JoinTest, FailureKeepsAnExistingFileIntact) {
     };
     const std::vector<FailureCase> cases = {
         {"missing part", [&] { fsys::remove(Path("foto.002")); }, ErrorBox(err::FileNotFound), {}},
-        {"not a part", [&] { WriteFile(Path("foto.001"), "niente"); },
-         Box{"Questo non è un file suddiviso! " + Path("foto.001"), MB_OK, kAppTitle}, {}},
+        {"not a part",
+         [&] { WriteFile(Path("foto.001"), "niente"); },
+         Box{"Questo non è un file suddiviso! " + Path("foto.001"), MB_OK, kAppTitle},
+         {}},
         {"short middle part",
          [&] { WriteFile(Path("foto.001"), HeaderText(1, 3, "zip") + kB.substr(1)); },
          Box{"Il file '" + Path("foto.001") +
