@@ -417,6 +417,10 @@ long HiveRegistry::RegCloseKey(HKEY key) {
     return open_.erase(key) ? ERROR_SUCCESS : ERROR_INVALID_HANDLE;
 }
 
+std::unique_ptr<Registry> OpenSystemRegistry() {
+    return std::make_unique<HiveRegistry>(DefaultHivePath());
+}
+
 std::string DefaultHivePath() {
     return std::string(FETTAFILE_SYSCONFDIR) + "/fettafile/registry.reg";
 }

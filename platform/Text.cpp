@@ -1,8 +1,7 @@
 #include "platform/Text.h"
 
-#include <iconv.h>
-
-#include <cerrno>
+#include <algorithm>
+#include <iterator>
 
 namespace fettafile {
 
@@ -41,21 +40,43 @@ std::size_t StartOfLast(std::string_view text, std::size_t n) {
     return i;
 }
 
-std::optional<std::string> Convert(std::string_view input, const char* to, const char* from) {
-    iconv_t cd = ::iconv_open(to, from);
-    if (cd == reinterpret_cast<iconv_t>(-1))
+// The characters of Windows-1252 at 0x80 to 0x9F; 0 where the code page has
+// none. Every other byte is the Unicode character of the same number.
+constexpr char16_t kHighControls[32] = {
+    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+
+void AppendUtf8(std::string& out, char32_t c) {
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+// The character starting at text[i] and its length, or nullopt for a byte
+// that starts no valid UTF-8 sequence.
+std::optional<char32_t> DecodeAt(std::string_view text, std::size_t i, std::size_t* length) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    *length = CharacterLength(text, i);
+    if (lead < 0x80)
+        return lead;
+    if (*length == 1)
         return std::nullopt;
-    std::string output(input.size() * 4 + 4, '\0');
-    char* in = const_cast<char*>(input.data());
-    std::size_t inLeft = input.size();
-    char* out = output.data();
-    std::size_t outLeft = output.size();
-    std::size_t r = ::iconv(cd, &in, &inLeft, &out, &outLeft);
-    ::iconv_close(cd);
-    if (r == static_cast<std::size_t>(-1) || inLeft != 0)
+    char32_t c = lead & (0x7F >> *length);
+    for (std::size_t k = 1; k < *length; ++k)
+        c = (c << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+    // A character written longer than it needs is no valid UTF-8.
+    constexpr char32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (c < kLeast[*length] || (c >= 0xD800 && c < 0xE000))
         return std::nullopt;
-    output.resize(output.size() - outLeft);
-    return output;
+    return c;
 }
 
 }  // namespace
@@ -86,11 +107,38 @@ std::string_view FirstCharacters(std::string_view text, std::size_t n) {
 }
 
 std::optional<std::string> ToWindows1252(std::string_view utf8) {
-    return Convert(utf8, "WINDOWS-1252", "UTF-8");
+    std::string out;
+    for (std::size_t i = 0; i < utf8.size();) {
+        std::size_t length = 1;
+        const auto c = DecodeAt(utf8, i, &length);
+        if (!c)
+            return std::nullopt;
+        i += length;
+        if (*c < 0x80 || (*c >= 0xA0 && *c <= 0xFF)) {
+            out += static_cast<char>(*c);
+            continue;
+        }
+        const auto* found = std::find(std::begin(kHighControls), std::end(kHighControls), *c);
+        if (*c == 0 || found == std::end(kHighControls))
+            return std::nullopt;
+        out += static_cast<char>(0x80 + (found - std::begin(kHighControls)));
+    }
+    return out;
 }
 
 std::optional<std::string> FromWindows1252(std::string_view bytes) {
-    return Convert(bytes, "UTF-8", "WINDOWS-1252");
+    std::string out;
+    for (char byte : bytes) {
+        const auto b = static_cast<unsigned char>(byte);
+        char32_t c = b;
+        if (b >= 0x80 && b < 0xA0) {
+            c = kHighControls[b - 0x80];
+            if (c == 0)
+                return std::nullopt;
+        }
+        AppendUtf8(out, c);
+    }
+    return out;
 }
 
 std::string TrimSpaces(std::string_view text) {

@@ -10,6 +10,7 @@
 #include "platform/Text.h"
 #include "platform/UiServices.h"
 #include "platform/Version.h"
+#include "platform/terminal/Console.h"
 #include "platform/terminal/TerminalUserInterface.h"
 
 namespace {
@@ -36,29 +37,28 @@ const char* const kHelp =
     "2 comando o argomenti non validi.\n";
 
 int UsageError(const std::string& message) {
-    std::fprintf(stderr,
-                 "fettafile-cli: %s\nUsa «fettafile-cli --help» per maggiori informazioni.\n",
-                 message.c_str());
+    WriteText(stderr, "fettafile-cli: " + message +
+                          "\nUsa «fettafile-cli --help» per maggiori informazioni.\n");
     return kUsageError;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    PrepareStandardStreams();
     std::vector<std::string> words;
     bool assumeYes = false;
     bool optionsEnd = false;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
+    for (const std::string& arg : Arguments(argc, argv)) {
         if (optionsEnd || arg.size() < 2 || arg[0] != '-') {
             words.push_back(arg);
         } else if (arg == "--") {
             optionsEnd = true;
         } else if (arg == "-h" || arg == "--help") {
-            std::fputs(kHelp, stdout);
+            WriteText(stdout, kHelp);
             return 0;
         } else if (arg == "-v" || arg == "--version") {
-            std::printf("fettafile-cli (Fettafile) %s\n", kVersion);
+            WriteText(stdout, std::string("fettafile-cli (Fettafile) ") + kVersion + "\n");
             return 0;
         } else if (arg == "--si") {
             assumeYes = true;

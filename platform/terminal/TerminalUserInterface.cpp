@@ -1,8 +1,8 @@
 #include "platform/terminal/TerminalUserInterface.h"
 
-#include <unistd.h>
-
 #include <cmath>
+
+#include "platform/terminal/Console.h"
 
 namespace fettafile {
 
@@ -45,8 +45,8 @@ std::string Duration(double seconds) {
 
 TerminalUserInterface::Streams TerminalUserInterface::Standard() {
     Streams streams;
-    streams.inIsTerminal = ::isatty(STDIN_FILENO) == 1;
-    streams.errIsTerminal = ::isatty(STDERR_FILENO) == 1;
+    streams.inIsTerminal = IsTerminal(stdin);
+    streams.errIsTerminal = IsTerminal(stderr);
     return streams;
 }
 
@@ -54,8 +54,7 @@ TerminalUserInterface::TerminalUserInterface(bool assumeYes, Streams streams)
     : assumeYes_(assumeYes), streams_(std::move(streams)) {}
 
 void TerminalUserInterface::Write(const std::string& text) {
-    std::fputs(text.c_str(), streams_.err);
-    std::fflush(streams_.err);
+    WriteText(streams_.err, text);
 }
 
 int TerminalUserInterface::MessageBox(const std::string& prompt, int style,

@@ -67,7 +67,8 @@ Status Describe(HANDLE handle, FileInfo* info) {
     if (type != FILE_TYPE_DISK) {
         if (type == FILE_TYPE_UNKNOWN && ::GetLastError() != NO_ERROR)
             return LastWin32Error();
-        info->kind = FileKind::Other;  // a console, a pipe, a device
+        // A console or a serial port; a pipe.
+        info->kind = type == FILE_TYPE_CHAR ? FileKind::Device : FileKind::Other;
         return Status::Ok();
     }
     BY_HANDLE_FILE_INFORMATION data{};

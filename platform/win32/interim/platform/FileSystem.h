@@ -35,7 +35,8 @@ enum class FileKind {
     Regular,
     Directory,
     Symlink,  // only when links are not followed
-    Other,    // a named pipe, a socket, a device
+    Device,   // a character or block device
+    Other,    // a named pipe, a socket
 };
 
 struct FileInfo {
