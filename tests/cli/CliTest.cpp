@@ -1,8 +1,3 @@
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,9 +10,8 @@
 
 #include "engine/Engine.h"
 #include "tests/support/RecordingUserInterface.h"
+#include "tests/support/RunProgram.h"
 #include "tests/support/TempDir.h"
-
-extern char** environ;
 
 namespace fettafile {
 namespace {
@@ -35,33 +29,15 @@ struct Result {
     std::string out, err;
 };
 
-// Runs the real program in `folder` with standard input from /dev/null (no
-// terminal) and its two outputs into files.
+// Runs the real program in `folder` with standard input from the null device
+// (no terminal) and its two outputs into files.
 Result RunCli(const std::string& folder, const std::vector<std::string>& args) {
     TempDir streams;
-    const std::string out = streams / "out", err = streams / "err";
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT, 0600);
-    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT, 0600);
-    posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
-    std::vector<std::string> words{FETTAFILE_CLI};
-    words.insert(words.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& word : words)
-        argv.push_back(word.data());
-    argv.push_back(nullptr);
-    pid_t pid = 0;
     Result result;
-    if (posix_spawn(&pid, FETTAFILE_CLI, &actions, nullptr, argv.data(), environ) == 0) {
-        int status = 0;
-        waitpid(pid, &status, 0);
-        result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    }
-    posix_spawn_file_actions_destroy(&actions);
-    result.out = ReadFile(out);
-    result.err = ReadFile(err);
+    result.status =
+        testing::RunProgram(FETTAFILE_CLI, args, folder, streams / "out", streams / "err");
+    result.out = ReadFile(streams / "out");
+    result.err = ReadFile(streams / "err");
     return result;
 }
 
