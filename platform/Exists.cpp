@@ -3,19 +3,17 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/Paths.h"
 #include "platform/Text.h"
 
 namespace fettafile {
 
 namespace {
 
-bool IsHidden(const std::string& name) {
-    return !name.empty() && name[0] == '.';
-}
-
+// A regular file (links followed) that is not hidden.
 bool IsOrdinaryFile(FileSystem& fs, const std::string& path) {
     FileInfo info;
-    return fs.PathStat(path, &info, true) == 0 && info.IsRegular();
+    return fs.PathStat(path, &info, true) && info.IsRegular() && !info.hidden;
 }
 
 // A file pattern's match: "*" stands for any run of characters and "?" for
@@ -54,15 +52,13 @@ bool Matches(std::string_view pattern, std::string_view name) {
 // pattern (every name when pattern is empty).
 bool FolderHolds(FileSystem& fs, const std::string& folder, const std::string& pattern) {
     std::vector<std::string> names;
-    if (fs.ListFolder(folder.empty() ? "." : folder, &names) < 0)
+    if (!fs.ListFolder(folder.empty() ? "." : folder, &names))
         return false;
     for (const std::string& name : names) {
-        if (IsHidden(name))
-            continue;
         if (!pattern.empty() && !Matches(pattern, name))
             continue;
         std::string full =
-            folder.empty() ? name : (folder.back() == '/' ? folder : folder + "/") + name;
+            folder.empty() ? name : (IsPathSeparator(folder.back()) ? folder : folder + "/") + name;
         if (IsOrdinaryFile(fs, full))
             return true;
     }
@@ -75,15 +71,13 @@ bool Exists(FileSystem& fs, const std::string& path) {
     // A NUL ends the path for the system, which would look up another file.
     if (path.empty() || path.find('\0') != std::string::npos)
         return false;
-    if (path.back() == '/')
+    if (IsPathSeparator(path.back()))
         return FolderHolds(fs, path, {});
-    auto slash = path.find_last_of('/');
+    auto slash = path.find_last_of(kPathSeparators);
     std::string folder = slash == std::string::npos ? std::string{} : path.substr(0, slash + 1);
     std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
     if (name.find_first_of("*?") != std::string::npos)
         return FolderHolds(fs, folder, name);
-    if (IsHidden(name))
-        return false;
     return IsOrdinaryFile(fs, path);
 }
 

@@ -2,23 +2,43 @@
 
 namespace fettafile {
 
+namespace {
+
+// A path that does not count from the current folder: "/..." (and on
+// Windows "\\...", "C:\\..." or "C:/...").
+bool IsAbsolute(const std::string& path) {
+    if (!path.empty() && IsPathSeparator(path.front()))
+        return true;
+#ifdef _WIN32
+    return path.size() > 2 && path[1] == ':' && IsPathSeparator(path[2]);
+#else
+    return false;
+#endif
+}
+
+}  // namespace
+
 std::string NameOf(const std::string& path) {
-    auto slash = path.find_last_of('/');
+    auto slash = path.find_last_of(kPathSeparators);
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 std::string FolderOf(const std::string& path) {
-    auto slash = path.find_last_of('/');
+    auto slash = path.find_last_of(kPathSeparators);
     if (slash == std::string::npos)
         return ".";
     if (slash == 0)
-        return "/";
+        return path.substr(0, 1);
+#ifdef _WIN32
+    // A drive's root keeps its separator: "C:\\".
+    if (slash == 2 && path[1] == ':')
+        return path.substr(0, 3);
+#endif
     return path.substr(0, slash);
 }
 
 Status Describe(FileSystem& fs, const std::string& path, FileInfo* info, bool followLinks) {
-    int r = fs.PathStat(path, info, followLinks);
-    return r < 0 ? Status::FromErrno(-r) : Status::Ok();
+    return fs.PathStat(path, info, followLinks);
 }
 
 std::string ResolveLinks(FileSystem& fs, const std::string& path) {
@@ -26,25 +46,23 @@ std::string ResolveLinks(FileSystem& fs, const std::string& path) {
     // The system gives up after 40 links; so do we, and let the open report it.
     for (int hops = 0; hops < 40; ++hops) {
         FileInfo info;
-        if (fs.PathStat(current, &info, false) < 0 || !info.IsSymlink())
+        if (!fs.PathStat(current, &info, false) || !info.IsSymlink())
             return current;
         std::string target;
-        if (fs.ReadLink(current, &target) < 0 || target.empty())
+        if (!fs.ReadLink(current, &target) || target.empty())
             return current;
-        current = target.front() == '/' ? target : FolderOf(current) + "/" + target;
+        current = IsAbsolute(target) ? target : FolderOf(current) + "/" + target;
     }
     return path;
 }
 
 bool IsFile(FileSystem& fs, const std::string& path, const FileInfo& info) {
     FileInfo other;
-    return fs.PathStat(path, &other, true) == 0 && other.device == info.device &&
-           other.inode == info.inode;
+    return fs.PathStat(path, &other, true) && other.id == info.id;
 }
 
 Status FreeRoom(FileSystem& fs, const std::string& folder, std::uint64_t* bytes) {
-    int r = fs.FreeSpace(folder, bytes);
-    return r < 0 ? Status::FromErrno(-r) : Status::Ok();
+    return fs.FreeSpace(folder, bytes);
 }
 
 }  // namespace fettafile

@@ -1,6 +1,7 @@
 #include "platform/Text.h"
 
 #include <algorithm>
+#include <charconv>
 #include <iterator>
 
 namespace fettafile {
@@ -146,6 +147,28 @@ std::string TrimSpaces(std::string_view text) {
     if (first == std::string_view::npos)
         return {};
     return std::string(text.substr(first, text.find_last_not_of(' ') - first + 1));
+}
+
+std::string ReadableSize(double bytes, SizeStyle style) {
+    static const char* const kMessageUnits[] = {"byte", "KB", "MB", "GB", "TB", "PB", "EB"};
+    static const char* const kProgressUnits[] = {"B", "KiB", "MiB", "GiB", "TiB"};
+    const bool message = style == SizeStyle::Message;
+    const char* const* units = message ? kMessageUnits : kProgressUnits;
+    const int last = message ? 6 : 4;
+    int unit = 0;
+    while (bytes >= 1024.0 && unit < last) {
+        bytes /= 1024.0;
+        ++unit;
+    }
+    // to_chars rounds like printf but ignores the C library's locale.
+    const int decimals = unit == 0 ? 0 : message ? 2 : 1;
+    char text[64];
+    auto end =
+        std::to_chars(text, text + sizeof text, bytes, std::chars_format::fixed, decimals).ptr;
+    std::string result(text, end);
+    if (auto dot = result.find('.'); dot != std::string::npos)
+        result[dot] = ',';
+    return result + " " + units[unit];
 }
 
 int HexDigit(char c) {

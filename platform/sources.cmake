@@ -1,11 +1,13 @@
 # The platform core's sources, from the repository root: shared by the
-# program's build and the fuzzers' build.
+# program's build and the fuzzers' build. The portable part first (standard
+# C++ only, no system header), then the adapters of the system built for:
+# POSIX, or Windows.
 set(FETTAFILE_PLATFORM_SOURCES
     platform/CaptionThrottle.cpp platform/CaptionThrottle.h
     platform/Exists.cpp platform/Exists.h
     platform/FileSlots.cpp platform/FileSlots.h
-    platform/FileSystem.cpp platform/FileSystem.h
-    platform/Launch.cpp platform/Launch.h
+    platform/FileSystem.h
+    platform/Launch.h
     platform/OpenFileDialog.cpp platform/OpenFileDialog.h
     platform/Paths.cpp platform/Paths.h
     platform/Registry.cpp platform/Registry.h
@@ -13,3 +15,20 @@ set(FETTAFILE_PLATFORM_SOURCES
     platform/Text.cpp platform/Text.h
     platform/UiServices.h
     platform/UserInterface.h)
+if(WIN32)
+    list(APPEND FETTAFILE_PLATFORM_SOURCES
+        platform/win32/RegistryCalls.cpp platform/win32/RegistryCalls.h
+        platform/win32/WideText.cpp platform/win32/WideText.h
+        platform/win32/Win32Errors.cpp platform/win32/Win32Errors.h
+        platform/win32/Win32FileSystem.cpp platform/win32/Win32FileSystem.h
+        platform/win32/Win32Launch.cpp
+        platform/win32/Win32Registry.cpp platform/win32/Win32Registry.h)
+else()
+    list(APPEND FETTAFILE_PLATFORM_SOURCES
+        platform/posix/ErrnoTable.cpp platform/posix/ErrnoTable.h
+        platform/posix/PosixCalls.cpp platform/posix/PosixCalls.h
+        platform/posix/PosixFileSystem.cpp platform/posix/PosixFileSystem.h
+        platform/posix/PosixLaunch.cpp
+        platform/posix/PosixReplacement.cpp
+        platform/posix/PosixSystemRegistry.cpp)
+endif()

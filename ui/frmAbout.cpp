@@ -24,21 +24,6 @@ namespace fettafile {
 
 namespace {
 
-// The user-interface port of the services the window was given.
-class ServicesUser : public UserInterface {
-public:
-    explicit ServicesUser(UiServices& ui) : ui_(ui) {}
-    int MessageBox(const std::string& prompt, int style,
-                   const std::optional<std::string>& title) override {
-        return ui_.MessageBox(prompt, style, title);
-    }
-    void SetCaption(const std::string& text) override { ui_.SetCaption(text); }
-    void Refresh() override { ui_.Refresh(); }
-
-private:
-    UiServices& ui_;
-};
-
 QString Text(const char* utf8) {
     return QString::fromUtf8(utf8);
 }
@@ -216,8 +201,7 @@ void frmAbout::StartSysInfo() {
     auto exists = [this](const std::string& path) {
         return services_.exists ? services_.exists(path) : ui_.Exists(path);
     };
-    ServicesUser user(ui_);
-    if (fettafile::StartSysInfo(user, ActiveRegistry(), launch, exists))
+    if (fettafile::StartSysInfo(ui_.user, ActiveRegistry(), launch, exists))
         return;
     // The window manager may hand the focus to the main window when the box
     // goes; it belongs back here, where the button was pressed.

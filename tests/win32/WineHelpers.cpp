@@ -1,7 +1,8 @@
 #include "tests/win32/WineHelpers.h"
 
-#include <tlhelp32.h>
 #include <windows.h>
+// After windows.h.
+#include <tlhelp32.h>
 
 #include <cwctype>
 
@@ -87,6 +88,63 @@ bool PathExists(const std::string& path) {
     std::wstring system;
     return SystemPath(path, &system).ok() &&
            ::GetFileAttributesW(system.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+std::uintptr_t HoldWithoutSharing(const std::string& path) {
+    std::wstring system;
+    SystemPath(path, &system);
+    HANDLE handle = ::CreateFileW(system.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                  OPEN_EXISTING, 0, nullptr);
+    return handle == INVALID_HANDLE_VALUE ? 0 : reinterpret_cast<std::uintptr_t>(handle);
+}
+
+void Release(std::uintptr_t held) {
+    if (held)
+        ::CloseHandle(reinterpret_cast<HANDLE>(held));
+}
+
+bool MakeHardLink(const std::string& link, const std::string& target) {
+    std::wstring from, to;
+    return SystemPath(link, &from).ok() && SystemPath(target, &to).ok() &&
+           ::CreateHardLinkW(from.c_str(), to.c_str(), nullptr);
+}
+
+bool MakeFolder(const std::string& path) {
+    std::wstring system;
+    return SystemPath(path, &system).ok() && ::CreateDirectoryW(system.c_str(), nullptr);
+}
+
+bool MakeFileNamedLikeADevice(const std::string& folder, const std::string& name) {
+    std::wstring system;
+    if (!SystemPath(folder, &system).ok())
+        return false;
+    system += L"\\" + Widen(name);
+    HANDLE handle =
+        ::CreateFileW(system.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        return false;
+    const std::string bytes(40000, 'x');
+    DWORD written = 0;
+    ::WriteFile(handle, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+    ::CloseHandle(handle);
+    return written == bytes.size();
+}
+
+bool RemoveNamedLikeADevice(const std::string& folder, const std::string& name) {
+    std::wstring system;
+    if (!SystemPath(folder, &system).ok())
+        return false;
+    system += L"\\" + Widen(name);
+    return ::DeleteFileW(system.c_str()) != 0;
+}
+
+char MissingDrive() {
+    const DWORD drives = ::GetLogicalDrives();
+    for (char c = 'Q'; c <= 'Y'; ++c) {
+        if (!(drives & (1u << (c - 'A'))))
+            return c;
+    }
+    return 0;
 }
 
 }  // namespace fettafile::testing

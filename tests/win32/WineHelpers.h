@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -20,5 +21,18 @@ bool WaitForChild(const std::string& exeName, int milliseconds);
 void EndChildren(const std::string& exeName);
 // True when path names a file or folder.
 bool PathExists(const std::string& path);
+
+// Another program holding a file open without sharing it, until Release.
+std::uintptr_t HoldWithoutSharing(const std::string& path);
+void Release(std::uintptr_t held);
+// A second name for a file.
+bool MakeHardLink(const std::string& link, const std::string& target);
+// A folder, whatever its length; a file under a name Windows reads as a
+// device (made through \\?\, which takes any name).
+bool MakeFolder(const std::string& path);
+bool MakeFileNamedLikeADevice(const std::string& folder, const std::string& name);
+bool RemoveNamedLikeADevice(const std::string& folder, const std::string& name);
+// The letter of a drive that does not exist, or 0.
+char MissingDrive();
 
 }  // namespace fettafile::testing
