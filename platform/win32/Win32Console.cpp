@@ -108,13 +108,14 @@ struct InterruptWatch::State {
 
 namespace {
 
-InterruptWatch::State* watching = nullptr;
+// What the live watch runs on Ctrl-C.
+std::function<void()>* watching = nullptr;
 
 // Runs on a thread the system starts for the event.
 BOOL WINAPI OnConsoleEvent(DWORD event) {
     if ((event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) || watching == nullptr)
         return FALSE;
-    watching->onInterrupt();
+    (*watching)();
     ExitProcess(kInterruptedStatus);
 }
 
@@ -122,7 +123,7 @@ BOOL WINAPI OnConsoleEvent(DWORD event) {
 
 InterruptWatch::InterruptWatch(std::function<void()> onInterrupt) : state_(new State) {
     state_->onInterrupt = std::move(onInterrupt);
-    watching = state_.get();
+    watching = &state_->onInterrupt;
     SetConsoleCtrlHandler(OnConsoleEvent, TRUE);
 }
 

@@ -48,6 +48,24 @@ struct Result {
 };
 
 #ifndef _WIN32
+// A new session without a terminal, Ctrl-C handled as by default.
+struct SpawnAttributes {
+    SpawnAttributes() {
+        posix_spawnattr_init(&attr);
+        sigset_t defaults;
+        sigemptyset(&defaults);
+        sigaddset(&defaults, SIGINT);
+        posix_spawnattr_setsigdefault(&attr, &defaults);
+        sigset_t none;
+        sigemptyset(&none);
+        posix_spawnattr_setsigmask(&attr, &none);
+        posix_spawnattr_setflags(
+            &attr, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+    }
+    ~SpawnAttributes() { posix_spawnattr_destroy(&attr); }
+    posix_spawnattr_t attr;
+};
+
 // The program's words, a new argv.
 std::vector<std::string> Words(const std::vector<std::string>& args) {
     std::vector<std::string> words{FETTAFILE_CLI};
