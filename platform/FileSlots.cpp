@@ -8,6 +8,8 @@ namespace fettafile {
 
 namespace {
 
+// Reads and writes where the system has no copy of its own: large enough
+// that the calls cost nothing beside the bytes.
 constexpr std::size_t kCopyBuffer = 256 * 1024;
 constexpr std::int64_t kCopyRangeStep = std::int64_t{1} << 30;
 
@@ -211,17 +213,21 @@ Status FileSlots::Copy(int from, int to, std::int64_t n, std::int64_t* copied) {
 }
 
 Status FileSlots::CopyReadWrite(Slot& in, Slot& out, std::int64_t n, std::int64_t* copied) {
-    std::vector<char> buffer(static_cast<std::size_t>(std::min<std::int64_t>(n, kCopyBuffer)));
+    // One buffer for the slots' life, not filled before use: a copy runs
+    // once for each stretch of a split, thousands of times.
+    if (!copyBuffer_)
+        copyBuffer_ = std::make_unique_for_overwrite<char[]>(kCopyBuffer);
+    char* buffer = copyBuffer_.get();
     while (n > 0) {
-        std::size_t want = static_cast<std::size_t>(std::min<std::int64_t>(n, buffer.size()));
+        std::size_t want = static_cast<std::size_t>(std::min<std::int64_t>(n, kCopyBuffer));
         std::size_t got = 0;
-        if (Status status = fs_.Read(in.file, buffer.data(), want, &got); !status)
+        if (Status status = fs_.Read(in.file, buffer, want, &got); !status)
             return status;
         if (got == 0)
             break;
         in.position += static_cast<std::int64_t>(got);
         const std::int64_t before = out.position;
-        Status status = WriteAll(out, std::string_view(buffer.data(), got));
+        Status status = WriteAll(out, std::string_view(buffer, got));
         *copied += out.position - before;
         if (!status)
             return status;

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -83,6 +84,7 @@ private:
     Status WriteAll(Slot& out, std::string_view bytes);
 
     FileSystem& fs_;
+    std::unique_ptr<char[]> copyBuffer_;
     Slot slots_[2];
     CopyMethod copyMethod_ = CopyMethod::Auto;
 };
