@@ -287,14 +287,23 @@ void Form1::Layout() {
         SetWindowPos(control, nullptr, r.left, r.top, r.right - r.left, height,
                      SWP_NOZORDER | SWP_NOACTIVATE);
         if (spec.id == Form1Id::Combo1) {
-            // The field's height follows its item height: make it the design's.
-            RECT field;
-            GetWindowRect(control, &field);
-            const int delta = (r.bottom - r.top) - (field.bottom - field.top);
-            const auto fieldItem = static_cast<int>(
-                SendMessageW(control, CB_GETITEMHEIGHT, static_cast<WPARAM>(-1), 0));
-            if (delta != 0 && fieldItem + delta > 0)
-                SendMessageW(control, CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), fieldItem + delta);
+            // The field's height follows its item height: make it the
+            // design's, measuring again after each change (systems differ in
+            // what they add to the height asked for).
+            const int target = r.bottom - r.top;
+            auto fieldHeight = [control] {
+                RECT field;
+                GetWindowRect(control, &field);
+                return static_cast<int>(field.bottom - field.top);
+            };
+            int request = static_cast<int>(
+                              SendMessageW(control, CB_GETITEMHEIGHT, static_cast<WPARAM>(-1), 0)) +
+                          target - fieldHeight();
+            for (int attempt = 0; attempt < 4 && fieldHeight() != target && request > 0;
+                 ++attempt) {
+                SendMessageW(control, CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), request);
+                request += target - fieldHeight();
+            }
         }
     }
     if (font_ != nullptr)

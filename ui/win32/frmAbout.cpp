@@ -7,6 +7,7 @@
 #include "ui/AboutTexts.h"
 #include "ui/win32/Application.h"
 #include "ui/win32/Resources.h"
+#include "ui/win32/SystemInformation.h"
 #include "ui/win32/Twips.h"
 
 namespace fettafile::win32 {
@@ -164,7 +165,7 @@ LRESULT CALLBACK PictureProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
 
 }  // namespace
 
-frmAbout::frmAbout(UiServices& ui, SysInfoServices services) : sysInfo_(ui, std::move(services)) {}
+frmAbout::frmAbout(UiServices& ui) : ui_(ui) {}
 
 frmAbout::~frmAbout() {
     if (font_ != nullptr)
@@ -372,17 +373,17 @@ void frmAbout::cmdSysInfo_Click() {
 }
 
 void frmAbout::StartSysInfo() {
-    sysInfo_.StartSysInfo();
+    StartSystemInformation(ui_);
 }
 
-HWND ShowAboutWindow(UiServices& ui, SysInfoServices services) {
+HWND ShowAboutWindow(UiServices& ui) {
     if (openWindow != nullptr && IsWindow(openWindow)) {
         if (IsIconic(openWindow))
             ShowWindow(openWindow, SW_RESTORE);
         SetForegroundWindow(openWindow);
         return openWindow;
     }
-    auto* about = new frmAbout(ui, std::move(services));
+    auto* about = new frmAbout(ui);
     HWND window = about->Create();
     if (window == nullptr) {
         delete about;

@@ -4,7 +4,6 @@
 
 #include "platform/UiServices.h"
 #include "platform/win32/WinApi.h"
-#include "ui/SysInfo.h"
 
 namespace fettafile::win32 {
 
@@ -42,12 +41,13 @@ public:
 
     void cmdOK_Click();
     void cmdSysInfo_Click();
-    // SysInfo::StartSysInfo.
+    // Finds the system-information program through the registry and starts
+    // it, or says that it is not available (ui/SysInfo.h).
     void StartSysInfo();
 
 private:
-    friend HWND ShowAboutWindow(UiServices& ui, SysInfoServices services);
-    frmAbout(UiServices& ui, SysInfoServices services);
+    friend HWND ShowAboutWindow(UiServices& ui);
+    explicit frmAbout(UiServices& ui);
     ~frmAbout();
     HWND Create();
     void CreateControls();
@@ -56,7 +56,7 @@ private:
     static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam);
 
-    SysInfo sysInfo_;
+    UiServices& ui_;
     HWND window_ = nullptr;
     HWND tooltip_ = nullptr;
     HFONT font_ = nullptr;
@@ -68,7 +68,7 @@ private:
 // Shows the About window, centred on the screen, without an owner among the
 // program's windows and without making it modal; when it is open already,
 // brings that window to the front instead. Returns its handle.
-HWND ShowAboutWindow(UiServices& ui, SysInfoServices services = {});
+HWND ShowAboutWindow(UiServices& ui);
 // The About window open now, or null.
 HWND CurrentAboutWindow();
 
