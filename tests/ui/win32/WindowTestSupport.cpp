@@ -38,9 +38,13 @@ SeenBox ReadBox(HWND box) {
     HWND icon = GetDlgItem(box, kBoxIcon);
     seen.icon =
         icon != nullptr && IsWindowVisible(icon) && SendMessageW(icon, STM_GETICON, 0, 0) != 0;
-    const LRESULT def = SendMessageW(box, DM_GETDEFID, 0, 0);
-    if (HIWORD(def) == DC_HASDEFID)
-        seen.defaultButton = LOWORD(def);
+    // The default button is the one drawn as the default.
+    for (int id : {IDOK, IDYES, IDNO, IDCANCEL}) {
+        HWND button = GetDlgItem(box, id);
+        if (button != nullptr &&
+            (GetWindowLongW(button, GWL_STYLE) & BS_TYPEMASK) == BS_DEFPUSHBUTTON)
+            seen.defaultButton = id;
+    }
     return seen;
 }
 
