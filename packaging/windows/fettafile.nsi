@@ -63,6 +63,8 @@ VIAddVersionKey /LANG=1040 "LegalCopyright" "GNU General Public License, version
 Var AllUsers
 ; 1 when the installer made itself the .000 type's default.
 Var OwnsExtension
+; 1 when the installer made the folder of the user's programs.
+Var MadeProgramsFolder
 
 !macro UseContext
     ${If} $AllUsers == 1
@@ -121,6 +123,13 @@ FunctionEnd
 
 Section "Fettafile"
     !insertmacro UseContext
+    ; The folder of one user's programs may not be there yet; the
+    ; uninstaller takes it away again only when the installer made it.
+    StrCpy $MadeProgramsFolder 0
+    ${If} $AllUsers == 0
+    ${AndIfNot} ${FileExists} "$LOCALAPPDATA\Programs\*.*"
+        StrCpy $MadeProgramsFolder 1
+    ${EndIf}
     SetOutPath "$INSTDIR"
     File "/oname=fettafile.exe" "${PROGRAM}"
     File "/oname=LICENSE.txt" "${LICENSE}"
@@ -158,6 +167,7 @@ Section "Fettafile"
     !insertmacro WriteKey "${UNINSTALL_KEY}" "DisplayIcon" "$INSTDIR\fettafile.exe,0"
     !insertmacro WriteKey "${UNINSTALL_KEY}" "InstallLocation" "$INSTDIR"
     !insertmacro WriteKey "${UNINSTALL_KEY}" "OwnsExtension" "$OwnsExtension"
+    !insertmacro WriteKey "${UNINSTALL_KEY}" "MadeProgramsFolder" "$MadeProgramsFolder"
     ${If} $AllUsers == 1
         !insertmacro WriteKey "${UNINSTALL_KEY}" "UninstallString" '"$INSTDIR\uninstall.exe" /ALLUSERS'
         !insertmacro WriteKey "${UNINSTALL_KEY}" "QuietUninstallString" '"$INSTDIR\uninstall.exe" /ALLUSERS /S'
@@ -201,6 +211,12 @@ Section "Uninstall"
     Delete "$INSTDIR\LICENSE.txt"
     Delete "$INSTDIR\uninstall.exe"
     RMDir "$INSTDIR"
+    ${If} $AllUsers == 0
+        ReadRegStr $R0 HKCU "${UNINSTALL_KEY}" "MadeProgramsFolder"
+        ${If} $R0 == 1
+            RMDir "$LOCALAPPDATA\Programs"
+        ${EndIf}
+    ${EndIf}
 
     ${If} $AllUsers == 1
         ReadRegStr $OwnsExtension HKLM "${UNINSTALL_KEY}" "OwnsExtension"
@@ -228,4 +244,7 @@ Section "Uninstall"
     !insertmacro DeleteKey "${UNINSTALL_KEY}"
 
     System::Call 'shell32::SHChangeNotify(i ${SHCNE_ASSOCCHANGED}, i 0, p 0, p 0)'
+    ; This uninstaller runs from a copy of itself in a temporary folder,
+    ; which the system removes at its next start; the folder goes with it.
+    RMDir /REBOOTOK "$EXEDIR"
 SectionEnd
