@@ -4,11 +4,7 @@
 #include <array>
 #include <utility>
 
-#include "engine/Commands.h"
-#include "engine/Engine.h"
-#include "platform/Text.h"
 #include "platform/win32/WideText.h"
-#include "ui/Modulo1.h"
 #include "ui/win32/Application.h"
 #include "ui/win32/Twips.h"
 #include "ui/win32/frmAbout.h"
@@ -16,26 +12,8 @@
 namespace fettafile::win32 {
 namespace {
 
-// Runs the handler kept first during a command; posted once per handler.
-constexpr UINT kRunDeferred = WM_APP + 1;
-
-struct SizeEntry {
-    const wchar_t* text;
-    int kilobytes;
-};
-constexpr std::array<SizeEntry, 9> kSizeEntries{{
-    {L"16 Kb", 16},
-    {L"32 Kb", 32},
-    {L"64 Kb", 64},
-    {L"128 Kb", 128},
-    {L"256 Kb", 256},
-    {L"512 Kb", 512},
-    {L"720 Kb", 720},
-    {L"1200 Kb", 1200},
-    {L"1440 Kb", 1440},
-}};
-
-const char* const kFilter = "File da suddividere *.*|*.*|File da ricomporre *.000|*.000|";
+// Has the logic run its first kept request.
+constexpr UINT kRunKeptRequest = WM_APP + 1;
 
 // The client area below the menu bar.
 constexpr int kClientWidth = 3486;
@@ -144,12 +122,8 @@ std::wstring WindowText(HWND control) {
 
 }  // namespace
 
-EngineCalls EngineCalls::Real() {
-    return {&SplitFile, &AssembleFile};
-}
-
 Form1::Form1(UiServices& ui, Win32UserInterface& user, OpenFileDialog& dialog, EngineCalls engine)
-    : ui_(ui), user_(user), dialog_(dialog), engine_(std::move(engine)) {}
+    : ui_(ui), user_(user), logic_(*this, ui, dialog, std::move(engine)) {}
 
 Form1::~Form1() {
     if (IsWindow(window_))
@@ -187,7 +161,10 @@ HWND Form1::Create(bool show) {
     dpi_ = DpiOf(window_);
     CreateMenus();
     CreateControls();
-    Form_Load();
+    logic_.Form_Load();
+    SetWindowTextW(Control(Form1Id::Command1), L"...");
+    SetWindowTextW(Control(Form1Id::Command2), L"Suddividi");
+    SetWindowTextW(Control(Form1Id::Command3), L"Unisci");
     Layout();
 
     // The window's size for its client area at this density, centred on the
@@ -280,9 +257,10 @@ void Form1::Layout() {
         int height = r.bottom - r.top;
         if (spec.id == Form1Id::Combo1) {
             // The height given is the field's; the list drops below it.
-            SendMessageW(control, CB_SETMINVISIBLE, kSizeEntries.size(), 0);
+            const auto entries = static_cast<int>(SendMessageW(control, CB_GETCOUNT, 0, 0));
+            SendMessageW(control, CB_SETMINVISIBLE, static_cast<WPARAM>(entries), 0);
             const auto item = static_cast<int>(SendMessageW(control, CB_GETITEMHEIGHT, 0, 0));
-            height += item * static_cast<int>(kSizeEntries.size()) + 2 * Px(30, dpi_);
+            height += item * entries + 2 * Px(30, dpi_);
         }
         SetWindowPos(control, nullptr, r.left, r.top, r.right - r.left, height,
                      SWP_NOZORDER | SWP_NOACTIVATE);
@@ -312,8 +290,61 @@ void Form1::Layout() {
     InvalidateRect(window_, nullptr, TRUE);
 }
 
-void Form1::SetFileName(const std::string& path) {
-    SetTextOf(Form1Id::Text1, path);
+std::string Form1::FileName() {
+    return TextOf(Form1Id::Text1);
+}
+
+void Form1::SetFileName(const std::string& text) {
+    SetTextOf(Form1Id::Text1, text);
+}
+
+void Form1::AddSizeEntry(const std::string& text, int kilobytes) {
+    HWND combo = Control(Form1Id::Combo1);
+    const LRESULT index =
+        SendMessageW(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Widen(text).c_str()));
+    SendMessageW(combo, CB_SETITEMDATA, static_cast<WPARAM>(index), kilobytes);
+}
+
+void Form1::SelectSizeEntry(int index) {
+    SendMessageW(Control(Form1Id::Combo1), CB_SETCURSEL, static_cast<WPARAM>(index), 0);
+}
+
+int Form1::SelectedSize() {
+    // The field's text decides: an entry counts as selected only while the
+    // field shows its text, letter for letter.
+    HWND combo = Control(Form1Id::Combo1);
+    const std::wstring text = WindowText(combo);
+    const auto count = static_cast<int>(SendMessageW(combo, CB_GETCOUNT, 0, 0));
+    for (int i = 0; i < count; ++i) {
+        std::wstring entry(static_cast<std::size_t>(SendMessageW(combo, CB_GETLBTEXTLEN, i, 0)) + 1,
+                           L'\0');
+        entry.resize(static_cast<std::size_t>(
+            SendMessageW(combo, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(entry.data()))));
+        if (entry == text)
+            return static_cast<int>(SendMessageW(combo, CB_GETITEMDATA, i, 0));
+    }
+    return 0;
+}
+
+std::string Form1::SizeText() {
+    return TextOf(Form1Id::Combo1);
+}
+
+void Form1::ShowAbout() {
+    ShowAboutWindow(ui_);
+}
+
+void Form1::Close() {
+    SendMessageW(window_, WM_CLOSE, 0, 0);
+}
+
+void Form1::PostKeptRequest() {
+    PostMessageW(window_, kRunKeptRequest, 0, 0);
+}
+
+void Form1::Run(void (Form1Logic::*handler)()) {
+    (logic_.*handler)();
+    user_.FlushCaption();
 }
 
 std::string Form1::TextOf(int id) const {
@@ -335,19 +366,24 @@ LRESULT CALLBACK Form1::WindowProc(HWND window, UINT message, WPARAM wParam, LPA
     }
     if (self == nullptr)
         return DefWindowProcW(window, message, wParam, lParam);
-    return self->Handle(message, wParam, lParam);
+    return self->OnMessage(message, wParam, lParam);
 }
 
-LRESULT Form1::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT Form1::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
         case WM_COMMAND:
             OnCommand(LOWORD(wParam), HIWORD(wParam), reinterpret_cast<HWND>(lParam));
             return 0;
-        case WM_CLOSE:
+        case WM_CLOSE: {
             // The close button, the system menu, Alt+F4 and "Chiudi" all
             // come here.
-            RequestClose();
+            bool cancel = false;
+            logic_.Form_Unload(cancel);
+            user_.FlushCaption();
+            if (!cancel)
+                DestroyWindow(window_);
             return 0;
+        }
         case WM_DESTROY:
             SetWindowLongPtrW(window_, GWLP_USERDATA, 0);
             if (user_.Window() == window_)
@@ -390,12 +426,8 @@ LRESULT Form1::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
             Layout();
             return 0;
         }
-        case kRunDeferred:
-            if (!deferred_.empty() && !working_) {
-                const Handler handler = deferred_.front();
-                deferred_.erase(deferred_.begin());
-                (this->*handler)();
-            }
+        case kRunKeptRequest:
+            Run(&Form1Logic::RunKeptRequest);
             return 0;
         default:
             break;
@@ -416,19 +448,19 @@ void Form1::OnCommand(int id, int code, HWND control) {
         // Menu entries, and Enter or Esc from the keyboard navigation.
         switch (id) {
             case Form1Id::mnuSeleziona:
-                mnuSeleziona_Click();
+                Run(&Form1Logic::mnuSeleziona_Click);
                 break;
             case Form1Id::mnuSuddividi:
-                mnuSuddividi_Click();
+                Run(&Form1Logic::mnuSuddividi_Click);
                 break;
             case Form1Id::mnuUnisci:
-                mnuUnisci_Click();
+                Run(&Form1Logic::mnuUnisci_Click);
                 break;
             case Form1Id::mnuChiudi:
-                mnuChiudi_Click();
+                Run(&Form1Logic::mnuChiudi_Click);
                 break;
             case Form1Id::mnuAbout:
-                mnuAbout_Click();
+                Run(&Form1Logic::mnuAbout_Click);
                 break;
             case IDOK: {
                 // No button is the window's default: Enter presses the
@@ -450,13 +482,13 @@ void Form1::OnCommand(int id, int code, HWND control) {
         return;
     switch (id) {
         case Form1Id::Command1:
-            Command1_Click();
+            Run(&Form1Logic::Command1_Click);
             break;
         case Form1Id::Command2:
-            Command2_Click();
+            Run(&Form1Logic::Command2_Click);
             break;
         case Form1Id::Command3:
-            Command3_Click();
+            Run(&Form1Logic::Command3_Click);
             break;
         default:
             break;
@@ -477,138 +509,13 @@ void Form1::OnDropFiles(HDROP drop) {
 
 bool Form1::AcceptDrop(const std::vector<std::wstring>& paths) {
     // The field stays as the command read it.
-    if (working_ || paths.size() != 1)
+    if (logic_.Working() || paths.size() != 1)
         return false;
     const DWORD attributes = GetFileAttributesW(paths.front().c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY))
         return false;
     SetTextOf(Form1Id::Text1, Narrow(paths.front()));
     return true;
-}
-
-void Form1::Form_Load() {
-    SetTextOf(Form1Id::Text1, "");
-    HWND combo = Control(Form1Id::Combo1);
-    for (const SizeEntry& entry : kSizeEntries) {
-        const LRESULT index =
-            SendMessageW(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(entry.text));
-        SendMessageW(combo, CB_SETITEMDATA, static_cast<WPARAM>(index), entry.kilobytes);
-    }
-    SendMessageW(combo, CB_SETCURSEL, kSizeEntries.size() - 1, 0);
-    SetWindowTextW(Control(Form1Id::Command1), L"...");
-    SetWindowTextW(Control(Form1Id::Command2), L"Suddividi");
-    SetWindowTextW(Control(Form1Id::Command3), L"Unisci");
-}
-
-void Form1::Form_Unload(bool& Cancel) {
-    if (ui_.MessageBox("Sei sicuro di voler chiudere fettafile ?", MB_YESNO) == IDNO)
-        Cancel = true;
-}
-
-void Form1::RequestClose() {
-    // A close request during a command is answered with the question once the
-    // command is over; however often it came, it is asked once.
-    if (working_) {
-        if (std::find(deferred_.begin(), deferred_.end(), &Form1::mnuChiudi_Click) ==
-            deferred_.end())
-            deferred_.push_back(&Form1::mnuChiudi_Click);
-        return;
-    }
-    bool cancel = false;
-    Form_Unload(cancel);
-    if (!cancel)
-        DestroyWindow(window_);
-}
-
-void Form1::Command1_Click() {
-    if (Defer(&Form1::Command1_Click))
-        return;
-    SelectFile();
-}
-void Form1::mnuSeleziona_Click() {
-    if (Defer(&Form1::mnuSeleziona_Click))
-        return;
-    SelectFile();
-}
-void Form1::Command2_Click() {
-    if (Defer(&Form1::Command2_Click))
-        return;
-    Split(kSplitDoneButton);
-}
-void Form1::mnuSuddividi_Click() {
-    if (Defer(&Form1::mnuSuddividi_Click))
-        return;
-    Split(kSplitDoneMenu);
-}
-void Form1::Command3_Click() {
-    if (Defer(&Form1::Command3_Click))
-        return;
-    Join(kJoinDoneButton);
-}
-void Form1::mnuUnisci_Click() {
-    if (Defer(&Form1::mnuUnisci_Click))
-        return;
-    Join(kJoinDoneMenu);
-}
-void Form1::mnuChiudi_Click() {
-    SendMessageW(window_, WM_CLOSE, 0, 0);
-}
-void Form1::mnuAbout_Click() {
-    if (Defer(&Form1::mnuAbout_Click))
-        return;
-    ShowAboutWindow(ui_);
-}
-
-bool Form1::Defer(Handler handler) {
-    if (!working_)
-        return false;
-    deferred_.push_back(handler);
-    return true;
-}
-
-void Form1::RunDeferred() {
-    working_ = false;
-    user_.FlushCaption();
-    for (std::size_t i = 0; i < deferred_.size(); ++i)
-        PostMessageW(window_, kRunDeferred, 0, 0);
-}
-
-bool Form1::CheckForFile() {
-    const std::string path = TrimSpaces(TextOf(Form1Id::Text1));
-    SetTextOf(Form1Id::Text1, path);
-    return CheckFileExists(ui_, path);
-}
-
-void Form1::SelectFile() {
-    const std::string path = BrowseForFile(ui_, dialog_, kFilter, "Seleziona un file", "", window_);
-    if (!path.empty())
-        SetTextOf(Form1Id::Text1, path);
-}
-
-std::optional<std::int64_t> Form1::SelectedPartSize() const {
-    // The field's text decides: an entry counts as selected only while the
-    // field shows its text.
-    const std::wstring text = WindowText(Control(Form1Id::Combo1));
-    for (const SizeEntry& entry : kSizeEntries)
-        if (text == entry.text)
-            return entry.kilobytes;
-    return ParseTypedPartSize(Narrow(text));
-}
-
-void Form1::Split(const std::string& successText) {
-    working_ = true;
-    if (CheckForFile()) {
-        SplitCommand(ui_, TextOf(Form1Id::Text1), SelectedPartSize(), TextOf(Form1Id::Combo1),
-                     successText, engine_.split);
-    }
-    RunDeferred();
-}
-
-void Form1::Join(const std::string& successText) {
-    working_ = true;
-    if (CheckForFile())
-        JoinCommand(ui_, TextOf(Form1Id::Text1), successText, engine_.assemble);
-    RunDeferred();
 }
 
 }  // namespace fettafile::win32

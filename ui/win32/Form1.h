@@ -1,8 +1,5 @@
 #pragma once
 
-#include <cstdint>
-#include <functional>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -10,6 +7,7 @@
 #include "platform/UiServices.h"
 #include "platform/win32/Win32UserInterface.h"
 #include "platform/win32/WinApi.h"
+#include "ui/Form1Logic.h"
 
 namespace fettafile::win32 {
 
@@ -33,20 +31,12 @@ struct Form1Id {
 // The window class of the main window, for FindWindow.
 inline constexpr wchar_t kForm1Class[] = L"Fettafile.Form1";
 
-// The splitter and the joiner as the commands call them; tests may put
-// recording stand-ins in their place.
-struct EngineCalls {
-    std::function<bool(UiServices&, const std::string&, std::int64_t)> split;
-    std::function<bool(UiServices&, const std::string&)> assemble;
-    static EngineCalls Real();
-};
-
 // The main window on the Windows window library: the file-name field with
 // its "..." button, the list of part sizes, "Suddividi" and "Unisci", and
 // the "&File" and "&?" menus, laid out in twips at the window's pixel
-// density. Messages reach the handlers of the design (Command2_Click,
-// mnuUnisci_Click, Form_Unload, ...).
-class Form1 {
+// density. Its messages reach the handlers of the design (Command2_Click,
+// mnuUnisci_Click, Form_Unload, ...) of Form1Logic, which decides.
+class Form1 : public Form1Window {
 public:
     Form1(UiServices& ui, Win32UserInterface& user, OpenFileDialog& dialog,
           EngineCalls engine = EngineCalls::Real());
@@ -57,14 +47,23 @@ public:
     // Creates the window, centred on the screen with the focus in Text1;
     // shows it when show is true. Null when the system refused.
     HWND Create(bool show = true);
-    HWND Handle() const { return window_; }
+    HWND Window() const { return window_; }
 
     // True while a split or a join runs, from the check of the field to the
     // last box.
-    bool Working() const { return working_; }
-    // Puts a path into Text1, as the program does with the file named on its
-    // command line.
-    void SetFileName(const std::string& path);
+    bool Working() const { return logic_.Working(); }
+
+    // Form1Window: the controls, the About window, closing, the event loop.
+    std::string FileName() override;
+    void SetFileName(const std::string& text) override;
+    void AddSizeEntry(const std::string& text, int kilobytes) override;
+    void SelectSizeEntry(int index) override;
+    int SelectedSize() override;
+    std::string SizeText() override;
+    WindowHandle Handle() override { return window_; }
+    void ShowAbout() override;
+    void Close() override;
+    void PostKeptRequest() override;
 
     // Takes the paths of a drop: one file fills Text1; a folder, several
     // paths or a drop during a command are refused. True when it took it.
@@ -72,7 +71,7 @@ public:
 
 private:
     static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-    LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam);
+    LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam);
 
     void CreateControls();
     void CreateMenus();
@@ -81,27 +80,9 @@ private:
     void OnDropFiles(HDROP drop);
     HBRUSH FieldBrush(HDC dc, HWND control);
 
-    void Form_Load();
-    void Form_Unload(bool& Cancel);
-    void Command1_Click();
-    void Command2_Click();
-    void Command3_Click();
-    void mnuSeleziona_Click();
-    void mnuSuddividi_Click();
-    void mnuUnisci_Click();
-    void mnuChiudi_Click();
-    void mnuAbout_Click();
-
-    using Handler = void (Form1::*)();
-    bool Defer(Handler handler);
-    void RunDeferred();
-    void RequestClose();
-
-    bool CheckForFile();
-    void SelectFile();
-    void Split(const std::string& successText);
-    void Join(const std::string& successText);
-    std::optional<std::int64_t> SelectedPartSize() const;
+    // Runs a handler of the logic; the caption still waiting goes on
+    // screen when it returns.
+    void Run(void (Form1Logic::*handler)());
 
     HWND Control(int id) const { return GetDlgItem(window_, id); }
     std::string TextOf(int id) const;
@@ -109,15 +90,12 @@ private:
 
     UiServices& ui_;
     Win32UserInterface& user_;
-    OpenFileDialog& dialog_;
-    EngineCalls engine_;
+    Form1Logic logic_;
     HWND window_ = nullptr;
     HWND tooltip_ = nullptr;
     HFONT font_ = nullptr;
     UINT dpi_ = 96;
     HWND lastFocus_ = nullptr;
-    bool working_ = false;
-    std::vector<Handler> deferred_;
 };
 
 }  // namespace fettafile::win32

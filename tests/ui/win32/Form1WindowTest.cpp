@@ -48,7 +48,7 @@ protected:
 
     void SetUp() override {
         ASSERT_NE(form.Create(true), nullptr);
-        main = form.Handle();
+        main = form.Window();
         PumpMessages();
     }
     void TearDown() override {
@@ -59,7 +59,7 @@ protected:
         PumpMessages();
     }
 
-    win32::EngineCalls RecordingEngine() {
+    EngineCalls RecordingEngine() {
         return {[this](UiServices&, const std::string& path, std::int64_t size) {
                     splits.push_back({path, size});
                     Work();
