@@ -188,6 +188,33 @@ TEST_F(Form1WindowTest, StartsCentredWithTheFieldEmptyThe1440EntryAndTheFocusInT
         0);
 }
 
+// The tooltips of the field, the buttons and the size list; the frames have
+// none.
+TEST_F(Form1WindowTest, ControlsCarryTheirTooltips) {
+    HWND tooltip = nullptr;
+    while ((tooltip = FindWindowExW(nullptr, tooltip, TOOLTIPS_CLASSW, nullptr)) != nullptr)
+        if (GetWindow(tooltip, GW_OWNER) == main)
+            break;
+    ASSERT_NE(tooltip, nullptr);
+    auto tip = [tooltip, this](int id) {
+        wchar_t text[256] = {};
+        TTTOOLINFOW info{};
+        info.cbSize = sizeof info;
+        info.hwnd = main;
+        info.uId = reinterpret_cast<UINT_PTR>(Item(id));
+        info.lpszText = text;
+        SendMessageW(tooltip, TTM_GETTEXTW, 256, reinterpret_cast<LPARAM>(&info));
+        return Narrow(text);
+    };
+    EXPECT_EQ(tip(Form1Id::Text1), "Seleziona il file da suddividere o da ricomporre");
+    EXPECT_EQ(tip(Form1Id::Command1),
+              "Clicca qui per cercare il file da suddividere o da ricomporre");
+    EXPECT_EQ(tip(Form1Id::Combo1), "Seleziona la grandezza dei nuovi files");
+    EXPECT_EQ(tip(Form1Id::Command2), "Clicca qui per iniziare la suddivisione");
+    EXPECT_EQ(tip(Form1Id::Command3), "Clicca qui per riassemblare il file");
+    EXPECT_EQ(tip(Form1Id::Frame2), "");
+}
+
 TEST_F(Form1WindowTest, TabVisitsTheButtonsBeforeTheSizeList) {
     const int order[] = {Form1Id::Command1, Form1Id::Command2, Form1Id::Command3, Form1Id::Combo1,
                          Form1Id::Text1};
