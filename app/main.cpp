@@ -35,7 +35,8 @@ int main(int argc, char* argv[]) {
     fettafile::InstallItalianQtTexts(app);
 
     fettafile::QtUserInterface user;
-    fettafile::UiServices ui(user);
+    fettafile::FileSlots files;
+    fettafile::UiServices ui(user, files);
     fettafile::QtOpenFileDialog dialog;
     fettafile::Form1 form(ui, dialog);
     user.SetWindow(&form);

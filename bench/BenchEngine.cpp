@@ -39,10 +39,11 @@ private:
 int main(int argc, char** argv) {
     const std::string command = argc > 1 ? argv[1] : "";
     BenchUser user;
-    fettafile::UiServices ui(user);
+    fettafile::FileSlots files;
+    fettafile::UiServices ui(user, files);
     if (const char* method = std::getenv("FETTAFILE_COPY");
         method && std::string(method) == "readwrite") {
-        ui.SetCopyMethod(fettafile::CopyMethod::ReadWrite);
+        ui.files.SetCopyMethod(fettafile::CopyMethod::ReadWrite);
     }
     if (command == "split" && argc == 4) {
         return fettafile::SplitFile(ui, argv[2], std::atoll(argv[3])) ? 0 : 1;

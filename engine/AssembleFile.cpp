@@ -12,7 +12,7 @@ namespace {
 using engine::Outcome;
 
 bool IsSameFile(const FileInfo& a, const FileInfo& b) {
-    return a.device == b.device && a.inode == b.inode;
+    return a.id == b.id;
 }
 
 class Joiner {
@@ -43,8 +43,8 @@ private:
 };
 
 Outcome Joiner::Run() {
-    if (ui_.MessageBox("Ricompongo il file?", MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2,
-                       "Ricomponi") == IDNO) {
+    if (ui_.user.MessageBox("Ricompongo il file?", MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2,
+                            "Ricomponi") == IDNO) {
         return Outcome::Declined();
     }
     auto stem = Stem(filename_);
@@ -52,9 +52,9 @@ Outcome Joiner::Run() {
         return Outcome::Failed(Status::Error(err::InvalidCall));
     stem_ = *stem;
 
-    FETTAFILE_TRY(ui_.OpenForReading(filename_, 1));
+    FETTAFILE_TRY(ui_.files.OpenForReading(filename_, kReadSlot));
     std::string head;
-    FETTAFILE_TRY(ui_.Read(1, kHeaderLength, &head));
+    FETTAFILE_TRY(ui_.files.Read(kReadSlot, kHeaderLength, &head));
     PartHeader header = PartHeader::FromBytes(head);
     if (!header.HasMagic())
         return Outcome::Refused("Questo non è un file suddiviso!", MB_OK);
@@ -63,7 +63,7 @@ Outcome Joiner::Run() {
     FETTAFILE_TRY(header.Count(&count_));
     if (index != 0)
         return Outcome::Refused("Questo non è il primo file della sequenza!", MB_OK);
-    FETTAFILE_TRY(ui_.Close(1));
+    FETTAFILE_TRY(ui_.files.Close(kReadSlot));
 
     JoinedPathResult joined = JoinedPath(stem_, header.TailBytes());
     if (!joined.refusal.empty())
@@ -73,7 +73,7 @@ Outcome Joiner::Run() {
 
     FETTAFILE_STEP(CheckBeforeWriting());
     FETTAFILE_STEP(OpenOutput());
-    ui_.Progress(0, total_);
+    ui_.user.Progress(0, total_);
     for (std::int16_t i = 0; i < count_; ++i)
         FETTAFILE_STEP(CopyPart(i));
     return Finish();
@@ -126,29 +126,29 @@ Outcome Joiner::CheckBeforeWriting() {
 
 Outcome Joiner::OpenOutput() {
     if (replacing_) {
-        FETTAFILE_TRY(ui_.ProbeWritable(target_));
-        FETTAFILE_TRY(ui_.CreateReplacement(target_, 2));
+        FETTAFILE_TRY(ui_.files.ProbeWritable(target_));
+        FETTAFILE_TRY(ui_.files.CreateReplacement(target_, kWriteSlot));
     } else {
-        FETTAFILE_TRY(ui_.OpenForWriting(output_, 2));
+        FETTAFILE_TRY(ui_.files.OpenForWriting(output_, kWriteSlot));
     }
     // Taking the room at once spares the file system finding it block by
     // block as the copies arrive; what a failed join leaves unwritten is
     // given back when the file is closed.
-    ui_.Reserve(2, static_cast<std::int64_t>(needed_));
-    FETTAFILE_TRY(ui_.Info(2, &written_));
+    ui_.files.Reserve(kWriteSlot, static_cast<std::int64_t>(needed_));
+    FETTAFILE_TRY(ui_.files.Info(kWriteSlot, &written_));
     return Outcome::Done();
 }
 
 Outcome Joiner::CopyPart(std::int16_t index) {
     const std::string part = PartPath(stem_, index);
-    ui_.SetCaption("Assembla file : " + part);
-    ui_.Refresh();
-    FETTAFILE_TRY(ui_.OpenForReading(part, 1));
+    ui_.user.SetCaption("Assembla file : " + part);
+    ui_.user.Refresh();
+    FETTAFILE_TRY(ui_.files.OpenForReading(part, kReadSlot));
     // A part that is the joined file itself, through a link or a second name
     // (made after the checks, or leading to a file that did not exist then),
     // would be read while it is written: without end, for a new file.
     FileInfo opened;
-    FETTAFILE_TRY(ui_.Info(1, &opened));
+    FETTAFILE_TRY(ui_.files.Info(kReadSlot, &opened));
     if (IsSameFile(opened, written_) || (replacing_ && IsSameFile(opened, replaced_))) {
         return Outcome::Refused("La parte '" + part + "' è lo stesso file del file ricomposto '" +
                                 output_ +
@@ -159,9 +159,9 @@ Outcome Joiner::CopyPart(std::int16_t index) {
     // The whole part is read now, in order: let the system read ahead in
     // large requests rather than guess from a 16-byte read.
     const std::int64_t partLength = opened.size;
-    ui_.WillRead(1, partLength);
+    ui_.files.WillRead(kReadSlot, partLength);
     std::string head;
-    FETTAFILE_TRY(ui_.Read(1, kHeaderLength, &head));
+    FETTAFILE_TRY(ui_.files.Read(kReadSlot, kHeaderLength, &head));
     PartHeader header = PartHeader::FromBytes(head);
     if (!header.HasMagic())
         return Outcome::Refused("Questo non è un file suddiviso! " + part, MB_OK);
@@ -175,24 +175,24 @@ Outcome Joiner::CopyPart(std::int16_t index) {
     std::int64_t length = partLength;
     while (position < length) {
         std::int64_t copied = 0;
-        FETTAFILE_TRY(ui_.Copy(1, 2, length - position, &copied));
+        FETTAFILE_TRY(ui_.files.Copy(kReadSlot, kWriteSlot, length - position, &copied));
         position += copied;
         done_ += copied;
-        ui_.Progress(done_, total_);
+        ui_.user.Progress(done_, total_);
         if (copied == 0)
             break;
-        FETTAFILE_TRY(ui_.Length(1, &length));
+        FETTAFILE_TRY(ui_.files.Length(kReadSlot, &length));
     }
-    FETTAFILE_TRY(ui_.Close(1));
+    FETTAFILE_TRY(ui_.files.Close(kReadSlot));
     return Outcome::Done();
 }
 
 Outcome Joiner::Finish() {
     if (replacing_)
-        FETTAFILE_TRY(ui_.PutInPlace(2, target_, replaced_));
+        FETTAFILE_TRY(ui_.files.PutInPlace(kWriteSlot, target_));
     else
-        FETTAFILE_TRY(ui_.Close(2));
-    ui_.SetCaption("Terminato");
+        FETTAFILE_TRY(ui_.files.Close(kWriteSlot));
+    ui_.user.SetCaption("Terminato");
     return Outcome::Done();
 }
 

@@ -33,14 +33,14 @@ std::optional<std::int64_t> ParseTypedPartSize(std::string_view text) {
 
 bool CheckFileExists(UiServices& ui, const std::string& Filename) {
     if (Filename.empty()) {
-        ui.MessageBox("Devi prima selezionare il file da suddividere o da ricomporre",
-                      MB_ICONEXCLAMATION, "Nessun file selezionato!");
+        ui.user.MessageBox("Devi prima selezionare il file da suddividere o da ricomporre",
+                           MB_ICONEXCLAMATION, "Nessun file selezionato!");
         return false;
     }
     if (ui.Exists(Filename))
         return true;
-    ui.MessageBox("Il file '" + Filename + "' non è stato trovato!", MB_ICONEXCLAMATION,
-                  "File inesistente!");
+    ui.user.MessageBox("Il file '" + Filename + "' non è stato trovato!", MB_ICONEXCLAMATION,
+                       "File inesistente!");
     return false;
 }
 
@@ -48,36 +48,36 @@ bool SplitCommand(UiServices& ui, const std::string& Filename, std::optional<std
                   const std::string& sizeText, const std::string& successText,
                   const SplitProcedure& split) {
     if (!size) {
-        ui.MessageBox("La grandezza '" + sizeText +
-                          "' non è valida. Scegli una grandezza dell'elenco o scrivi un "
-                          "numero di Kb da " +
-                          std::to_string(kMinTypedPartSize) + " a " +
-                          std::to_string(kMaxTypedPartSize) + ".",
-                      MB_ICONEXCLAMATION, "Grandezza non valida");
+        ui.user.MessageBox("La grandezza '" + sizeText +
+                               "' non è valida. Scegli una grandezza dell'elenco o scrivi un "
+                               "numero di Kb da " +
+                               std::to_string(kMinTypedPartSize) + " a " +
+                               std::to_string(kMaxTypedPartSize) + ".",
+                           MB_ICONEXCLAMATION, "Grandezza non valida");
         return false;
     }
     if (split(ui, Filename, *size)) {
-        ui.MessageBox(successText, MB_OK);
+        ui.user.MessageBox(successText, MB_OK);
         return true;
     }
-    ui.MessageBox("Errore durante la suddivisione del file...", MB_OK);
+    ui.user.MessageBox("Errore durante la suddivisione del file...", MB_OK);
     return false;
 }
 
 bool JoinCommand(UiServices& ui, const std::string& Filename, const std::string& successText,
                  const AssembleProcedure& assemble) {
     if (LastCharacters(Filename, 3) != "000") {
-        ui.MessageBox(
+        ui.user.MessageBox(
             "Non è un'estensione valida per un file suddiviso. Devi selezionare il primo dei "
             "file.",
             MB_ICONEXCLAMATION, "Errore!");
         return false;
     }
     if (assemble(ui, Filename)) {
-        ui.MessageBox(successText, MB_OK);
+        ui.user.MessageBox(successText, MB_OK);
         return true;
     }
-    ui.MessageBox("Errore durante la ricomposizione del file...", MB_OK);
+    ui.user.MessageBox("Errore durante la ricomposizione del file...", MB_OK);
     return false;
 }
 

@@ -22,11 +22,11 @@ void Outcome::Show(UiServices& ui) const {
         case Kind::Declined:
             return;
         case Kind::Refused:
-            ui.MessageBox(prompt_, style_, title_);
+            ui.user.MessageBox(prompt_, style_, title_);
             return;
         case Kind::Failed:
-            ui.MessageBox(status_.description(), MB_ICONEXCLAMATION,
-                          "Errore #" + std::to_string(status_.number()));
+            ui.user.MessageBox(status_.description(), MB_ICONEXCLAMATION,
+                               "Errore #" + std::to_string(status_.number()));
             return;
     }
 }
@@ -41,12 +41,13 @@ bool RunProcedure(UiServices& ui, const std::function<Outcome()>& body) noexcept
         outcome = Outcome::Failed(InternalError());
     }
     try {
-        ui.CloseAll();
+        ui.files.CloseAll();
+        ui.user.Finished();
         outcome.Show(ui);
     } catch (...) {
         // The files are closed; a box that could not be shown changes nothing
         // in what is returned.
-        ui.CloseAll();
+        ui.files.CloseAll();
         return false;
     }
     return outcome.IsDone();

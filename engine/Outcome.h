@@ -74,9 +74,9 @@ private:
     } while (false)
 
 // Runs body, the work of one procedure, and ends it in one place whatever
-// happened: both slots are closed, the box of the outcome is shown, and the
-// success flag is returned. An exception from body ends as a failure; none
-// leaves this function.
+// happened: both slots are closed, the user interface is told the work has
+// ended, the box of the outcome is shown, and the success flag is returned. An exception from body
+// ends as a failure; none leaves this function.
 bool RunProcedure(UiServices& ui, const std::function<Outcome()>& body) noexcept;
 
 }  // namespace fettafile::engine

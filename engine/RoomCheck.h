@@ -12,9 +12,6 @@
 
 namespace fettafile::engine {
 
-// A byte count for people: "812 byte", "15,3 KB", "1,25 GB".
-std::string ReadableSize(std::uint64_t bytes);
-
 // The refusal for a folder that cannot hold `needed` more bytes, or nothing
 // when it can (or when its free room cannot be learnt: then the writes
 // themselves will tell).

@@ -132,7 +132,7 @@ private:
 };
 
 Outcome Splitter::Run() {
-    if (ui_.MessageBox("Suddivido il file?", MB_YESNO | MB_ICONQUESTION, "Split?") == IDNO) {
+    if (ui_.user.MessageBox("Suddivido il file?", MB_YESNO | MB_ICONQUESTION, "Split?") == IDNO) {
         return Outcome::Declined();
     }
     if (filesize_ < kSmallestPartKb)
@@ -142,34 +142,34 @@ Outcome Splitter::Run() {
     }
     partBytes_ = filesize_ * 1024;
 
-    FETTAFILE_TRY(ui_.OpenForReading(filename_, 1));
-    FETTAFILE_TRY(ui_.Info(1, &source_));
+    FETTAFILE_TRY(ui_.files.OpenForReading(filename_, kReadSlot));
+    FETTAFILE_TRY(ui_.files.Info(kReadSlot, &source_));
     length_ = source_.size;
     if (length_ <= partBytes_) {
-        FETTAFILE_TRY(ui_.Close(1));
+        FETTAFILE_TRY(ui_.files.Close(kReadSlot));
         return Outcome::Refused("Questo file è più piccolo della grandezza in cui va suddiviso!",
                                 MB_ICONEXCLAMATION, "Grandezza file");
     }
     std::string head;
-    FETTAFILE_TRY(ui_.Read(1, kHeaderLength, &head));
-    FETTAFILE_TRY(ui_.Close(1));
+    FETTAFILE_TRY(ui_.files.Read(kReadSlot, kHeaderLength, &head));
+    FETTAFILE_TRY(ui_.files.Close(kReadSlot));
     if (PartHeader::FromBytes(head).HasMagic()) {
         return Outcome::Refused("Il file è già stato suddiviso!", MB_OK);
     }
 
     FETTAFILE_STEP(CheckBeforeWriting());
 
-    FETTAFILE_TRY(ui_.OpenForReading(filename_, 1));
+    FETTAFILE_TRY(ui_.files.OpenForReading(filename_, kReadSlot));
     FileInfo now;
-    FETTAFILE_TRY(ui_.Info(1, &now));
-    if (now.device != source_.device || now.inode != source_.inode || now.size != length_) {
+    FETTAFILE_TRY(ui_.files.Info(kReadSlot, &now));
+    if (now.id != source_.id || now.size != length_) {
         return Outcome::Refused("Il file '" + filename_ +
                                 "' è cambiato mentre veniva esaminato. Non è stata scritta "
                                 "nessuna parte: riprova la suddivisione.");
     }
     // The source is read in order, start to end: let the system read ahead
     // of the copies.
-    ui_.WillRead(1, length_);
+    ui_.files.WillRead(kReadSlot, length_);
     return Cut();
 }
 
@@ -220,7 +220,7 @@ Outcome Splitter::CheckPartsAreDistinct() {
         FileInfo info;
         if (!ui_.Describe(part, &info, true) || !info.IsRegular())
             continue;
-        auto [other, added] = existing.try_emplace({info.device, info.inode}, part);
+        auto [other, added] = existing.try_emplace({info.id.volume, info.id.index}, part);
         if (!added) {
             return Outcome::Refused("Le parti '" + other->second + "' e '" + part +
                                     "' sono lo stesso file (una è un collegamento all'altra): la "
@@ -264,7 +264,7 @@ Outcome Splitter::CheckRoom() {
         for (std::int64_t i = 0; i < partsOpened_; ++i) {
             FileInfo part;
             if (ui_.Describe(PartPath(stem_, i), &part, true) && part.IsRegular() &&
-                part.device == folderInfo.device) {
+                part.id.volume == folderInfo.id.volume) {
                 needed -= std::min(needed, static_cast<std::uint64_t>(part.size));
             }
         }
@@ -275,15 +275,15 @@ Outcome Splitter::CheckRoom() {
 }
 
 Status Splitter::StartPart(std::int64_t index) {
-    if (Status status = ui_.OpenForWriting(PartPath(stem_, index), 2); !status)
+    if (Status status = ui_.files.OpenForWriting(PartPath(stem_, index), kWriteSlot); !status)
         return status;
-    return ui_.Write(2, PartHeader::Make(index, count_, tailBytes_).Bytes());
+    return ui_.files.Write(kWriteSlot, PartHeader::Make(index, count_, tailBytes_).Bytes());
 }
 
 void Splitter::ShowCaptionsBefore(std::int64_t offset) {
     while (!shown_->Done() && shown_->Offset() < offset) {
-        ui_.SetCaption(shown_->Caption());
-        ui_.Refresh();
+        ui_.user.SetCaption(shown_->Caption());
+        ui_.user.Refresh();
         shown_->Next();
     }
 }
@@ -292,9 +292,9 @@ Outcome Splitter::CopyPending() {
     if (pending_ == 0)
         return Outcome::Done();
     std::int64_t copied = 0;
-    Status status = ui_.Copy(1, 2, pending_, &copied);
+    Status status = ui_.files.Copy(kReadSlot, kWriteSlot, pending_, &copied);
     copied_ += copied;
-    ui_.Progress(copied_, length_);
+    ui_.user.Progress(copied_, length_);
     if (!status || copied < pending_) {
         // The captions up to the chunk that held the failing byte.
         ShowCaptionsBefore(copied_ + 1);
@@ -310,7 +310,7 @@ Outcome Splitter::CopyPending() {
 Outcome Splitter::Cut() {
     ChunkCutter cutter(length_, partBytes_);
     shown_ = cutter;
-    ui_.Progress(0, length_);
+    ui_.user.Progress(0, length_);
     FETTAFILE_TRY(StartPart(0));
     while (!cutter.Done()) {
         ChunkCutter::Step step = cutter.Next();
@@ -320,7 +320,7 @@ Outcome Splitter::Cut() {
             // The captions of the part just written wait for the next one to
             // open and go with its first: handed over alone after the open,
             // that one ("N (0 Kb)") would be the one the window shows.
-            Status status = ui_.Close(2);
+            Status status = ui_.files.Close(kWriteSlot);
             if (status)
                 status = StartPart(cutter.Index());
             if (!status) {
@@ -337,14 +337,14 @@ Outcome Splitter::Cut() {
         ShowCaptionsBefore(copied_ + 1);
     }
     std::string more;
-    FETTAFILE_TRY(ui_.Read(1, 1, &more));
+    FETTAFILE_TRY(ui_.files.Read(kReadSlot, 1, &more));
     if (!more.empty()) {
         return Changed("è cresciuto mentre veniva suddiviso: le parti ne contengono solo i primi " +
                        std::to_string(length_) + " byte");
     }
-    FETTAFILE_TRY(ui_.Close(2));
-    FETTAFILE_TRY(ui_.Close(1));
-    ui_.SetCaption("Terminato");
+    FETTAFILE_TRY(ui_.files.Close(kWriteSlot));
+    FETTAFILE_TRY(ui_.files.Close(kReadSlot));
+    ui_.user.SetCaption("Terminato");
     return Outcome::Done();
 }
 

@@ -164,9 +164,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             faulty.FailNth(testing::Ops(op), 1 + fault / 8, error);
         }
         testing::RecordingUiServices ui(faulty);
-        ui.SetCopyMethod(readWrite ? CopyMethod::ReadWrite : CopyMethod::Auto);
+        ui.files.SetCopyMethod(readWrite ? CopyMethod::ReadWrite : CopyMethod::Auto);
         ok = AssembleFile(ui, PartPath(stem, 0));
-        Check(!ui.IsOpen(1) && !ui.IsOpen(2), "both slots closed");
+        Check(!ui.files.IsOpen(1) && !ui.files.IsOpen(2), "both slots closed");
         boxes = ui.boxes;
     }
     Check(testing::OpenDescriptorCount() == fdsBefore, "no descriptor left open");

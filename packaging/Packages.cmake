@@ -3,7 +3,7 @@
 # desktop takes it alone. Built by scripts/package.
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME fettafile)
-set(CPACK_PACKAGE_VERSION "1.00")
+set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
 set(CPACK_PACKAGE_VENDOR "Fettafile")
 set(CPACK_PACKAGE_CONTACT "Fettafile <fettafile@localhost>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "suddivide qualunque file in parti e le riunisce")

@@ -9,13 +9,10 @@ namespace fettafile {
 
 namespace {
 
-bool IsHidden(const std::string& name) {
-    return !name.empty() && name[0] == '.';
-}
-
+// A regular file (links followed) that is not hidden.
 bool IsOrdinaryFile(FileSystem& fs, const std::string& path) {
     FileInfo info;
-    return fs.PathStat(path, &info, true) == 0 && info.IsRegular();
+    return fs.PathStat(path, &info, true) && info.IsRegular() && !info.hidden;
 }
 
 // A file pattern's match: "*" stands for any run of characters and "?" for
@@ -54,11 +51,9 @@ bool Matches(std::string_view pattern, std::string_view name) {
 // pattern (every name when pattern is empty).
 bool FolderHolds(FileSystem& fs, const std::string& folder, const std::string& pattern) {
     std::vector<std::string> names;
-    if (fs.ListFolder(folder.empty() ? "." : folder, &names) < 0)
+    if (!fs.ListFolder(folder.empty() ? "." : folder, &names))
         return false;
     for (const std::string& name : names) {
-        if (IsHidden(name))
-            continue;
         if (!pattern.empty() && !Matches(pattern, name))
             continue;
         std::string full =
@@ -82,8 +77,6 @@ bool Exists(FileSystem& fs, const std::string& path) {
     std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
     if (name.find_first_of("*?") != std::string::npos)
         return FolderHolds(fs, folder, name);
-    if (IsHidden(name))
-        return false;
     return IsOrdinaryFile(fs, path);
 }
 

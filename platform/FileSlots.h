@@ -10,14 +10,18 @@
 
 namespace fettafile {
 
+// The two slots: the file being read and the file being written.
+inline constexpr int kReadSlot = 1;
+inline constexpr int kWriteSlot = 2;
+
 // How Copy moves bytes between the two slots.
 enum class CopyMethod {
-    Auto,       // in-kernel copy, falling back to ReadWrite where it is refused
+    Auto,       // copy inside the system, falling back to ReadWrite where it is refused
     ReadWrite,  // plain reads and writes through a buffer
 };
 
-// Byte files in two slots (1: the file being read, 2: the file being
-// written), over a FileSystem. Every way out of a procedure closes both.
+// Byte files in two slots (kReadSlot, kWriteSlot), over a FileSystem. Every
+// way out of a procedure closes both.
 class FileSlots {
 public:
     explicit FileSlots(FileSystem& fs = SystemFileSystem());
@@ -32,17 +36,13 @@ public:
     // Opens target for writing and closes it again, changing nothing: a file
     // the user may not write is not replaced either.
     Status ProbeWritable(const std::string& target);
-    // Opens in slot, for writing, the file that is to replace target whole.
-    // Target stays as it is until PutInPlace; closing the slot before then
-    // takes the new file away.
+    // Opens in slot, for writing, the file that is to replace target whole
+    // (FileSystem::CreateReplacement). Target stays as it is until
+    // PutInPlace; closing the slot before then takes the new file away.
     Status CreateReplacement(const std::string& target, int slot);
-    // Gives the replacement in slot what `replaced` (target as it was) had:
-    // its owner and group where the user may set them, its extended
-    // attributes and ACLs where allowed, its permission bits (the set-user-ID
-    // and set-group-ID bits only with owner and group). Then flushes it,
-    // closes the slot and puts the file in target's place in one step, and
-    // flushes the folder so that the new name lasts too.
-    Status PutInPlace(int slot, const std::string& target, const FileInfo& replaced);
+    // Puts the replacement in slot in target's place, with what target had
+    // (FileSystem::PutInPlace), and frees the slot.
+    Status PutInPlace(int slot, const std::string& target);
     Status Length(int slot, std::int64_t* length);
     // Reads up to n bytes from the current position; fewer only at the end.
     Status Read(int slot, std::size_t n, std::string* bytes);
@@ -71,21 +71,16 @@ public:
 
 private:
     struct Slot {
-        int fd = -1;
+        FileHandle file = kNoFile;
         std::int64_t position = 0;
-        std::string path;
         bool reserved = false;
         bool replacement = false;  // made by CreateReplacement
-        std::string temporary;     // its name of ours, until it is in place
     };
     Slot* Use(int slot);
-    Status Open(const std::string& path, int slot, int flags, unsigned mode);
-    Status Adopt(Slot& s, int fd, const std::string& target, const std::string& temporary);
-    Status KeepWhatTheOldFileHad(Slot& s, const std::string& target, const FileInfo& replaced);
-    // Gives an unnamed replacement a hidden name of its own next to target.
-    Status Name(Slot& s, const std::string& target);
-    void FlushFolder(const std::string& folder);
+    Status Open(const std::string& path, int slot, OpenMode mode);
     Status CopyReadWrite(Slot& in, Slot& out, std::int64_t n, std::int64_t* copied);
+    // Writes all of bytes to out, advancing its position by what was written.
+    Status WriteAll(Slot& out, std::string_view bytes);
 
     FileSystem& fs_;
     Slot slots_[2];

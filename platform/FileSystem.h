@@ -5,127 +5,134 @@
 #include <string>
 #include <vector>
 
+#include "platform/Status.h"
+
 namespace fettafile {
 
-struct FileInfo {
-    std::uint64_t device = 0;
-    std::uint64_t inode = 0;
-    std::int64_t size = 0;
-    unsigned mode = 0;  // st_mode: type and permission bits
-    std::uint32_t owner = 0;
-    std::uint32_t group = 0;
-    std::uint64_t links = 0;  // the names the file has
-    bool IsRegular() const;
-    bool IsDirectory() const;
-    bool IsSymlink() const;
+// A file the system has open for the program: a descriptor on POSIX, a
+// HANDLE on Windows, held as a number. kNoFile is never a real one.
+using FileHandle = std::intptr_t;
+inline constexpr FileHandle kNoFile = -1;
+
+// How a file is opened.
+enum class OpenMode {
+    Read,           // an existing file, for reading; nothing is created
+    WriteExisting,  // an existing file, for writing, its bytes as they are
+    Write,          // for writing: created when missing, emptied when it exists
+    CreateNew,      // for writing, a new file: Fault::Exists when the name is taken
 };
 
-// The system calls behind every file operation of the program. The program
-// goes through this interface so that tests can put a layer under it that
-// fails chosen operations with real error codes.
+// Which file a name leads to. Two names with the same identity are the same
+// file (a hard link, a symbolic link, another spelling): device and inode on
+// POSIX, volume serial number and file index on Windows.
+struct FileId {
+    std::uint64_t volume = 0;
+    std::uint64_t index = 0;
+    friend bool operator==(const FileId&, const FileId&) = default;
+};
+
+enum class FileKind {
+    Regular,
+    Directory,
+    Symlink,  // only when links are not followed
+    Device,   // a character or block device: it takes and gives bytes like a file
+    Other,    // a named pipe, a socket
+};
+
+struct FileInfo {
+    FileId id;
+    FileKind kind = FileKind::Other;
+    std::int64_t size = 0;
+    std::uint64_t links = 1;  // the names the file has
+    // Hidden from a folder's listing: a name starting with "." on POSIX, the
+    // hidden or system attribute on Windows.
+    bool hidden = false;
+    bool IsRegular() const { return kind == FileKind::Regular; }
+    bool IsDirectory() const { return kind == FileKind::Directory; }
+    bool IsSymlink() const { return kind == FileKind::Symlink; }
+};
+
+// The file port: every file operation of the program goes through it, in the
+// program's own terms. Each system has one adapter (platform/posix,
+// platform/win32) that maps the system's error codes to the program's error
+// numbers, Italian descriptions and faults (Status) in one table; tests put a
+// layer under it that fails chosen operations.
 //
-// Every call returns a non-negative value on success (a descriptor, a byte
-// count or 0) and the negated errno on failure. A path holding a NUL names
-// no file: -ENOENT, and the system is not asked.
+// Paths are UTF-8. A path holding a NUL names no file: Fault::NotFound, and
+// the system is not asked.
 class FileSystem {
 public:
     virtual ~FileSystem() = default;
 
-    // Never waits for the other end of a named pipe (O_NONBLOCK is added).
-    virtual int Open(const std::string& path, int flags, unsigned mode) = 0;
-    // A new file without a name in folder, open for writing (O_TMPFILE):
-    // it vanishes when closed unless Link gives it one. -EOPNOTSUPP, -EISDIR
-    // or -EINVAL: the file system (or the kernel) has no such files.
-    virtual int OpenUnnamed(const std::string& folder, unsigned mode) = 0;
-    // Gives the open file fd the name path, which must not exist yet.
-    virtual int Link(int fd, const std::string& path) = 0;
-    virtual std::int64_t Read(int fd, void* buffer, std::size_t count) = 0;
-    virtual std::int64_t Write(int fd, const void* buffer, std::size_t count) = 0;
-    // In-kernel copy from inFd at *inOffset (advanced by the bytes copied)
-    // to outFd's position; it may copy fewer than count bytes. -EXDEV,
-    // -EINVAL, -ENOSYS, -EOPNOTSUPP mean "not here, use Read/Write".
-    virtual std::int64_t CopyRange(int inFd, std::int64_t* inOffset, int outFd,
-                                   std::size_t count) = 0;
-    // Gives back what in-kernel copies keep from one call to the next (a
-    // pipe); the next copy makes it again.
+    // Never waits for the other end of a named pipe or a device.
+    virtual Status Open(const std::string& path, OpenMode mode, FileHandle* file) = 0;
+    // *got < count only at the end of the file.
+    virtual Status Read(FileHandle file, void* buffer, std::size_t count, std::size_t* got) = 0;
+    // May write fewer bytes than count; the caller goes on with the rest.
+    virtual Status Write(FileHandle file, const void* buffer, std::size_t count,
+                         std::size_t* written) = 0;
+    // Copy inside the system from in at *inOffset (advanced by the bytes
+    // copied) to out's position; it may copy fewer than count bytes.
+    // Fault::NotSupported means "not here, use Read/Write".
+    virtual Status CopyRange(FileHandle in, std::int64_t* inOffset, FileHandle out,
+                             std::size_t count, std::size_t* copied) {
+        (void)in, (void)inOffset, (void)out, (void)count;
+        *copied = 0;
+        return Status::FromFault(Fault::NotSupported);
+    }
+    // Gives back what copies inside the system keep between calls.
     virtual void FinishCopies() {}
-    // Moves the position of fd (SEEK_SET semantics); returns the new position.
-    virtual std::int64_t Seek(int fd, std::int64_t offset) = 0;
-    virtual int Close(int fd) = 0;
-    virtual int Flush(int fd) = 0;  // data and metadata reach the disk
-    virtual int FileStat(int fd, FileInfo* info) = 0;
+    // Moves the position of file to offset from its start.
+    virtual Status Seek(FileHandle file, std::int64_t offset) = 0;
+    virtual Status Close(FileHandle file) = 0;
+    // Data and metadata reach the disk.
+    virtual Status Flush(FileHandle file) = 0;
+    virtual Status FileStat(FileHandle file, FileInfo* info) = 0;
     // followLinks false describes a symbolic link itself.
-    virtual int PathStat(const std::string& path, FileInfo* info, bool followLinks) = 0;
-    // The room the user running the program may fill in directory: the
-    // blocks the file system keeps for root (or its reserved user and group)
-    // count when the program may use them. UINT64_MAX where the file system
-    // cannot promise an estimate (compressing or copy-on-write ones).
-    virtual int FreeSpace(const std::string& directory, std::uint64_t* bytes) = 0;
-    virtual int Rename(const std::string& from, const std::string& to) = 0;
-    virtual int Unlink(const std::string& path) = 0;
-    virtual int ChangeMode(int fd, unsigned mode) = 0;
-    // Sets the owner and the group of fd; -1 leaves one as it is.
-    virtual int ChangeOwner(int fd, std::int64_t owner, std::int64_t group) = 0;
-    // The names of the extended attributes of path (ACLs among them).
-    virtual int ListAttributes(const std::string& path, std::vector<std::string>* names) = 0;
-    virtual int GetAttribute(const std::string& path, const std::string& name,
-                             std::string* value) = 0;
-    virtual int SetAttribute(int fd, const std::string& name, const std::string& value) = 0;
+    virtual Status PathStat(const std::string& path, FileInfo* info, bool followLinks) = 0;
+    // The room the user running the program may fill in folder (quotas and
+    // the blocks kept for the system counted where they apply). UINT64_MAX
+    // where the file system cannot promise an estimate.
+    virtual Status FreeSpace(const std::string& folder, std::uint64_t* bytes) = 0;
+    virtual Status Remove(const std::string& path) = 0;
     // The target of a symbolic link, as stored in it.
-    virtual int ReadLink(const std::string& path, std::string* target) = 0;
+    virtual Status ReadLink(const std::string& path, std::string* target) = 0;
     // The names a folder holds, "." and ".." left out, in no set order.
-    virtual int ListFolder(const std::string& folder, std::vector<std::string>* names) = 0;
-    // Sets aside disk room for length bytes of fd from offset on, leaving its
-    // size as it is, so that writing there allocates nothing more. A hint:
-    // a layer or file system without it loses only speed.
-    virtual int Reserve(int fd, std::int64_t offset, std::int64_t length) {
-        (void)fd, (void)offset, (void)length;
-        return 0;
+    virtual Status ListFolder(const std::string& folder, std::vector<std::string>* names) = 0;
+
+    // Replacing a file whole, or writing a new one that nobody sees half
+    // written. CreateReplacement opens for writing a new, empty file in
+    // target's folder that takes target's name only in PutInPlace: a file
+    // without a name where the system has such files, a hidden name next to
+    // target otherwise. Target may exist or not; it stays as it is until
+    // PutInPlace.
+    virtual Status CreateReplacement(const std::string& target, FileHandle* file) = 0;
+    // Gives file what target has now, when it exists (owner, group,
+    // permissions, extended attributes and ACLs on POSIX; attributes,
+    // security and streams on Windows), flushes it, closes it and puts it in
+    // target's place in one step, then makes the new name last. On failure
+    // file is closed and gone, and target is as it was.
+    virtual Status PutInPlace(FileHandle file, const std::string& target) = 0;
+    // Closes a replacement that is not to be put in place; nothing of it
+    // stays where the system allows it.
+    virtual void DiscardReplacement(FileHandle file) = 0;
+
+    // Hints: a layer or a system without them loses only speed.
+    // File will be read in order from offset on, length bytes or more.
+    virtual void WillRead(FileHandle file, std::int64_t offset, std::int64_t length) {
+        (void)file, (void)offset, (void)length;
     }
-    // Gives back the room Reserve set aside past the end of fd's data.
-    virtual int ReleaseReserve(int fd) {
-        (void)fd;
-        return 0;
+    // Sets aside disk room for length bytes of file from offset on, its size
+    // as it is; true when it did.
+    virtual bool Reserve(FileHandle file, std::int64_t offset, std::int64_t length) {
+        (void)file, (void)offset, (void)length;
+        return false;
     }
-    // A hint that fd will be read in order from offset on, length bytes or
-    // more, so the system can read ahead in large requests. Changes nothing
-    // in the file; a layer that does not pass it on loses only speed.
-    virtual int WillRead(int fd, std::int64_t offset, std::int64_t length) {
-        (void)fd, (void)offset, (void)length;
-        return 0;
-    }
+    // Gives back the room Reserve set aside past the end of file's data.
+    virtual void ReleaseReserve(FileHandle file) { (void)file; }
 };
 
-// The operating system itself.
-class PosixFileSystem : public FileSystem {
-public:
-    int Open(const std::string& path, int flags, unsigned mode) override;
-    int OpenUnnamed(const std::string& folder, unsigned mode) override;
-    int Link(int fd, const std::string& path) override;
-    std::int64_t Read(int fd, void* buffer, std::size_t count) override;
-    std::int64_t Write(int fd, const void* buffer, std::size_t count) override;
-    std::int64_t CopyRange(int inFd, std::int64_t* inOffset, int outFd, std::size_t count) override;
-    void FinishCopies() override;
-    std::int64_t Seek(int fd, std::int64_t offset) override;
-    int Close(int fd) override;
-    int Flush(int fd) override;
-    int FileStat(int fd, FileInfo* info) override;
-    int PathStat(const std::string& path, FileInfo* info, bool followLinks) override;
-    int FreeSpace(const std::string& directory, std::uint64_t* bytes) override;
-    int Rename(const std::string& from, const std::string& to) override;
-    int Unlink(const std::string& path) override;
-    int ChangeMode(int fd, unsigned mode) override;
-    int ChangeOwner(int fd, std::int64_t owner, std::int64_t group) override;
-    int ListAttributes(const std::string& path, std::vector<std::string>* names) override;
-    int GetAttribute(const std::string& path, const std::string& name, std::string* value) override;
-    int SetAttribute(int fd, const std::string& name, const std::string& value) override;
-    int ReadLink(const std::string& path, std::string* target) override;
-    int ListFolder(const std::string& folder, std::vector<std::string>* names) override;
-    int WillRead(int fd, std::int64_t offset, std::int64_t length) override;
-    int Reserve(int fd, std::int64_t offset, std::int64_t length) override;
-    int ReleaseReserve(int fd) override;
-};
-
-PosixFileSystem& SystemFileSystem();
+// The adapter of the system the program runs on.
+FileSystem& SystemFileSystem();
 
 }  // namespace fettafile

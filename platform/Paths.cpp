@@ -17,8 +17,7 @@ std::string FolderOf(const std::string& path) {
 }
 
 Status Describe(FileSystem& fs, const std::string& path, FileInfo* info, bool followLinks) {
-    int r = fs.PathStat(path, info, followLinks);
-    return r < 0 ? Status::FromErrno(-r) : Status::Ok();
+    return fs.PathStat(path, info, followLinks);
 }
 
 std::string ResolveLinks(FileSystem& fs, const std::string& path) {
@@ -26,10 +25,10 @@ std::string ResolveLinks(FileSystem& fs, const std::string& path) {
     // The system gives up after 40 links; so do we, and let the open report it.
     for (int hops = 0; hops < 40; ++hops) {
         FileInfo info;
-        if (fs.PathStat(current, &info, false) < 0 || !info.IsSymlink())
+        if (!fs.PathStat(current, &info, false) || !info.IsSymlink())
             return current;
         std::string target;
-        if (fs.ReadLink(current, &target) < 0 || target.empty())
+        if (!fs.ReadLink(current, &target) || target.empty())
             return current;
         current = target.front() == '/' ? target : FolderOf(current) + "/" + target;
     }
@@ -38,13 +37,11 @@ std::string ResolveLinks(FileSystem& fs, const std::string& path) {
 
 bool IsFile(FileSystem& fs, const std::string& path, const FileInfo& info) {
     FileInfo other;
-    return fs.PathStat(path, &other, true) == 0 && other.device == info.device &&
-           other.inode == info.inode;
+    return fs.PathStat(path, &other, true) && other.id == info.id;
 }
 
 Status FreeRoom(FileSystem& fs, const std::string& folder, std::uint64_t* bytes) {
-    int r = fs.FreeSpace(folder, bytes);
-    return r < 0 ? Status::FromErrno(-r) : Status::Ok();
+    return fs.FreeSpace(folder, bytes);
 }
 
 }  // namespace fettafile

@@ -1,7 +1,5 @@
 #include "platform/Registry.h"
 
-#include <fcntl.h>
-
 #include <algorithm>
 #include <cstring>
 #include <iterator>
@@ -246,27 +244,27 @@ std::optional<std::string> KeyPath(std::string_view section) {
 std::optional<std::string> ReadHiveFile(FileSystem& fs, const std::string& path) {
     // FileSystem::Open never waits on a named pipe put there; what it opens
     // is looked at below.
-    const int fd = fs.Open(path, O_RDONLY | O_NOCTTY, 0);
-    if (fd < 0)
+    FileHandle file = kNoFile;
+    if (!fs.Open(path, OpenMode::Read, &file))
         return std::nullopt;
     std::optional<std::string> text;
     FileInfo info;
-    if (fs.FileStat(fd, &info) == 0 && info.IsRegular() &&
+    if (fs.FileStat(file, &info) && info.IsRegular() &&
         static_cast<std::uint64_t>(info.size) <= kMaxHiveBytes) {
         text.emplace();
         char chunk[64 * 1024];
         for (;;) {
-            const std::int64_t n = fs.Read(fd, chunk, sizeof chunk);
-            if (n < 0 || text->size() + static_cast<std::size_t>(n) > kMaxHiveBytes) {
+            std::size_t n = 0;
+            if (!fs.Read(file, chunk, sizeof chunk, &n) || text->size() + n > kMaxHiveBytes) {
                 text.reset();
                 break;
             }
             if (n == 0)
                 break;
-            text->append(chunk, static_cast<std::size_t>(n));
+            text->append(chunk, n);
         }
     }
-    fs.Close(fd);
+    fs.Close(file);
     return text;
 }
 

@@ -1,8 +1,5 @@
 #include "platform/Status.h"
 
-#include <cerrno>
-#include <cstring>
-
 namespace fettafile {
 
 std::string ErrorDescription(int number) {
@@ -39,67 +36,51 @@ std::string ErrorDescription(int number) {
 }
 
 Status Status::Error(int number) {
-    return Status(number, ErrorDescription(number));
+    Fault fault = Fault::Other;
+    switch (number) {
+        case err::FileNotFound:
+            fault = Fault::NotFound;
+            break;
+        case err::PathNotFound:
+            fault = Fault::PathNotFound;
+            break;
+        case err::PermissionDenied:
+            fault = Fault::Denied;
+            break;
+        case err::DiskFull:
+            fault = Fault::DiskFull;
+            break;
+        case err::BadFileName:
+            fault = Fault::BadName;
+            break;
+        default:
+            break;
+    }
+    return Status(number, ErrorDescription(number), fault);
 }
 
-Status Status::FromErrno(int code) {
-    switch (code) {
-        case 0:
+Status Status::FromFault(Fault fault) {
+    auto error = [fault](int number) { return Status(number, ErrorDescription(number), fault); };
+    switch (fault) {
+        case Fault::None:
             return Ok();
-        case ENOENT:
-            return Error(err::FileNotFound);
-        case ENOTDIR:
-            return Error(err::PathNotFound);
-        case EACCES:
-        case EPERM:
-        case EROFS:
-        case ETXTBSY:
-            return Error(err::PermissionDenied);
-        case ENOSPC:
-        case EDQUOT:
-        case EFBIG:
-            return Error(err::DiskFull);
-        case EIO:
-            return Error(err::DeviceIo);
-        case EMFILE:
-        case ENFILE:
-            return Error(err::TooManyFiles);
-        case ENXIO:
-        case ENODEV:
-        case ENOMEDIUM:
-            return Error(err::DeviceUnavailable);
-        case EISDIR:
-        case ELOOP:
-        case EEXIST:
-        case EBUSY:
-            return Error(err::PathFileAccess);
-        case ENAMETOOLONG:
-        case EILSEQ:
-        case EBADF:
-            return Error(err::BadFileName);
-        case EINVAL:
-            return Error(err::InvalidCall);
-        case EXDEV:
-            return Error(err::RenameAcrossDisks);
-        case ENOTEMPTY:
-        case EMLINK:
-            return Error(err::PathFileAccess);
-        case ESTALE:
-        case ETIMEDOUT:
-        case ENOLINK:
-        case ECONNRESET:
-            return Error(err::DeviceIo);
-        case EOVERFLOW:
-        case ERANGE:
-            return Error(err::Overflow);
-        default:
-            // strerror would follow the user's locale; the description
-            // without translation reads the same wherever the program runs.
-            const char* text = ::strerrordesc_np(code);
-            return Status(err::SystemBase + code,
-                          std::string("Errore del sistema operativo: ") +
-                              (text != nullptr ? text : "codice " + std::to_string(code)));
+        case Fault::NotFound:
+            return error(err::FileNotFound);
+        case Fault::PathNotFound:
+            return error(err::PathNotFound);
+        case Fault::Denied:
+            return error(err::PermissionDenied);
+        case Fault::DiskFull:
+            return error(err::DiskFull);
+        case Fault::NotSupported:
+            return error(err::InvalidCall);
+        case Fault::BadName:
+            return error(err::BadFileName);
+        case Fault::Exists:
+        case Fault::Other:
+            break;
     }
+    return error(err::PathFileAccess);
 }
 
 }  // namespace fettafile

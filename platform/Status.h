@@ -27,28 +27,49 @@ inline constexpr int PathNotFound = 76;
 inline constexpr int SystemBase = 1000;
 }  // namespace err
 
+// Why a file operation failed, in the program's terms: what the program's
+// own logic needs to tell apart, whatever the system. The number and the
+// description of a Status are what the user sees; the fault is what the
+// program decides on.
+enum class Fault {
+    None,
+    NotFound,      // no file of that name (the folder exists)
+    PathNotFound,  // a folder on the way is missing
+    Exists,        // the name is taken (OpenMode::CreateNew)
+    Denied,        // permission, a read-only medium, a file another program holds
+    DiskFull,      // no room, a quota, a file too large for the file system
+    NotSupported,  // the system or file system has no such operation
+    BadName,       // a name the system refuses (a device name, a character)
+    Other,
+};
+
 // The outcome of a platform operation: success, or an error number with its
-// description. Errors travel as values; nothing in the engine throws.
+// description. Errors travel as values; nothing in the engine throws. Each
+// system's adapter turns its own error codes into these (platform/posix:
+// ErrnoTable).
 class Status {
 public:
     Status() = default;
-    Status(int number, std::string description)
-        : number_(number), description_(std::move(description)) {}
+    Status(int number, std::string description, Fault fault = Fault::Other)
+        : number_(number), description_(std::move(description)), fault_(fault) {}
 
     static Status Ok() { return {}; }
     // An error of the program's own table (err::...), with its Italian text.
     static Status Error(int number);
-    // The error matching an operating-system error code (errno).
-    static Status FromErrno(int code);
+    // A fault of the program's own table, with its error number and text
+    // (Fault::NotFound gives err::FileNotFound, ...).
+    static Status FromFault(Fault fault);
 
     bool ok() const { return number_ == 0; }
     explicit operator bool() const { return ok(); }
     int number() const { return number_; }
     const std::string& description() const { return description_; }
+    Fault fault() const { return ok() ? Fault::None : fault_; }
 
 private:
     int number_ = 0;
     std::string description_;
+    Fault fault_ = Fault::None;
 };
 
 // The Italian description of one of the program's error numbers, or empty

@@ -1,8 +1,6 @@
 #include "platform/Text.h"
 
-#include <iconv.h>
-
-#include <cerrno>
+#include <charconv>
 
 namespace fettafile {
 
@@ -41,23 +39,6 @@ std::size_t StartOfLast(std::string_view text, std::size_t n) {
     return i;
 }
 
-std::optional<std::string> Convert(std::string_view input, const char* to, const char* from) {
-    iconv_t cd = ::iconv_open(to, from);
-    if (cd == reinterpret_cast<iconv_t>(-1))
-        return std::nullopt;
-    std::string output(input.size() * 4 + 4, '\0');
-    char* in = const_cast<char*>(input.data());
-    std::size_t inLeft = input.size();
-    char* out = output.data();
-    std::size_t outLeft = output.size();
-    std::size_t r = ::iconv(cd, &in, &inLeft, &out, &outLeft);
-    ::iconv_close(cd);
-    if (r == static_cast<std::size_t>(-1) || inLeft != 0)
-        return std::nullopt;
-    output.resize(output.size() - outLeft);
-    return output;
-}
-
 }  // namespace
 
 std::size_t CharacterCount(std::string_view text) {
@@ -85,19 +66,33 @@ std::string_view FirstCharacters(std::string_view text, std::size_t n) {
     return text.substr(0, i);
 }
 
-std::optional<std::string> ToWindows1252(std::string_view utf8) {
-    return Convert(utf8, "WINDOWS-1252", "UTF-8");
-}
-
-std::optional<std::string> FromWindows1252(std::string_view bytes) {
-    return Convert(bytes, "UTF-8", "WINDOWS-1252");
-}
-
 std::string TrimSpaces(std::string_view text) {
     const std::size_t first = text.find_first_not_of(' ');
     if (first == std::string_view::npos)
         return {};
     return std::string(text.substr(first, text.find_last_not_of(' ') - first + 1));
+}
+
+std::string ReadableSize(double bytes, SizeStyle style) {
+    static const char* const kMessageUnits[] = {"byte", "KB", "MB", "GB", "TB", "PB", "EB"};
+    static const char* const kProgressUnits[] = {"B", "KiB", "MiB", "GiB", "TiB"};
+    const bool message = style == SizeStyle::Message;
+    const char* const* units = message ? kMessageUnits : kProgressUnits;
+    const int last = message ? 6 : 4;
+    int unit = 0;
+    while (bytes >= 1024.0 && unit < last) {
+        bytes /= 1024.0;
+        ++unit;
+    }
+    // to_chars rounds like printf but ignores the C library's locale.
+    const int decimals = unit == 0 ? 0 : message ? 2 : 1;
+    char text[64];
+    auto end =
+        std::to_chars(text, text + sizeof text, bytes, std::chars_format::fixed, decimals).ptr;
+    std::string result(text, end);
+    if (auto dot = result.find('.'); dot != std::string::npos)
+        result[dot] = ',';
+    return result + " " + units[unit];
 }
 
 int HexDigit(char c) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -25,8 +26,18 @@ std::string TrimSpaces(std::string_view text);
 // locale.
 int HexDigit(char c);
 
+// How ReadableSize writes a byte count, in multiples of 1024: the
+// free-space message's "812 byte", "39,06 KB", "1,25 GB", or the progress
+// line's shorter "812 B", "39,1 KiB", "1,3 GiB".
+enum class SizeStyle { Message, Progress };
+
+// A byte count for people, with the Italian decimal comma and no grouping
+// whatever the C library's locale.
+std::string ReadableSize(double bytes, SizeStyle style);
+
 // Conversions to and from the Western European code page (Windows-1252), one
 // byte a character. Empty when a character has no place in the other form.
+// Each system's adapter provides them (platform/posix: iconv).
 std::optional<std::string> ToWindows1252(std::string_view utf8);
 std::optional<std::string> FromWindows1252(std::string_view bytes);
 

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <string>
 
 #include "platform/Exists.h"
@@ -13,39 +12,30 @@
 namespace fettafile {
 
 // What the split and join engine, and the windows, take from the platform,
-// in one place: the user-interface port (message boxes, the caption), byte
-// files in two slots, the existence lookup and the other questions about
-// paths, the last three over one FileSystem.
-class UiServices : public FileSlots {
+// in one place: the user-interface port (`user`: message boxes, the
+// caption), the byte files in two slots (`files`), and the existence lookup
+// and the other questions about paths, asked of the file system under the
+// slots.
+class UiServices {
 public:
-    explicit UiServices(UserInterface& user, FileSystem& fs = SystemFileSystem())
-        : FileSlots(fs), user_(user) {}
+    UiServices(UserInterface& user, FileSlots& files) : user(user), files(files) {}
 
-    int MessageBox(const std::string& prompt, int style,
-                   const std::optional<std::string>& title = std::nullopt) {
-        return user_.MessageBox(prompt, style, title);
-    }
-    void SetCaption(const std::string& text) { user_.SetCaption(text); }
-    void Refresh() { user_.Refresh(); }
-    void Progress(std::int64_t done, std::int64_t total) { user_.Progress(done, total); }
+    UserInterface& user;
+    FileSlots& files;
 
-    bool Exists(const std::string& path) { return ::fettafile::Exists(Fs(), path); }
-
+    bool Exists(const std::string& path) { return ::fettafile::Exists(files.Fs(), path); }
     Status Describe(const std::string& path, FileInfo* info, bool followLinks) {
-        return ::fettafile::Describe(Fs(), path, info, followLinks);
+        return ::fettafile::Describe(files.Fs(), path, info, followLinks);
     }
     std::string ResolveLinks(const std::string& path) {
-        return ::fettafile::ResolveLinks(Fs(), path);
+        return ::fettafile::ResolveLinks(files.Fs(), path);
     }
     bool IsFile(const std::string& path, const FileInfo& info) {
-        return ::fettafile::IsFile(Fs(), path, info);
+        return ::fettafile::IsFile(files.Fs(), path, info);
     }
     Status FreeRoom(const std::string& folder, std::uint64_t* bytes) {
-        return ::fettafile::FreeRoom(Fs(), folder, bytes);
+        return ::fettafile::FreeRoom(files.Fs(), folder, bytes);
     }
-
-private:
-    UserInterface& user_;
 };
 
 }  // namespace fettafile

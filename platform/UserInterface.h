@@ -11,8 +11,10 @@ inline constexpr const char* kAppTitle = "Fettafile";
 // Message-box styles and answers, with the values Windows gives them.
 inline constexpr int MB_OK = 0;
 inline constexpr int MB_YESNO = 4;
+inline constexpr int MB_ICONHAND = 16;
 inline constexpr int MB_ICONQUESTION = 32;
 inline constexpr int MB_ICONEXCLAMATION = 48;
+inline constexpr int MB_ICONASTERISK = 64;
 inline constexpr int MB_DEFBUTTON2 = 256;
 inline constexpr int IDOK = 1;
 inline constexpr int IDYES = 6;
@@ -54,6 +56,10 @@ public:
         (void)done;
         (void)total;
     }
+    // The split or join has ended, however it ended, and its files are
+    // closed; its outcome box, if any, comes next. An adapter that shows
+    // Progress takes it away here.
+    virtual void Finished() {}
 };
 
 }  // namespace fettafile

@@ -226,7 +226,7 @@ void Form1::Form_Load() {
 }
 
 void Form1::Form_Unload(bool& Cancel) {
-    if (ui_.MessageBox("Sei sicuro di voler chiudere fettafile ?", MB_YESNO) == IDNO) {
+    if (ui_.user.MessageBox("Sei sicuro di voler chiudere fettafile ?", MB_YESNO) == IDNO) {
         Cancel = true;
     }
 }

@@ -34,8 +34,8 @@ std::string BrowseForFile(UiServices& ui, OpenFileDialog& dialog, std::string fi
     bool confirmed = false;
     const Status status = dialog.GetOpenFileName(request, &confirmed);
     if (!status) {
-        ui.MessageBox(status.description(), MB_OK | MB_ICONEXCLAMATION,
-                      "Errore " + std::to_string(status.number()));
+        ui.user.MessageBox(status.description(), MB_OK | MB_ICONEXCLAMATION,
+                           "Errore " + std::to_string(status.number()));
         return {};
     }
     if (!confirmed)

@@ -240,7 +240,7 @@ void frmAbout::StartSysInfo() {
     } catch (const std::exception&) {
         // Any failure ends in the one box below.
     }
-    ui_.MessageBox(kSysInfoUnavailable, MB_OK);
+    ui_.user.MessageBox(kSysInfoUnavailable, MB_OK);
     // The window manager may hand the focus to the main window when the box
     // goes; it belongs back here, where the button was pressed.
     if (isVisible()) {

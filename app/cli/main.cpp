@@ -79,7 +79,8 @@ int main(int argc, char** argv) {
         return UsageError("troppi argomenti");
 
     TerminalUserInterface user(assumeYes);
-    UiServices ui(user);
+    FileSlots files;
+    UiServices ui(user, files);
     const std::string path = TrimSpaces(words[1]);
     if (!CheckFileExists(ui, path))
         return 1;

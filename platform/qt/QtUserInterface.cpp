@@ -9,14 +9,14 @@ namespace {
 
 QMessageBox::Icon IconOf(int style) {
     switch (MbIcon(style)) {
-        case 16:
-            return QMessageBox::Critical;  // MB_ICONHAND
+        case MB_ICONHAND:
+            return QMessageBox::Critical;
         case MB_ICONQUESTION:
             return QMessageBox::Question;
         case MB_ICONEXCLAMATION:
             return QMessageBox::Warning;
-        case 64:
-            return QMessageBox::Information;  // MB_ICONASTERISK
+        case MB_ICONASTERISK:
+            return QMessageBox::Information;
         default:
             return QMessageBox::NoIcon;
     }

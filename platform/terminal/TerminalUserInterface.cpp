@@ -4,30 +4,11 @@
 
 #include <cmath>
 
+#include "platform/Text.h"
+
 namespace fettafile {
 
 namespace {
-
-// Sizes in binary units with an Italian decimal comma: "1,5 MiB".
-std::string Bytes(double bytes) {
-    static const char* const kUnits[] = {"B", "KiB", "MiB", "GiB", "TiB"};
-    int unit = 0;
-    while (bytes >= 1024 && unit < 4) {
-        bytes /= 1024;
-        ++unit;
-    }
-    char text[32];
-    if (unit == 0) {
-        std::snprintf(text, sizeof text, "%.0f %s", bytes, kUnits[unit]);
-    } else {
-        std::snprintf(text, sizeof text, "%.1f %s", bytes, kUnits[unit]);
-        for (char* c = text; *c; ++c) {
-            if (*c == '.')
-                *c = ',';
-        }
-    }
-    return text;
-}
 
 std::string Duration(double seconds) {
     const long long whole = std::llround(seconds);
@@ -88,11 +69,6 @@ int TerminalUserInterface::MessageBox(const std::string& prompt, int style,
     return (a == 's' || a == 'S' || a == 'y' || a == 'Y') ? IDYES : IDNO;
 }
 
-void TerminalUserInterface::SetCaption(const std::string& text) {
-    if (text == "Terminato")
-        EndProgress();
-}
-
 void TerminalUserInterface::Progress(std::int64_t done, std::int64_t total) {
     if (!streams_.errIsTerminal)
         return;
@@ -123,15 +99,16 @@ std::string TerminalUserInterface::ProgressLine(std::int64_t done, std::int64_t 
         char percent[16];
         std::snprintf(percent, sizeof percent, "%3lld%%",
                       static_cast<long long>(done * 100.0 / static_cast<double>(total)));
-        line = std::string(percent) + "  " + Bytes(static_cast<double>(done)) + " di " +
-               Bytes(static_cast<double>(total));
+        line = std::string(percent) + "  " +
+               ReadableSize(static_cast<double>(done), SizeStyle::Progress) + " di " +
+               ReadableSize(static_cast<double>(total), SizeStyle::Progress);
     } else {
-        line = Bytes(static_cast<double>(done));
+        line = ReadableSize(static_cast<double>(done), SizeStyle::Progress);
     }
     // Speed and time left need some time to go by first.
     if (seconds >= 0.05 && done > 0) {
         const double speed = static_cast<double>(done) / seconds;
-        line += "  " + Bytes(speed) + "/s";
+        line += "  " + ReadableSize(speed, SizeStyle::Progress) + "/s";
         if (total > 0)
             line += "  mancano " + Duration(static_cast<double>(total - done) / speed);
     }

@@ -41,10 +41,12 @@ public:
     // No. Every other box is one line and returns IDOK.
     int MessageBox(const std::string& prompt, int style,
                    const std::optional<std::string>& title = std::nullopt) override;
-    // "Terminato" ends the progress line; other captions are the window's.
-    void SetCaption(const std::string& text) override;
+    // Captions are the window's: the terminal shows the progress line.
+    void SetCaption(const std::string& text) override { (void)text; }
     void Refresh() override {}
     void Progress(std::int64_t done, std::int64_t total) override;
+    // Takes the progress line away.
+    void Finished() override { EndProgress(); }
 
     // The progress line as it reads after `done` bytes of `total` in
     // `seconds`: percent, bytes, speed and time left.

@@ -299,7 +299,8 @@ TEST(EngineProgressTest, CountsFromNothingToTheWholeFile) {
     WriteFile(dir / "dati.bin", PatternBytes(static_cast<std::size_t>(length)));
     for (bool split : {true, false}) {
         Recording user;
-        UiServices ui(user);
+        FileSlots files;
+        UiServices ui(user, files);
         if (split) {
             ASSERT_TRUE(SplitFile(ui, dir / "dati.bin", 1440));
             fs::remove(dir / "dati.bin");

@@ -68,7 +68,7 @@ TEST_P(ChangingFileTest, NeverEndsInSuccessWithWrongParts) {
         WriteFile(dir / "dati.bin", PatternBytes(kSize, 5));
         FaultyFileSystem fs;
         RecordingUiServices ui(fs);
-        ui.SetCopyMethod(method);
+        ui.files.SetCopyMethod(method);
         ASSERT_TRUE(SplitFile(ui, dir / "dati.bin", 16));
         calls = fs.Calls();
     }
@@ -87,12 +87,12 @@ TEST_P(ChangingFileTest, NeverEndsInSuccessWithWrongParts) {
             }
         };
         RecordingUiServices ui(fs);
-        ui.SetCopyMethod(method);
+        ui.files.SetCopyMethod(method);
         const int descriptors = OpenDescriptorCount();
         const bool ok = SplitFile(ui, file, 16);
         SCOPED_TRACE("changed before call " + std::to_string(n) + ": " + changedCall);
-        EXPECT_FALSE(ui.IsOpen(1));
-        EXPECT_FALSE(ui.IsOpen(2));
+        EXPECT_FALSE(ui.files.IsOpen(1));
+        EXPECT_FALSE(ui.files.IsOpen(2));
         EXPECT_EQ(OpenDescriptorCount(), descriptors);
         if (ok) {
             EXPECT_EQ(ui.boxes.size(), 1u);

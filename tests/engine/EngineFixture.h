@@ -36,8 +36,8 @@ std::vector<std::string> NamesIn(const std::string& folder);
 class EngineTest : public ::testing::Test {
 protected:
     void TearDown() override {
-        EXPECT_FALSE(ui.IsOpen(1));
-        EXPECT_FALSE(ui.IsOpen(2));
+        EXPECT_FALSE(ui.files.IsOpen(1));
+        EXPECT_FALSE(ui.files.IsOpen(2));
         EXPECT_EQ(OpenDescriptorCount(), descriptors_);
     }
 
@@ -58,11 +58,11 @@ private:
 // A file system whose free space is what the test says.
 class SmallDisk : public FaultyFileSystem {
 public:
-    int FreeSpace(const std::string& directory, std::uint64_t* bytes) override {
-        int r = FaultyFileSystem::FreeSpace(directory, bytes);
-        if (r == 0)
+    Status FreeSpace(const std::string& directory, std::uint64_t* bytes) override {
+        Status status = FaultyFileSystem::FreeSpace(directory, bytes);
+        if (status)
             *bytes = free;
-        return r;
+        return status;
     }
     std::uint64_t free = 0;
 };

@@ -12,6 +12,7 @@
 #include <tuple>
 
 #include "engine/Engine.h"
+#include "platform/posix/ErrnoTable.h"
 #include "tests/engine/ReliabilitySupport.h"
 #include "tests/support/FaultyFileSystem.h"
 #include "tests/support/RecordingUserInterface.h"
@@ -67,7 +68,7 @@ struct JobRun {
             }
         }
         before = Snapshot(dir.path());
-        ui.SetCopyMethod(scenario.method);
+        ui.files.SetCopyMethod(scenario.method);
         fs.FailNth(ops, n, error);
         descriptorsBefore = OpenDescriptorCount();
         ok = scenario.job == Job::Split ? SplitFile(ui, source, kPartKb) : AssembleFile(ui, first);
@@ -129,10 +130,10 @@ TEST_P(FaultSweepTest, EveryFailingOperationEndsCleanly) {
         SCOPED_TRACE(std::string(FsOpName(call.op)) + " #" + std::to_string(n) + " of " +
                      std::to_string(calls) + " on '" + call.path + "'");
         auto after = Snapshot(run.dir.path());
-        const Status expected = Status::FromErrno(fault.error);
+        const Status expected = StatusFromErrno(fault.error);
 
-        EXPECT_FALSE(run.ui.IsOpen(1));
-        EXPECT_FALSE(run.ui.IsOpen(2));
+        EXPECT_FALSE(run.ui.files.IsOpen(1));
+        EXPECT_FALSE(run.ui.files.IsOpen(2));
         EXPECT_EQ(run.descriptorsAfter, run.descriptorsBefore);
         ASSERT_FALSE(run.ui.boxes.empty());
         EXPECT_EQ(MbIcon(run.ui.boxes[0].style), MB_ICONQUESTION);

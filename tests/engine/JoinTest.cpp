@@ -355,7 +355,7 @@ TEST_F(JoinTest, OntoAFullDiskShowsTheErrorBox) {
     fsys::create_symlink("/dev/full", Path("foto.zip"));
     for (CopyMethod method : {CopyMethod::Auto, CopyMethod::ReadWrite}) {
         ui.Reset();
-        ui.SetCopyMethod(method);
+        ui.files.SetCopyMethod(method);
         EXPECT_FALSE(AssembleFile(ui, Path("foto.000")));
         EXPECT_EQ(ui.boxes, (std::vector<Box>{kJoinQuestion, ErrorBox(err::DiskFull)}));
         EXPECT_EQ(ui.captions.back(), "Assembla file : " + Path("foto.000"));
@@ -380,7 +380,7 @@ TEST_F(EngineTest, RoundTripsAreByteIdentical) {
                                                       static_cast<std::uint32_t>(length));
                 WriteFile(Path("dati.bin"), data);
                 ui.Reset();
-                ui.SetCopyMethod(method);
+                ui.files.SetCopyMethod(method);
                 ASSERT_TRUE(SplitFile(ui, Path("dati.bin"), 16));
                 if (!keepOriginal)
                     fsys::remove(Path("dati.bin"));
@@ -435,8 +435,8 @@ TEST_F(EngineTest, EveryFailingOperationEndsCleanly) {
             fs.FailNth(kAllOps, n, EIO);
             bool ok = r.run();
             fs.ClearFaults();
-            EXPECT_FALSE(ui.IsOpen(1));
-            EXPECT_FALSE(ui.IsOpen(2));
+            EXPECT_FALSE(ui.files.IsOpen(1));
+            EXPECT_FALSE(ui.files.IsOpen(2));
             EXPECT_EQ(OpenDescriptorCount(), descriptors);
             const std::string after = ReadFile(Path("foto.zip"));
             if (ok) {

@@ -413,7 +413,7 @@ TEST_F(EngineTest, SplitOntoAFullDiskShowsTheErrorBox) {
             }
             fsys::create_symlink("/dev/full", Path(full));
             ui.Reset();
-            ui.SetCopyMethod(method);
+            ui.files.SetCopyMethod(method);
             EXPECT_FALSE(SplitFile(ui, Path("foto.zip"), 16));
             EXPECT_EQ(ui.boxes, (std::vector<Box>{kSplitQuestion, ErrorBox(err::DiskFull)}));
             // Part 000 is started before the first caption.
@@ -502,7 +502,7 @@ TEST_F(EngineTest, SplitOfAFileThatChangesIsAFailure) {
                 }
             };
             ui.Reset();
-            ui.SetCopyMethod(method);
+            ui.files.SetCopyMethod(method);
             EXPECT_FALSE(SplitFile(ui, file, 16));
             fs.beforeCall = nullptr;
             EXPECT_TRUE(changed);
@@ -544,8 +544,8 @@ TEST_F(EngineTest, NothingThrownLeavesTheEngine) {
     window.user.onCaption = [](const std::string&) { throw std::runtime_error("no window"); };
     EXPECT_FALSE(SplitFile(window, Path("foto.zip"), 16));
     EXPECT_EQ(window.boxes.back(), (Box{"Errore interno", MB_ICONEXCLAMATION, "Errore #51"}));
-    EXPECT_FALSE(window.IsOpen(1));
-    EXPECT_FALSE(window.IsOpen(2));
+    EXPECT_FALSE(window.files.IsOpen(1));
+    EXPECT_FALSE(window.files.IsOpen(2));
     window.Reset();
     EXPECT_FALSE(AssembleFile(window, Path("foto.000")));
     EXPECT_EQ(window.boxes.back(), (Box{"Errore interno", MB_ICONEXCLAMATION, "Errore #51"}));

@@ -1,60 +1,46 @@
-#include <gtest/gtest.h>
-
-#include <cerrno>
-
 #include "platform/Status.h"
-#include "tests/support/CaseName.h"
-#include "tests/support/CLocale.h"
+
+#include <gtest/gtest.h>
 
 namespace fettafile {
 namespace {
 
-using testing::CaseName;
-
-struct ErrnoCase {
-    int code;
-    int number;
-    const char* description;
-};
-
-class StatusFromErrnoTest : public ::testing::TestWithParam<ErrnoCase> {};
-
-TEST_P(StatusFromErrnoTest, MapsToTheClassicNumbers) {
-    Status status = Status::FromErrno(GetParam().code);
-    EXPECT_EQ(status.number(), GetParam().number);
-    EXPECT_EQ(status.description(), GetParam().description);
-    EXPECT_FALSE(status.ok());
+// The faults in the program's own terms, as every adapter reports them when
+// its system has no text of its own: the number and the Italian text the
+// user sees, and the fault kept for the program.
+TEST(StatusTest, AFaultCarriesTheProgramsNumberAndText) {
+    struct Case {
+        Fault fault;
+        int number;
+        const char* description;
+    };
+    const Case cases[] = {
+        {Fault::NotFound, 53, "Impossibile trovare il file"},
+        {Fault::PathNotFound, 76, "Impossibile trovare il percorso"},
+        {Fault::Exists, 75, "Errore di accesso al percorso/file"},
+        {Fault::Denied, 70, "Autorizzazione negata"},
+        {Fault::DiskFull, 61, "Disco pieno"},
+        {Fault::NotSupported, 5, "Chiamata di routine o argomento non validi"},
+        {Fault::BadName, 52, "Nome o numero di file non valido"},
+        {Fault::Other, 75, "Errore di accesso al percorso/file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.description);
+        Status status = Status::FromFault(c.fault);
+        EXPECT_FALSE(status.ok());
+        EXPECT_EQ(status.number(), c.number);
+        EXPECT_EQ(status.description(), c.description);
+        EXPECT_EQ(status.fault(), c.fault);
+    }
+    EXPECT_TRUE(Status::FromFault(Fault::None).ok());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Errors, StatusFromErrnoTest,
-    ::testing::Values(ErrnoCase{ENOENT, 53, "Impossibile trovare il file"},
-                      ErrnoCase{ENOTDIR, 76, "Impossibile trovare il percorso"},
-                      ErrnoCase{EACCES, 70, "Autorizzazione negata"},
-                      ErrnoCase{EROFS, 70, "Autorizzazione negata"},
-                      ErrnoCase{ENOSPC, 61, "Disco pieno"},
-                      ErrnoCase{EISDIR, 75, "Errore di accesso al percorso/file"},
-                      ErrnoCase{EIO, 57, "Errore di I/O della periferica"},
-                      ErrnoCase{EMFILE, 67, "Troppi file"}, ErrnoCase{EOVERFLOW, 6, "Overflow"},
-                      ErrnoCase{EINVAL, 5, "Chiamata di routine o argomento non validi"},
-                      ErrnoCase{EXDEV, 74, "Impossibile rinominare su un'altra unità"}),
-    [](const auto& info) { return CaseName(info.index, info.param.description); });
-
-TEST(StatusTest, AnUnknownSystemErrorKeepsItsOwnDescription) {
-    Status status = Status::FromErrno(EPROTO);
-    EXPECT_EQ(status.number(), err::SystemBase + EPROTO);
-    EXPECT_EQ(status.description().rfind("Errore del sistema operativo: ", 0), 0u);
-    EXPECT_GT(status.description().size(), 30u);
-    // The same text under the Italian locale, whose C library translates its
-    // own descriptions.
-    testing::ScopedCLocale italian(testing::kItalianLocale);
-    ASSERT_TRUE(italian.ok()) << "locale it_IT.UTF-8 missing: run scripts/install-deps";
-    EXPECT_EQ(Status::FromErrno(EPROTO).description(), status.description());
-}
-
-TEST(StatusTest, ZeroIsSuccess) {
-    EXPECT_TRUE(Status::FromErrno(0).ok());
+TEST(StatusTest, SuccessHasNoFault) {
     EXPECT_TRUE(Status::Ok());
+    EXPECT_EQ(Status::Ok().fault(), Fault::None);
+    EXPECT_EQ(Status::Error(err::FileNotFound).fault(), Fault::NotFound);
+    EXPECT_EQ(Status::Error(err::DiskFull).fault(), Fault::DiskFull);
+    EXPECT_EQ(Status::Error(err::Overflow).fault(), Fault::Other);
 }
 
 }  // namespace

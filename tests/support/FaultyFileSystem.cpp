@@ -52,7 +52,7 @@ const char* FsOpName(FsOp op) {
     return "?";
 }
 
-void FaultyFileSystem::FailNth(FsOps ops, long n, int error) {
+void FaultyCalls::FailNth(FsOps ops, long n, int error) {
     nthOps_ = n > 0 ? ops : 0;
     nth_ = n;
     seen_ = 0;
@@ -60,17 +60,17 @@ void FaultyFileSystem::FailNth(FsOps ops, long n, int error) {
     fired_ = false;
 }
 
-void FaultyFileSystem::FailAlways(FsOps ops, int error) {
+void FaultyCalls::FailAlways(FsOps ops, int error) {
     alwaysOps_ = ops;
     alwaysError_ = error;
 }
 
-void FaultyFileSystem::ClearFaults() {
+void FaultyCalls::ClearFaults() {
     FailNth(0, 0, 0);
     FailAlways(0, 0);
 }
 
-long FaultyFileSystem::Calls(FsOps ops) const {
+long FaultyCalls::Calls(FsOps ops) const {
     long total = 0;
     for (int i = 0; i < kFsOpCount; ++i) {
         if (ops & (1u << i))
@@ -79,7 +79,7 @@ long FaultyFileSystem::Calls(FsOps ops) const {
     return total;
 }
 
-void FaultyFileSystem::Reset() {
+void FaultyCalls::Reset() {
     log_.clear();
     for (long& c : calls_)
         c = 0;
@@ -87,7 +87,7 @@ void FaultyFileSystem::Reset() {
     fired_ = false;
 }
 
-FsCall FaultyFileSystem::Describe(FsOp op, int fd, const std::string& path) const {
+FsCall FaultyCalls::Describe(FsOp op, int fd, const std::string& path) const {
     FsCall call{op, fd, path, false};
     auto it = open_.find(fd);
     if (fd >= 0 && it != open_.end()) {
@@ -98,7 +98,7 @@ FsCall FaultyFileSystem::Describe(FsOp op, int fd, const std::string& path) cons
     return call;
 }
 
-int FaultyFileSystem::Enter(const FsCall& call) {
+int FaultyCalls::Enter(const FsCall& call) {
     unsigned bit = Ops(call.op);
     ++calls_[static_cast<int>(call.op)];
     log_.push_back(call);
@@ -116,7 +116,7 @@ int FaultyFileSystem::Enter(const FsCall& call) {
     return 0;
 }
 
-int FaultyFileSystem::Open(const std::string& path, int flags, unsigned mode) {
+int FaultyCalls::Open(const std::string& path, int flags, unsigned mode) {
     FsCall call{FsOp::Open, -1, path, (flags & O_ACCMODE) != O_RDONLY};
     if (int e = Enter(call))
         return -e;
@@ -126,7 +126,7 @@ int FaultyFileSystem::Open(const std::string& path, int flags, unsigned mode) {
     return fd;
 }
 
-int FaultyFileSystem::OpenUnnamed(const std::string& folder, unsigned mode) {
+int FaultyCalls::OpenUnnamed(const std::string& folder, unsigned mode) {
     FsCall call{FsOp::OpenUnnamed, -1, folder, true};
     if (int e = Enter(call))
         return -e;
@@ -136,7 +136,7 @@ int FaultyFileSystem::OpenUnnamed(const std::string& folder, unsigned mode) {
     return fd;
 }
 
-int FaultyFileSystem::Link(int fd, const std::string& path) {
+int FaultyCalls::Link(int fd, const std::string& path) {
     FsCall call = Describe(FsOp::Link, fd);
     call.path = path;
     if (int e = Enter(call))
@@ -144,33 +144,33 @@ int FaultyFileSystem::Link(int fd, const std::string& path) {
     return inner_.Link(fd, path);
 }
 
-std::int64_t FaultyFileSystem::Read(int fd, void* buffer, std::size_t count) {
+std::int64_t FaultyCalls::Read(int fd, void* buffer, std::size_t count) {
     if (int e = Enter(Describe(FsOp::Read, fd)))
         return -e;
     return inner_.Read(fd, buffer, count);
 }
 
-std::int64_t FaultyFileSystem::Write(int fd, const void* buffer, std::size_t count) {
+std::int64_t FaultyCalls::Write(int fd, const void* buffer, std::size_t count) {
     if (int e = Enter(Describe(FsOp::Write, fd)))
         return -e;
     return inner_.Write(fd, buffer, count);
 }
 
-std::int64_t FaultyFileSystem::CopyRange(int inFd, std::int64_t* inOffset, int outFd,
-                                         std::size_t count) {
+std::int64_t FaultyCalls::CopyRange(int inFd, std::int64_t* inOffset, int outFd,
+                                    std::size_t count) {
     FsCall call = Describe(FsOp::CopyRange, outFd);
     if (int e = Enter(call))
         return -e;
     return inner_.CopyRange(inFd, inOffset, outFd, count);
 }
 
-std::int64_t FaultyFileSystem::Seek(int fd, std::int64_t offset) {
+std::int64_t FaultyCalls::Seek(int fd, std::int64_t offset) {
     if (int e = Enter(Describe(FsOp::Seek, fd)))
         return -e;
     return inner_.Seek(fd, offset);
 }
 
-int FaultyFileSystem::Close(int fd) {
+int FaultyCalls::Close(int fd) {
     FsCall call = Describe(FsOp::Close, fd);
     int e = Enter(call);
     // The descriptor is released whatever close answers.
@@ -179,31 +179,31 @@ int FaultyFileSystem::Close(int fd) {
     return e ? -e : r;
 }
 
-int FaultyFileSystem::Flush(int fd) {
+int FaultyCalls::Flush(int fd) {
     if (int e = Enter(Describe(FsOp::Flush, fd)))
         return -e;
     return inner_.Flush(fd);
 }
 
-int FaultyFileSystem::FileStat(int fd, FileInfo* info) {
+int FaultyCalls::FileStat(int fd, PosixStat* info) {
     if (int e = Enter(Describe(FsOp::FileStat, fd)))
         return -e;
     return inner_.FileStat(fd, info);
 }
 
-int FaultyFileSystem::PathStat(const std::string& path, FileInfo* info, bool followLinks) {
+int FaultyCalls::PathStat(const std::string& path, PosixStat* info, bool followLinks) {
     if (int e = Enter(Describe(FsOp::PathStat, -1, path)))
         return -e;
     return inner_.PathStat(path, info, followLinks);
 }
 
-int FaultyFileSystem::FreeSpace(const std::string& directory, std::uint64_t* bytes) {
+int FaultyCalls::FreeSpace(const std::string& directory, std::uint64_t* bytes) {
     if (int e = Enter(Describe(FsOp::FreeSpace, -1, directory)))
         return -e;
     return inner_.FreeSpace(directory, bytes);
 }
 
-int FaultyFileSystem::Rename(const std::string& from, const std::string& to) {
+int FaultyCalls::Rename(const std::string& from, const std::string& to) {
     FsCall call{FsOp::Rename, -1, to, true};
     if (int e = Enter(call))
         return -e;
@@ -211,50 +211,50 @@ int FaultyFileSystem::Rename(const std::string& from, const std::string& to) {
     return inner_.Rename(from, to);
 }
 
-int FaultyFileSystem::Unlink(const std::string& path) {
+int FaultyCalls::Unlink(const std::string& path) {
     if (int e = Enter(FsCall{FsOp::Unlink, -1, path, true}))
         return -e;
     return inner_.Unlink(path);
 }
 
-int FaultyFileSystem::ChangeMode(int fd, unsigned mode) {
+int FaultyCalls::ChangeMode(int fd, unsigned mode) {
     if (int e = Enter(Describe(FsOp::ChangeMode, fd)))
         return -e;
     return inner_.ChangeMode(fd, mode);
 }
 
-int FaultyFileSystem::ChangeOwner(int fd, std::int64_t owner, std::int64_t group) {
+int FaultyCalls::ChangeOwner(int fd, std::int64_t owner, std::int64_t group) {
     if (int e = Enter(Describe(FsOp::ChangeOwner, fd)))
         return -e;
     return inner_.ChangeOwner(fd, owner, group);
 }
 
-int FaultyFileSystem::ListAttributes(const std::string& path, std::vector<std::string>* names) {
+int FaultyCalls::ListAttributes(const std::string& path, std::vector<std::string>* names) {
     if (int e = Enter(Describe(FsOp::ListAttributes, -1, path)))
         return -e;
     return inner_.ListAttributes(path, names);
 }
 
-int FaultyFileSystem::GetAttribute(const std::string& path, const std::string& name,
-                                   std::string* value) {
+int FaultyCalls::GetAttribute(const std::string& path, const std::string& name,
+                              std::string* value) {
     if (int e = Enter(Describe(FsOp::GetAttribute, -1, path)))
         return -e;
     return inner_.GetAttribute(path, name, value);
 }
 
-int FaultyFileSystem::SetAttribute(int fd, const std::string& name, const std::string& value) {
+int FaultyCalls::SetAttribute(int fd, const std::string& name, const std::string& value) {
     if (int e = Enter(Describe(FsOp::SetAttribute, fd)))
         return -e;
     return inner_.SetAttribute(fd, name, value);
 }
 
-int FaultyFileSystem::ReadLink(const std::string& path, std::string* target) {
+int FaultyCalls::ReadLink(const std::string& path, std::string* target) {
     if (int e = Enter(Describe(FsOp::ReadLink, -1, path)))
         return -e;
     return inner_.ReadLink(path, target);
 }
 
-int FaultyFileSystem::ListFolder(const std::string& folder, std::vector<std::string>* names) {
+int FaultyCalls::ListFolder(const std::string& folder, std::vector<std::string>* names) {
     if (int e = Enter(Describe(FsOp::ListFolder, -1, folder)))
         return -e;
     return inner_.ListFolder(folder, names);

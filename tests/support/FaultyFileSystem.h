@@ -6,11 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "platform/FileSystem.h"
+#include "platform/posix/PosixCalls.h"
+#include "platform/posix/PosixFileSystem.h"
 
 namespace fettafile::testing {
 
-// The kinds of operation a FileSystem carries out.
+// The kinds of system call the POSIX file adapter makes.
 enum class FsOp {
     Open,
     Read,
@@ -57,14 +58,16 @@ struct FsCall {
     bool writing = false;  // the file was opened for writing (or is the copy's target)
 };
 
-// A FileSystem that passes every call to another one and makes chosen calls
-// fail with a real error code, the way a failing disk, a full disk or a
-// refusing kernel would. It counts the calls of every kind, so that a test
-// can run an operation once without faults to learn how many calls it makes
-// and then fail each of them in turn.
-class FaultyFileSystem : public FileSystem {
+// System calls that pass to other ones, chosen calls failing with a real
+// error code, the way a failing disk, a full disk or a refusing kernel would.
+// It counts the calls of every kind, so that a test can run an operation
+// once without faults to learn how many calls it makes and then fail each of
+// them in turn.
+class FaultyCalls : public PosixCalls {
 public:
-    explicit FaultyFileSystem(FileSystem& inner = SystemFileSystem()) : inner_(inner) {}
+    explicit FaultyCalls(PosixCalls& inner = SystemPosixCalls()) : inner_(inner) {}
+    FaultyCalls(const FaultyCalls&) = delete;
+    FaultyCalls& operator=(const FaultyCalls&) = delete;
 
     // Makes the n-th call (counted from 1) among the kinds in `ops` fail with
     // `error` (a positive errno). Counting starts again from here; n = 0
@@ -102,8 +105,8 @@ public:
     std::int64_t Seek(int fd, std::int64_t offset) override;
     int Close(int fd) override;
     int Flush(int fd) override;
-    int FileStat(int fd, FileInfo* info) override;
-    int PathStat(const std::string& path, FileInfo* info, bool followLinks) override;
+    int FileStat(int fd, PosixStat* info) override;
+    int PathStat(const std::string& path, PosixStat* info, bool followLinks) override;
     int FreeSpace(const std::string& directory, std::uint64_t* bytes) override;
     int Rename(const std::string& from, const std::string& to) override;
     int Unlink(const std::string& path) override;
@@ -124,7 +127,7 @@ private:
     // Records the call; returns the errno it must fail with, or 0.
     int Enter(const FsCall& call);
 
-    FileSystem& inner_;
+    PosixCalls& inner_;
     std::map<int, OpenFile> open_;
     std::vector<FsCall> log_;
     long calls_[kFsOpCount] = {};
@@ -137,6 +140,32 @@ private:
     int alwaysError_ = 0;
     bool fired_ = false;
     FsCall firedCall_;
+};
+
+namespace detail {
+struct FaultyCallsHolder {
+    explicit FaultyCallsHolder(PosixCalls& inner) : calls(inner) {}
+    FaultyCalls calls;
+};
+}  // namespace detail
+
+// The program's file port (the POSIX adapter) over FaultyCalls: what tests
+// hand the byte-file slots, the engine and the lookups. The faults are set
+// and the calls counted as on FaultyCalls.
+class FaultyFileSystem : private detail::FaultyCallsHolder, public PosixFileSystem {
+public:
+    explicit FaultyFileSystem(PosixCalls& inner = SystemPosixCalls())
+        : FaultyCallsHolder(inner), PosixFileSystem(FaultyCallsHolder::calls) {}
+
+    void FailNth(FsOps ops, long n, int error) { calls.FailNth(ops, n, error); }
+    void FailAlways(FsOps ops, int error) { calls.FailAlways(ops, error); }
+    void ClearFaults() { calls.ClearFaults(); }
+    long Calls(FsOps ops = kAllOps) const { return calls.Calls(ops); }
+    const std::vector<FsCall>& Log() const { return calls.Log(); }
+    void Reset() { calls.Reset(); }
+    bool Fired() const { return calls.Fired(); }
+    const FsCall& FiredCall() const { return calls.FiredCall(); }
+    std::function<void(const FsCall&)>& beforeCall = FaultyCallsHolder::calls.beforeCall;
 };
 
 }  // namespace fettafile::testing

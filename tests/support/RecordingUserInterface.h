@@ -59,19 +59,22 @@ public:
 
 namespace detail {
 struct RecorderHolder {
-    RecordingUserInterface user;
+    explicit RecorderHolder(FileSystem& fs) : fileSlots(fs) {}
+    RecordingUserInterface recorder;
+    FileSlots fileSlots;
 };
 }  // namespace detail
 
-// UiServices over a recorder of its own, on real files through the given
-// FileSystem: what most tests hand the engine and the windows. The
-// recorder's fields are reachable through the services for brevity.
+// UiServices over a recorder and byte-file slots of its own, on real files
+// through the given FileSystem: what most tests hand the engine and the
+// windows. The recorder's fields are reachable through the services for
+// brevity.
 class RecordingUiServices : private detail::RecorderHolder, public UiServices {
 public:
     explicit RecordingUiServices(FileSystem& fs = SystemFileSystem())
-        : UiServices(RecorderHolder::user, fs) {}
+        : RecorderHolder(fs), UiServices(RecorderHolder::recorder, RecorderHolder::fileSlots) {}
 
-    RecordingUserInterface& user = RecorderHolder::user;
+    RecordingUserInterface& user = RecorderHolder::recorder;
     std::vector<Box>& boxes = user.boxes;
     std::vector<std::string>& captions = user.captions;
     std::deque<int>& answers = user.answers;

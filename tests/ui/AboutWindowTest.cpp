@@ -44,7 +44,7 @@ protected:
         services.registry = &registry;
         services.launch = [this](const std::string& path) {
             launches.push_back(path);
-            return Status::FromErrno(ENOENT);
+            return Status::FromFault(Fault::NotFound);
         };
     }
     void TearDown() override {

@@ -89,7 +89,8 @@ protected:
         services.registry = &registry;
         services.launch = [&](const std::string& path) {
             run.launches.push_back(path);
-            return Exists(SystemFileSystem(), path) ? Status::Ok() : Status::FromErrno(ENOENT);
+            return Exists(SystemFileSystem(), path) ? Status::Ok()
+                                                    : Status::FromFault(Fault::NotFound);
         };
         services.exists = [&](const std::string& path) {
             run.existsAsked.push_back(path);

@@ -102,7 +102,7 @@ TEST_F(TerminalTest, ProgressIsRedrawnAtMostTenTimesASecondAndOnlyOnATerminal) {
             ui.Progress(i * 1000, 200000);
             now_ += 10ms;
         }
-        ui.SetCaption("Terminato");
+        ui.Finished();
         ui.MessageBox("Fatto", MB_OK);
         const std::string written = Written();
         if (!terminal) {

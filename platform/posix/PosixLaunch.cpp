@@ -1,5 +1,4 @@
-#include "platform/Launch.h"
-
+// Launch on a POSIX system: posix_spawn from a short-lived intermediate.
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -7,6 +6,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+
+#include "platform/Launch.h"
+#include "platform/posix/ErrnoTable.h"
 
 extern char** environ;
 
@@ -82,11 +84,11 @@ bool WriteAll(int fd, const void* data, std::size_t n) {
 Status Launch(const std::string& path) {
     // A NUL would cut the path short and start another program than named.
     if (path.empty() || path.find('\0') != std::string::npos) {
-        return Status::FromErrno(ENOENT);
+        return StatusFromErrno(ENOENT);
     }
     SpawnSetup setup;
     if (!setup.ok())
-        return Status::FromErrno(ENOMEM);
+        return StatusFromErrno(ENOMEM);
     char* argv[] = {const_cast<char*>(path.c_str()), nullptr};
 
     // The program is spawned by a short-lived intermediate child, which
@@ -95,13 +97,13 @@ Status Launch(const std::string& path) {
     // adopted by the system.
     int report[2];
     if (::pipe2(report, O_CLOEXEC) != 0)
-        return Status::FromErrno(errno);
+        return StatusFromErrno(errno);
     pid_t intermediate = ::fork();
     if (intermediate < 0) {
         int code = errno;
         ::close(report[0]);
         ::close(report[1]);
-        return Status::FromErrno(code);
+        return StatusFromErrno(code);
     }
     if (intermediate == 0) {
         ::close(report[0]);
@@ -125,8 +127,8 @@ Status Launch(const std::string& path) {
     while (::waitpid(intermediate, nullptr, 0) < 0 && errno == EINTR) {
     }
     if (got < sizeof code)
-        return Status::FromErrno(EIO);
-    return Status::FromErrno(code);
+        return StatusFromErrno(EIO);
+    return StatusFromErrno(code);
 }
 
 }  // namespace fettafile

@@ -1,4 +1,4 @@
-#include "platform/FileSystem.h"
+#include "platform/posix/PosixCalls.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -32,7 +32,7 @@ bool HasNul(const std::string& path) {
     return path.find('\0') != std::string::npos;
 }
 
-void Fill(const struct stat& st, FileInfo* info) {
+void Fill(const struct stat& st, PosixStat* info) {
     info->device = st.st_dev;
     info->inode = st.st_ino;
     info->size = st.st_size;
@@ -206,17 +206,17 @@ std::int64_t SpliceCopy(int inFd, std::int64_t* inOffset, int outFd, std::size_t
 
 }  // namespace
 
-bool FileInfo::IsRegular() const {
+bool PosixStat::IsRegular() const {
     return S_ISREG(mode);
 }
-bool FileInfo::IsDirectory() const {
+bool PosixStat::IsDirectory() const {
     return S_ISDIR(mode);
 }
-bool FileInfo::IsSymlink() const {
+bool PosixStat::IsSymlink() const {
     return S_ISLNK(mode);
 }
 
-int PosixFileSystem::Open(const std::string& path, int flags, unsigned mode) {
+int RealPosixCalls::Open(const std::string& path, int flags, unsigned mode) {
     if (HasNul(path))
         return -ENOENT;
     int fd;
@@ -229,7 +229,7 @@ int PosixFileSystem::Open(const std::string& path, int flags, unsigned mode) {
     return OrErrno(fd);
 }
 
-int PosixFileSystem::OpenUnnamed(const std::string& folder, unsigned mode) {
+int RealPosixCalls::OpenUnnamed(const std::string& folder, unsigned mode) {
     if (HasNul(folder))
         return -ENOENT;
     int fd;
@@ -239,7 +239,7 @@ int PosixFileSystem::OpenUnnamed(const std::string& folder, unsigned mode) {
     return OrErrno(fd);
 }
 
-int PosixFileSystem::Link(int fd, const std::string& path) {
+int RealPosixCalls::Link(int fd, const std::string& path) {
     if (HasNul(path))
         return -ENOENT;
     if (::linkat(fd, "", AT_FDCWD, path.c_str(), AT_EMPTY_PATH) == 0)
@@ -252,7 +252,7 @@ int PosixFileSystem::Link(int fd, const std::string& path) {
     return OrErrno(::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW));
 }
 
-std::int64_t PosixFileSystem::Read(int fd, void* buffer, std::size_t count) {
+std::int64_t RealPosixCalls::Read(int fd, void* buffer, std::size_t count) {
     ssize_t n;
     do {
         n = ::read(fd, buffer, count);
@@ -260,7 +260,7 @@ std::int64_t PosixFileSystem::Read(int fd, void* buffer, std::size_t count) {
     return OrErrno<std::int64_t>(n);
 }
 
-std::int64_t PosixFileSystem::Write(int fd, const void* buffer, std::size_t count) {
+std::int64_t RealPosixCalls::Write(int fd, const void* buffer, std::size_t count) {
     ssize_t n;
     do {
         n = ::write(fd, buffer, count);
@@ -268,8 +268,8 @@ std::int64_t PosixFileSystem::Write(int fd, const void* buffer, std::size_t coun
     return OrErrno<std::int64_t>(n);
 }
 
-std::int64_t PosixFileSystem::CopyRange(int inFd, std::int64_t* inOffset, int outFd,
-                                        std::size_t count) {
+std::int64_t RealPosixCalls::CopyRange(int inFd, std::int64_t* inOffset, int outFd,
+                                       std::size_t count) {
     // Through the pipe first; where that moves nothing (a file system or
     // device without splice, no pipe to be had, or an error) copy_file_range
     // has its say, and its answer stands.
@@ -285,20 +285,20 @@ std::int64_t PosixFileSystem::CopyRange(int inFd, std::int64_t* inOffset, int ou
     return OrErrno<std::int64_t>(n);
 }
 
-std::int64_t PosixFileSystem::Seek(int fd, std::int64_t offset) {
+std::int64_t RealPosixCalls::Seek(int fd, std::int64_t offset) {
     return OrErrno<std::int64_t>(::lseek(fd, offset, SEEK_SET));
 }
 
-void PosixFileSystem::FinishCopies() {
+void RealPosixCalls::FinishCopies() {
     copyPipe.Close();
 }
 
-int PosixFileSystem::Close(int fd) {
+int RealPosixCalls::Close(int fd) {
     // The descriptor is gone whatever close answers; EINTR is not retried.
     return OrErrno(::close(fd));
 }
 
-int PosixFileSystem::Flush(int fd) {
+int RealPosixCalls::Flush(int fd) {
     int r;
     do {
         r = ::fsync(fd);
@@ -306,7 +306,7 @@ int PosixFileSystem::Flush(int fd) {
     return OrErrno(r);
 }
 
-int PosixFileSystem::FileStat(int fd, FileInfo* info) {
+int RealPosixCalls::FileStat(int fd, PosixStat* info) {
     struct stat st {};
     if (::fstat(fd, &st) < 0)
         return -errno;
@@ -314,7 +314,7 @@ int PosixFileSystem::FileStat(int fd, FileInfo* info) {
     return 0;
 }
 
-int PosixFileSystem::PathStat(const std::string& path, FileInfo* info, bool followLinks) {
+int RealPosixCalls::PathStat(const std::string& path, PosixStat* info, bool followLinks) {
     if (HasNul(path))
         return -ENOENT;
     struct stat st {};
@@ -325,7 +325,7 @@ int PosixFileSystem::PathStat(const std::string& path, FileInfo* info, bool foll
     return 0;
 }
 
-int PosixFileSystem::FreeSpace(const std::string& directory, std::uint64_t* bytes) {
+int RealPosixCalls::FreeSpace(const std::string& directory, std::uint64_t* bytes) {
     if (HasNul(directory))
         return -ENOENT;
     struct statfs fsInfo {};
@@ -343,27 +343,27 @@ int PosixFileSystem::FreeSpace(const std::string& directory, std::uint64_t* byte
     return 0;
 }
 
-int PosixFileSystem::Rename(const std::string& from, const std::string& to) {
+int RealPosixCalls::Rename(const std::string& from, const std::string& to) {
     if (HasNul(from) || HasNul(to))
         return -ENOENT;
     return OrErrno(::rename(from.c_str(), to.c_str()));
 }
 
-int PosixFileSystem::Unlink(const std::string& path) {
+int RealPosixCalls::Unlink(const std::string& path) {
     if (HasNul(path))
         return -ENOENT;
     return OrErrno(::unlink(path.c_str()));
 }
 
-int PosixFileSystem::ChangeMode(int fd, unsigned mode) {
+int RealPosixCalls::ChangeMode(int fd, unsigned mode) {
     return OrErrno(::fchmod(fd, static_cast<mode_t>(mode)));
 }
 
-int PosixFileSystem::ChangeOwner(int fd, std::int64_t owner, std::int64_t group) {
+int RealPosixCalls::ChangeOwner(int fd, std::int64_t owner, std::int64_t group) {
     return OrErrno(::fchown(fd, static_cast<uid_t>(owner), static_cast<gid_t>(group)));
 }
 
-int PosixFileSystem::ListAttributes(const std::string& path, std::vector<std::string>* names) {
+int RealPosixCalls::ListAttributes(const std::string& path, std::vector<std::string>* names) {
     names->clear();
     if (HasNul(path))
         return -ENOENT;
@@ -389,8 +389,8 @@ int PosixFileSystem::ListAttributes(const std::string& path, std::vector<std::st
     return 0;
 }
 
-int PosixFileSystem::GetAttribute(const std::string& path, const std::string& name,
-                                  std::string* value) {
+int RealPosixCalls::GetAttribute(const std::string& path, const std::string& name,
+                                 std::string* value) {
     if (HasNul(path))
         return -ENOENT;
     for (;;) {
@@ -408,11 +408,11 @@ int PosixFileSystem::GetAttribute(const std::string& path, const std::string& na
     }
 }
 
-int PosixFileSystem::SetAttribute(int fd, const std::string& name, const std::string& value) {
+int RealPosixCalls::SetAttribute(int fd, const std::string& name, const std::string& value) {
     return OrErrno(::fsetxattr(fd, name.c_str(), value.data(), value.size(), 0));
 }
 
-int PosixFileSystem::ListFolder(const std::string& folder, std::vector<std::string>* names) {
+int RealPosixCalls::ListFolder(const std::string& folder, std::vector<std::string>* names) {
     names->clear();
     if (HasNul(folder))
         return -ENOENT;
@@ -433,7 +433,7 @@ int PosixFileSystem::ListFolder(const std::string& folder, std::vector<std::stri
     return -error;
 }
 
-int PosixFileSystem::ReadLink(const std::string& path, std::string* target) {
+int RealPosixCalls::ReadLink(const std::string& path, std::string* target) {
     if (HasNul(path))
         return -ENOENT;
     std::vector<char> buffer(256);
@@ -449,14 +449,14 @@ int PosixFileSystem::ReadLink(const std::string& path, std::string* target) {
     }
 }
 
-int PosixFileSystem::WillRead(int fd, std::int64_t offset, std::int64_t length) {
+int RealPosixCalls::WillRead(int fd, std::int64_t offset, std::int64_t length) {
     // Sequential widens the read-ahead window. WILLNEED would read the range
     // at once but walks every page of it even when all are cached, which
     // cost a few per cent of a join from the page cache.
     return -::posix_fadvise(fd, offset, length, POSIX_FADV_SEQUENTIAL);
 }
 
-int PosixFileSystem::Reserve(int fd, std::int64_t offset, std::int64_t length) {
+int RealPosixCalls::Reserve(int fd, std::int64_t offset, std::int64_t length) {
     int r;
     do {
         r = ::fallocate(fd, FALLOC_FL_KEEP_SIZE, offset, length);
@@ -464,7 +464,7 @@ int PosixFileSystem::Reserve(int fd, std::int64_t offset, std::int64_t length) {
     return OrErrno(r);
 }
 
-int PosixFileSystem::ReleaseReserve(int fd) {
+int RealPosixCalls::ReleaseReserve(int fd) {
     // Cutting a file to its own length drops the blocks set aside past it.
     struct stat st {};
     if (::fstat(fd, &st) < 0)
@@ -478,8 +478,8 @@ int PosixFileSystem::ReleaseReserve(int fd) {
     return OrErrno(r);
 }
 
-PosixFileSystem& SystemFileSystem() {
-    static PosixFileSystem system;
+RealPosixCalls& SystemPosixCalls() {
+    static RealPosixCalls system;
     return system;
 }
 

@@ -8,7 +8,7 @@
 
 #include <csignal>
 
-#include "platform/FileSystem.h"
+#include "platform/posix/PosixCalls.h"
 #include "tests/support/TempDir.h"
 
 namespace fettafile {
@@ -56,7 +56,7 @@ protected:
 
     int descriptors = OpenDescriptorCount();
     TempDir dir;
-    FileSystem& fs = SystemFileSystem();
+    PosixCalls& fs = SystemPosixCalls();
     // Several pipe rounds long, and not a whole number of pages.
     const std::string data = PatternBytes(5 * 1024 * 1024 + 333);
     int in = -1;
