@@ -16,7 +16,8 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     InitCommonControlsEx(&controls);
 
     fettafile::Win32UserInterface user;
-    fettafile::UiServices ui(user);
+    fettafile::FileSlots files;
+    fettafile::UiServices ui(user, files);
     fettafile::Win32OpenFileDialog dialog;
     fettafile::win32::Form1 form(ui, user, dialog);
     fettafile::win32::Application::QuitWhenLastWindowCloses(true);

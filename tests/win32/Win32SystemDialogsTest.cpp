@@ -137,7 +137,8 @@ protected:
 
     TempDir dir;
     Win32UserInterface user;
-    UiServices services{user, WindowTestFileSystem()};
+    FileSlots files;
+    UiServices services{user, files};
     Win32OpenFileDialog dialog;
 };
 

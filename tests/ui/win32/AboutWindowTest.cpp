@@ -50,7 +50,7 @@ private:
 
 class AboutWindowTest : public ::testing::Test {
 protected:
-    AboutWindowTest() : ui(WindowTestFileSystem()) {}
+    AboutWindowTest() : ui(SystemFileSystem()) {}
     void SetUp() override {
         about = win32::ShowAboutWindow(ui);
         ASSERT_NE(about, nullptr);

@@ -44,7 +44,7 @@ struct SplitCall {
 // controls are found by their identifiers and driven with messages.
 class Form1WindowTest : public ::testing::Test {
 protected:
-    Form1WindowTest() : ui(WindowTestFileSystem()), form(ui, adapter, dialog, RecordingEngine()) {}
+    Form1WindowTest() : ui(SystemFileSystem()), form(ui, adapter, dialog, RecordingEngine()) {}
 
     void SetUp() override {
         ASSERT_NE(form.Create(true), nullptr);

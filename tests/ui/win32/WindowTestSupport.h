@@ -9,13 +9,9 @@
 #include <thread>
 #include <vector>
 
-#include "platform/FileSystem.h"
 #include "platform/win32/WinApi.h"
 
 namespace fettafile::testing {
-
-// The file system the window tests' services use.
-FileSystem& WindowTestFileSystem();
 
 // A real message box or dialog as the system drew it.
 struct SeenBox {
