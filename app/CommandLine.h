@@ -18,7 +18,8 @@ struct StartOptions {
 };
 
 // Reads `fettafile [--help | --version | FILE]` after GNU conventions; the
-// first argument is the program's name.
+// first argument is the program's name. Qt's own options (-platform, -style,
+// -reverse, ...) are left to Qt: they and their values are passed over.
 StartOptions ParseStartOptions(const QStringList& arguments);
 
 }  // namespace fettafile

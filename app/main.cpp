@@ -9,9 +9,9 @@
 #include "platform/qt/QtOpenFileDialog.h"
 #include "platform/qt/QtUserInterface.h"
 #include "platform/qt/WindowCloseCatcher.h"
-#include "ui/AppIcon.h"
-#include "ui/Form1.h"
-#include "ui/frmAbout.h"
+#include "ui/qt/AppIcon.h"
+#include "ui/qt/Form1.h"
+#include "ui/qt/frmAbout.h"
 
 int main(int argc, char* argv[]) {
     // Read before the application object exists: --help and --version need
@@ -41,7 +41,7 @@ int main(int argc, char* argv[]) {
     fettafile::Form1 form(ui, dialog);
     user.SetWindow(&form);
     const auto closeCatcher =
-        fettafile::WindowCloseCatcher::Install(&form, [&form] { return form.Working(); });
+        fettafile::WindowCloseCatcher::Install(&form, [&form] { return form.KeepsRequests(); });
     if (!options.path.isEmpty())
         form.SetFileName(options.path);
     form.show();

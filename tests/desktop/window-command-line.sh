@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The window program's --help, --version and usage errors, without a
-# display: what goes to which stream, and the exit status.
+# display: what goes to which stream, and the exit status; Qt's own options
+# taken by Qt.
 #   window-command-line.sh FETTAFILE
 set -uo pipefail
 program=$1
@@ -31,5 +32,16 @@ done <<'CASES'
 --suddividi|2||fettafile: opzione non valida: --suddividi
 -x a.zip|2||fettafile: opzione non valida: -x
 a.zip b.zip|2||fettafile: troppi argomenti: si apre un file alla volta
+-platform offscreen -reverse --help|0|Uso: fettafile [OPZIONE] [FILE]|
+--style=Fusion --version|0|Fettafile 1.00|
+-style Fusion --suddividi|2||fettafile: opzione non valida: --suddividi
 CASES
+
+# Qt's own options are Qt's: with them and a file the window opens (here on
+# the offscreen platform) and keeps running until it is ended.
+: >"$work/a.zip"
+timeout 5 "$program" -platform offscreen -style Fusion -reverse "$work/a.zip" \
+    >"$work/out" 2>"$work/err"
+got=$?
+[ "$got" = 124 ] || { echo "ERRORE: con le opzioni di Qt esce con $got invece di restare aperto:"; cat "$work/err"; failed=1; }
 exit $failed

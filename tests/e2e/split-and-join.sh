@@ -60,23 +60,6 @@ click() {
     xdotool mousemove --sync $((win_x + $1)) $((win_y + menu_height + $2)) click 1
 }
 
-# Waits for a message box titled $1 to become the active window; sets box.
-box=""
-await_box() {
-    local title=$1 found=""
-    box_is() {
-        local win name
-        win=$(xdotool getactivewindow 2>/dev/null) || return 1
-        [ "$win" != "$main" ] || return 1
-        name=$(xdotool getwindowname "$win" 2>/dev/null) || return 1
-        [ "$name" = "$title" ] && found=$win
-    }
-    await 60 box_is || fail "nessun riquadro '$title' (attiva: $(xdotool getactivewindow getwindowname 2>/dev/null))"
-    box=$found
-}
-# Waits until the box has gone and the main window is active again.
-await_main() { await 60 active_is "$main" || fail "la finestra principale non è tornata attiva"; }
-
 shot() {
     [ -n "$shots" ] || return 0
     sleep 0.5

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/PartFormat.h"
+#include "tests/support/ErrorBoxes.h"
 #include "tests/support/FaultyFileSystem.h"
 #include "tests/support/RecordingUserInterface.h"
 #include "tests/support/TempDir.h"
@@ -17,10 +18,6 @@ namespace fettafile::testing {
 inline const Box kSplitQuestion{"Suddivido il file?", MB_YESNO | MB_ICONQUESTION, "Split?"};
 inline const Box kJoinQuestion{"Ricompongo il file?", MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2,
                                "Ricomponi"};
-
-inline Box ErrorBox(int number) {
-    return {ErrorDescription(number), MB_ICONEXCLAMATION, "Errore #" + std::to_string(number)};
-}
 
 // The header the splitter writes, as text.
 inline std::string HeaderText(std::int64_t index, std::int64_t count, const std::string& tail) {

@@ -13,6 +13,7 @@
 
 #include "engine/Engine.h"
 #include "tests/engine/ReliabilitySupport.h"
+#include "tests/support/ErrorBoxes.h"
 #include "tests/support/FaultyFileSystem.h"
 #include "tests/support/RecordingUserInterface.h"
 
@@ -53,7 +54,7 @@ Box Plain(const std::string& prompt) {
     return {prompt, MB_OK, kAppTitle};
 }
 Box Error(int number) {
-    return {ErrorDescription(number), MB_ICONEXCLAMATION, "Errore #" + std::to_string(number)};
+    return ErrorBox(number);
 }
 
 std::string WithDir(std::string text, const std::string& dir) {
@@ -292,8 +293,8 @@ TEST(HostilePartsSingleTest, NameTheDiskRefusesIsToldInItalian) {
     ASSERT_TRUE(fs.Fired());
     EXPECT_EQ(fs.FiredCall().path, dir / "dati.sa?");
     ASSERT_EQ(ui.boxes.size(), 2u);
-    EXPECT_EQ(ui.boxes[1].title.rfind("Errore #", 0), 0u);
-    EXPECT_NE(ui.boxes[1].prompt, "Invalid argument");
+    EXPECT_EQ(ui.boxes[1],
+              (Box{"Nome o numero di file non valido", MB_ICONEXCLAMATION, "Errore #52"}));
 }
 
 }  // namespace

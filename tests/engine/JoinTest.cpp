@@ -290,20 +290,40 @@ TEST_F(JoinTest, FailureKeepsAnExistingFileIntact) {
         const char* name;
         std::function<void()> spoil;
         Box box;
+        // The call that was made to fail, for the faults set on one call:
+        // its kind, and the file it worked on.
+        std::function<void(const FsCall&, const std::string& kept)> check;
+    };
+    // The try of the old file for writing, by its own name.
+    auto probeOfTheOldFile = [](const FsCall& call, const std::string& kept) {
+        EXPECT_EQ(call.op, FsOp::Open);
+        EXPECT_EQ(call.path, kept);
+        EXPECT_TRUE(call.writing);
+    };
+    // The new file's close: a file made for writing in the old file's folder.
+    auto closeOfTheNewFile = [](const FsCall& call, const std::string& kept) {
+        EXPECT_EQ(call.op, FsOp::Close);
+        EXPECT_EQ(call.path, FolderOf(kept));
+        EXPECT_TRUE(call.writing);
     };
     const std::vector<FailureCase> cases = {
-        {"missing part", [&] { fsys::remove(Path("foto.002")); }, ErrorBox(err::FileNotFound)},
-        {"not a part", [&] { WriteFile(Path("foto.001"), "niente"); },
-         Box{"Questo non è un file suddiviso! " + Path("foto.001"), MB_OK, kAppTitle}},
+        {"missing part", [&] { fsys::remove(Path("foto.002")); }, ErrorBox(err::FileNotFound), {}},
+        {"not a part",
+         [&] { WriteFile(Path("foto.001"), "niente"); },
+         Box{"Questo non è un file suddiviso! " + Path("foto.001"), MB_OK, kAppTitle},
+         {}},
         // The second opening is the try of the old file for writing: a file
         // the user may not write is not replaced behind its back.
         {"file not writable", [&] { fs.FailNth(Ops(FsOp::Open), 2, EACCES); },
-         ErrorBox(err::PermissionDenied)},
-        {"flush fails", [&] { fs.FailNth(Ops(FsOp::Flush), 1, EIO); }, ErrorBox(err::DeviceIo)},
-        {"rename fails", [&] { fs.FailNth(Ops(FsOp::Rename), 1, ENOSPC); },
-         ErrorBox(err::DiskFull)},
+         ErrorBox(err::PermissionDenied), probeOfTheOldFile},
+        {"flush fails", [&] { fs.FailNth(Ops(FsOp::Flush), 1, EIO); }, ErrorBox(err::DeviceIo), {}},
+        {"rename fails",
+         [&] { fs.FailNth(Ops(FsOp::Rename), 1, ENOSPC); },
+         ErrorBox(err::DiskFull),
+         {}},
         // The sixth close is the output's.
-        {"closing fails", [&] { fs.FailNth(Ops(FsOp::Close), 6, EIO); }, ErrorBox(err::DeviceIo)},
+        {"closing fails", [&] { fs.FailNth(Ops(FsOp::Close), 6, EIO); }, ErrorBox(err::DeviceIo),
+         closeOfTheNewFile},
     };
     for (const FailureCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -320,6 +340,11 @@ TEST_F(JoinTest, FailureKeepsAnExistingFileIntact) {
             ui.Reset();
 
             EXPECT_FALSE(AssembleFile(ui, Path("foto.000")));
+            if (c.check) {
+                EXPECT_TRUE(fs.Fired());
+                if (fs.Fired())
+                    c.check(fs.FiredCall(), kept);
+            }
             fs.ClearFaults();
 
             EXPECT_EQ(ui.boxes, (std::vector<Box>{kJoinQuestion, c.box}));

@@ -3,6 +3,7 @@
 #include <deque>
 #include <functional>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -17,7 +18,14 @@ struct Box {
     int style = 0;
     std::string title;  // kAppTitle when the caller omitted it
     bool operator==(const Box&) const = default;
+    friend void PrintTo(const Box& box, std::ostream* os) {
+        *os << '"' << box.title << ": " << box.prompt << "\" (" << box.style << ')';
+    }
 };
+
+inline void PrintTo(const Box& box, std::ostream* os) {
+    *os << "{\"" << box.prompt << "\", " << box.style << ", \"" << box.title << "\"}";
+}
 
 // The user-interface port for tests: records every box and caption, answers
 // questions from a script (IDYES when the script is empty, IDOK for boxes
@@ -27,6 +35,11 @@ public:
     int MessageBox(const std::string& prompt, int style,
                    const std::optional<std::string>& title = std::nullopt) override {
         boxes.push_back({prompt, style, title.value_or(kAppTitle)});
+        if (whileShown) {
+            ++shown;
+            whileShown(boxes.back());
+            --shown;
+        }
         if (MbButtons(style) != MB_YESNO)
             return IDOK;
         if (answers.empty())
@@ -55,6 +68,11 @@ public:
     int refreshes = 0;
     // Runs before a caption is recorded: lets a test make the window fail.
     std::function<void(const std::string&)> onCaption;
+    // Runs while a box is shown, after it is recorded and before it is
+    // answered: a test can run the event loop there, as a real box does.
+    std::function<void(const Box&)> whileShown;
+    // How many boxes are shown at this moment (while whileShown runs).
+    int shown = 0;
 };
 
 namespace detail {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,11 @@ public:
     Status GetOpenFileName(OpenFileRequest& request, bool* confirmed) override {
         requests.push_back(request);
         *confirmed = false;
+        if (whileOpen) {
+            ++open;
+            whileOpen();
+            --open;
+        }
         Answer answer;
         if (!answers.empty()) {
             answer = answers.front();
@@ -49,6 +55,11 @@ public:
 
     std::deque<Answer> answers;
     std::vector<OpenFileRequest> requests;
+    // Runs while the dialog is open, before it answers: a test can run the
+    // event loop there, as the real dialog does.
+    std::function<void()> whileOpen;
+    // 1 while whileOpen runs.
+    int open = 0;
 };
 
 }  // namespace fettafile::testing

@@ -11,9 +11,12 @@
 #                          given); sets `xvfb_pid` and exports DISPLAY.
 #   start_window_manager   openbox; sets `wm_pid`, returns once it manages the
 #                          screen.
-#   start_program PROGRAM  runs PROGRAM with its output in $work/program.log;
-#                          sets `program_pid`.
+#   start_program PROGRAM [ARGUMENT...]  runs PROGRAM with its output in
+#                          $work/program.log; sets `program_pid`.
 #   find_main              true once the main window is on screen; sets `main`.
+#   await_box TITLE        waits until a box titled TITLE, other than `main`, is
+#                          the active window; sets `box`.
+#   await_main             waits until `main` is the active window again.
 #   active_is WIN, activate WIN, program_ended, await SECONDS COMMAND...
 #   fail MESSAGE, step MESSAGE
 #
@@ -87,7 +90,7 @@ start_window_manager() {
 }
 
 start_program() {
-    "$1" >"$work/program.log" 2>&1 &
+    "$@" >"$work/program.log" 2>&1 &
     program_pid=$!
     pids+=("$program_pid")
     main=""
@@ -102,3 +105,20 @@ activate() {
     await 20 active_is "$1"
 }
 program_ended() { ! kill -0 "$program_pid" 2>/dev/null; }
+
+box=""
+await_box() {
+    local title=$1 found=""
+    # shellcheck disable=SC2317  # called through await
+    active_box_titled() {
+        local win name
+        win=$(xdotool getactivewindow 2>/dev/null) || return 1
+        [ "$win" != "$main" ] || return 1
+        name=$(xdotool getwindowname "$win" 2>/dev/null) || return 1
+        [ "$name" = "$title" ] && found=$win
+    }
+    await 60 active_box_titled || fail "nessun riquadro '$title' (attiva: $(xdotool getactivewindow getwindowname 2>/dev/null))"
+    # shellcheck disable=SC2034  # for the caller
+    box=$found
+}
+await_main() { await 60 active_is "$main" || fail "la finestra principale non è tornata attiva"; }

@@ -35,6 +35,8 @@ INSTANTIATE_TEST_SUITE_P(
         ErrnoCase{ENOTDIR, 76, "Impossibile trovare il percorso", Fault::PathNotFound},
         ErrnoCase{EACCES, 70, "Autorizzazione negata", Fault::Denied},
         ErrnoCase{EROFS, 70, "Autorizzazione negata", Fault::Denied},
+        ErrnoCase{EPERM, 70, "Autorizzazione negata", Fault::Denied},
+        ErrnoCase{EDQUOT, 61, "Disco pieno", Fault::DiskFull},
         ErrnoCase{ENOSPC, 61, "Disco pieno", Fault::DiskFull},
         ErrnoCase{EISDIR, 75, "Errore di accesso al percorso/file", Fault::Other},
         ErrnoCase{EIO, 57, "Errore di I/O della periferica", Fault::Other},

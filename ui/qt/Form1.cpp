@@ -1,4 +1,4 @@
-#include "ui/Form1.h"
+#include "ui/qt/Form1.h"
 
 #include <QAbstractEventDispatcher>
 #include <QAction>
@@ -15,39 +15,15 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QUrl>
-#include <algorithm>
-#include <array>
 #include <limits>
 #include <utility>
 
-#include "engine/Commands.h"
-#include "engine/Engine.h"
-#include "platform/Text.h"
-#include "ui/AppIcon.h"
-#include "ui/Modulo1.h"
-#include "ui/Twips.h"
-#include "ui/frmAbout.h"
+#include "ui/qt/AppIcon.h"
+#include "ui/qt/Twips.h"
+#include "ui/qt/frmAbout.h"
 
 namespace fettafile {
 namespace {
-
-struct SizeEntry {
-    const char* text;
-    int kilobytes;
-};
-constexpr std::array<SizeEntry, 9> kSizeEntries{{
-    {"16 Kb", 16},
-    {"32 Kb", 32},
-    {"64 Kb", 64},
-    {"128 Kb", 128},
-    {"256 Kb", 256},
-    {"512 Kb", 512},
-    {"720 Kb", 720},
-    {"1200 Kb", 1200},
-    {"1440 Kb", 1440},
-}};
-
-const char* const kFilter = "File da suddividere *.*|*.*|File da ricomporre *.000|*.000|";
 
 // The path of the first local file a drag carries, or empty text.
 QString LocalPathOf(const QMimeData* mime) {
@@ -88,19 +64,15 @@ protected:
 
 }  // namespace
 
-EngineCalls EngineCalls::Real() {
-    return {&SplitFile, &AssembleFile};
-}
-
 Form1::Form1(UiServices& ui, OpenFileDialog& dialog, EngineCalls engine, QWidget* parent)
-    : QMainWindow(parent), ui_(ui), dialog_(dialog), engine_(std::move(engine)) {
+    : QMainWindow(parent), ui_(ui), logic_(*this, ui, dialog, std::move(engine)) {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QString::fromUtf8(kAppTitle));
     setWindowIcon(AppIcon());
     setAcceptDrops(true);
     CreateMenus();
     CreateControls();
-    Form_Load();
+    logic_.Form_Load();
 
     // The client area below the menu bar; the window may be resized, its
     // controls keep their places.
@@ -114,6 +86,14 @@ Form1::Form1(UiServices& ui, OpenFileDialog& dialog, EngineCalls engine, QWidget
 
 void Form1::SetFileName(const QString& path) {
     Text1->setText(path);
+}
+
+void Form1::Run(void (Form1Logic::*handler)()) {
+    (logic_.*handler)();
+    // Input the window system held back during a command is handed on as
+    // soon as the event loop runs again, without waiting for more input.
+    if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance())
+        dispatcher->wakeUp();
 }
 
 void Form1::CreateControls() {
@@ -136,7 +116,7 @@ void Form1::CreateControls() {
     Text1->setMaxLength(std::numeric_limits<int>::max());
     Text1->installEventFilter(this);
 
-    Command1 = new QPushButton(Frame2);
+    Command1 = new QPushButton(QStringLiteral("..."), Frame2);
     Command1->setObjectName(QStringLiteral("Command1"));
     Command1->setGeometry(TwipsRect(2646, 252, 518, 266));
     Command1->setToolTip(
@@ -159,12 +139,12 @@ void Form1::CreateControls() {
     Combo1->lineEdit()->setPalette(fieldPalette);
     Combo1->lineEdit()->installEventFilter(this);
 
-    Command2 = new QPushButton(client);
+    Command2 = new QPushButton(QStringLiteral("Suddividi"), client);
     Command2->setObjectName(QStringLiteral("Command2"));
     Command2->setGeometry(TwipsRect(126, 1512, 1652, 392));
     Command2->setToolTip(QStringLiteral("Clicca qui per iniziare la suddivisione"));
 
-    Command3 = new QPushButton(client);
+    Command3 = new QPushButton(QStringLiteral("Unisci"), client);
     Command3->setObjectName(QStringLiteral("Command3"));
     Command3->setGeometry(TwipsRect(1890, 1512, 1526, 392));
     Command3->setToolTip(QStringLiteral("Clicca qui per riassemblare il file"));
@@ -178,9 +158,9 @@ void Form1::CreateControls() {
         button->installEventFilter(enterClicks);
     }
 
-    connect(Command1, &QPushButton::clicked, this, &Form1::Command1_Click);
-    connect(Command2, &QPushButton::clicked, this, &Form1::Command2_Click);
-    connect(Command3, &QPushButton::clicked, this, &Form1::Command3_Click);
+    connect(Command1, &QPushButton::clicked, this, [this] { Run(&Form1Logic::Command1_Click); });
+    connect(Command2, &QPushButton::clicked, this, [this] { Run(&Form1Logic::Command2_Click); });
+    connect(Command3, &QPushButton::clicked, this, [this] { Run(&Form1Logic::Command3_Click); });
 
     // The size list comes after the two command buttons, although it stands
     // above them.
@@ -192,57 +172,33 @@ void Form1::CreateControls() {
 
 void Form1::CreateMenus() {
     auto addAction = [this](QMenu* menu, const char* name, const QString& caption,
-                            void (Form1::*handler)()) {
+                            void (Form1Logic::*handler)()) {
         QAction* action = menu->addAction(caption);
         action->setObjectName(QString::fromLatin1(name));
-        connect(action, &QAction::triggered, this, handler);
+        connect(action, &QAction::triggered, this, [this, handler] { Run(handler); });
         return action;
     };
 
     mnuFile = menuBar()->addMenu(QStringLiteral("&File"));
     mnuFile->setObjectName(QStringLiteral("mnuFile"));
     mnuSeleziona = addAction(mnuFile, "mnuSeleziona", QStringLiteral("Seleziona File"),
-                             &Form1::mnuSeleziona_Click);
-    mnuSuddividi =
-        addAction(mnuFile, "mnuSuddividi", QStringLiteral("Suddividi"), &Form1::mnuSuddividi_Click);
-    mnuUnisci = addAction(mnuFile, "mnuUnisci", QStringLiteral("Unisci"), &Form1::mnuUnisci_Click);
-    mnuChiudi = addAction(mnuFile, "mnuChiudi", QStringLiteral("Chiudi"), &Form1::mnuChiudi_Click);
+                             &Form1Logic::mnuSeleziona_Click);
+    mnuSuddividi = addAction(mnuFile, "mnuSuddividi", QStringLiteral("Suddividi"),
+                             &Form1Logic::mnuSuddividi_Click);
+    mnuUnisci =
+        addAction(mnuFile, "mnuUnisci", QStringLiteral("Unisci"), &Form1Logic::mnuUnisci_Click);
+    mnuChiudi =
+        addAction(mnuFile, "mnuChiudi", QStringLiteral("Chiudi"), &Form1Logic::mnuChiudi_Click);
 
     mnuInfo = menuBar()->addMenu(QStringLiteral("&?"));
     mnuInfo->setObjectName(QStringLiteral("mnuInfo"));
     mnuAbout = addAction(mnuInfo, "mnuAbout", QStringLiteral("&Informazioni su.."),
-                         &Form1::mnuAbout_Click);
-}
-
-void Form1::Form_Load() {
-    Text1->setText(QString());
-    for (const SizeEntry& entry : kSizeEntries) {
-        Combo1->addItem(QString::fromUtf8(entry.text), entry.kilobytes);
-    }
-    Combo1->setCurrentIndex(Combo1->count() - 1);
-    Command1->setText(QStringLiteral("..."));
-    Command2->setText(QStringLiteral("Suddividi"));
-    Command3->setText(QStringLiteral("Unisci"));
-}
-
-void Form1::Form_Unload(bool& Cancel) {
-    if (ui_.user.MessageBox("Sei sicuro di voler chiudere fettafile ?", MB_YESNO) == IDNO) {
-        Cancel = true;
-    }
+                         &Form1Logic::mnuAbout_Click);
 }
 
 void Form1::closeEvent(QCloseEvent* event) {
-    // A close request during a command is answered with the question once the
-    // command is over; however often it came, it is asked once.
-    if (working_) {
-        event->ignore();
-        if (std::find(deferred_.begin(), deferred_.end(), &Form1::mnuChiudi_Click) ==
-            deferred_.end())
-            deferred_.push_back(&Form1::mnuChiudi_Click);
-        return;
-    }
     bool cancel = false;
-    Form_Unload(cancel);
+    logic_.Form_Unload(cancel);
     if (cancel) {
         event->ignore();
     } else {
@@ -250,114 +206,42 @@ void Form1::closeEvent(QCloseEvent* event) {
     }
 }
 
-void Form1::Command1_Click() {
-    if (Defer(&Form1::Command1_Click))
-        return;
-    SelectFile();
+std::string Form1::FileName() {
+    return Text1->text().toStdString();
 }
-void Form1::mnuSeleziona_Click() {
-    if (Defer(&Form1::mnuSeleziona_Click))
-        return;
-    SelectFile();
+void Form1::SetFileName(const std::string& text) {
+    Text1->setText(QString::fromStdString(text));
 }
 
-void Form1::Command2_Click() {
-    if (Defer(&Form1::Command2_Click))
-        return;
-    Split(kSplitDoneButton);
+void Form1::AddSizeEntry(const std::string& text, int kilobytes) {
+    Combo1->addItem(QString::fromStdString(text), kilobytes);
 }
-void Form1::mnuSuddividi_Click() {
-    if (Defer(&Form1::mnuSuddividi_Click))
-        return;
-    Split(kSplitDoneMenu);
+void Form1::SelectSizeEntry(int index) {
+    Combo1->setCurrentIndex(index);
 }
-
-void Form1::Command3_Click() {
-    if (Defer(&Form1::Command3_Click))
-        return;
-    Join(kJoinDoneButton);
-}
-void Form1::mnuUnisci_Click() {
-    if (Defer(&Form1::mnuUnisci_Click))
-        return;
-    Join(kJoinDoneMenu);
-}
-
-void Form1::mnuChiudi_Click() {
-    close();
-}
-
-void Form1::mnuAbout_Click() {
-    if (Defer(&Form1::mnuAbout_Click))
-        return;
-    ShowAboutWindow(ui_);
-}
-
-bool Form1::Defer(Handler handler) {
-    if (!working_)
-        return false;
-    deferred_.push_back(handler);
-    return true;
-}
-
-void Form1::RunDeferred() {
-    working_ = false;
-    // Input the window system held back during the command is handed on as
-    // soon as the event loop runs again, without waiting for more input.
-    if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance())
-        dispatcher->wakeUp();
-    for (Handler handler : std::exchange(deferred_, {})) {
-        QMetaObject::invokeMethod(
-            this, [this, handler] { (this->*handler)(); }, Qt::QueuedConnection);
-    }
-}
-
-bool Form1::CheckForFile() {
-    const std::string path = TrimSpaces(Text1->text().toStdString());
-    Text1->setText(QString::fromStdString(path));
-    return CheckFileExists(ui_, path);
-}
-
-void Form1::SelectFile() {
-    const std::string path =
-        BrowseForFile(ui_, dialog_, kFilter, "Seleziona un file", "", static_cast<QWidget*>(this));
-    if (!path.empty())
-        Text1->setText(QString::fromStdString(path));
-}
-
-std::optional<std::int64_t> Form1::SelectedPartSize() const {
+int Form1::SelectedSize() {
     // The field's text decides: an entry counts as selected only while the
     // field shows its text.
-    const QString text = Combo1->currentText();
-    const int index = Combo1->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive);
-    if (index >= 0)
-        return Combo1->itemData(index).toLongLong();
-    return ParseTypedPartSize(text.toStdString());
+    const int index =
+        Combo1->findText(Combo1->currentText(), Qt::MatchExactly | Qt::MatchCaseSensitive);
+    return index >= 0 ? Combo1->itemData(index).toInt() : 0;
+}
+std::string Form1::SizeText() {
+    return Combo1->currentText().toStdString();
 }
 
-void Form1::Split(const std::string& successText) {
-    working_ = true;
-    SplitChecked(successText);
-    RunDeferred();
+WindowHandle Form1::Handle() {
+    return static_cast<QWidget*>(this);
 }
-
-void Form1::SplitChecked(const std::string& successText) {
-    if (!CheckForFile())
-        return;
-    SplitCommand(ui_, Text1->text().toStdString(), SelectedPartSize(),
-                 Combo1->currentText().toStdString(), successText, engine_.split);
+void Form1::ShowAbout() {
+    ShowAboutWindow(ui_);
 }
-
-void Form1::Join(const std::string& successText) {
-    working_ = true;
-    JoinChecked(successText);
-    RunDeferred();
+void Form1::Close() {
+    close();
 }
-
-void Form1::JoinChecked(const std::string& successText) {
-    if (!CheckForFile())
-        return;
-    JoinCommand(ui_, Text1->text().toStdString(), successText, engine_.assemble);
+void Form1::PostKeptRequest() {
+    QMetaObject::invokeMethod(
+        this, [this] { Run(&Form1Logic::RunKeptRequest); }, Qt::QueuedConnection);
 }
 
 // A file dropped from a file manager anywhere on the window puts its path
@@ -366,7 +250,7 @@ bool Form1::AcceptDrop(QEvent* event) {
     auto* drop = static_cast<QDropEvent*>(event);
     // The window system delivers drops during a command too; the field stays
     // as the command read it.
-    const QString path = working_ ? QString() : LocalPathOf(drop->mimeData());
+    const QString path = logic_.Working() ? QString() : LocalPathOf(drop->mimeData());
     if (path.isEmpty()) {
         drop->ignore();
         return false;

@@ -11,7 +11,7 @@
 
 #include "tests/support/RecordingUserInterface.h"
 #include "tests/support/TempDir.h"
-#include "ui/frmAbout.h"
+#include "ui/qt/frmAbout.h"
 
 namespace fettafile {
 namespace {
@@ -195,7 +195,8 @@ TEST_F(SysInfoTest, LooksInTwoPlacesAndShowsOneBoxWhenNeitherWorks) {
         EXPECT_EQ(run.launches, c.launches);
         EXPECT_EQ(run.existsAsked, c.existsAsked);
         if (c.box) {
-            EXPECT_EQ(run.boxes, std::vector<Box>({{kSysInfoUnavailable, MB_OK, "Fettafile"}}));
+            EXPECT_EQ(run.boxes, std::vector<Box>({{"Informazioni sul sistema non disponibili",
+                                                    MB_OK, "Fettafile"}}));
         } else {
             EXPECT_TRUE(run.boxes.empty());
         }
@@ -216,7 +217,8 @@ TEST_F(SysInfoTest, WithoutAHiveFileTheBoxShows) {
     frmAbout window(ui, services);
     window.StartSysInfo();
     EXPECT_EQ(launches, 0);
-    EXPECT_EQ(ui.boxes, std::vector<Box>({{kSysInfoUnavailable, MB_OK, "Fettafile"}}));
+    EXPECT_EQ(ui.boxes,
+              std::vector<Box>({{"Informazioni sul sistema non disponibili", MB_OK, "Fettafile"}}));
 }
 
 TEST_F(SysInfoTest, GetKeyValueReadsTextNumbersAndOtherTypes) {

@@ -14,7 +14,7 @@
 
 #include "tests/support/RecordingUserInterface.h"
 #include "tests/support/TempDir.h"
-#include "ui/frmAbout.h"
+#include "ui/qt/frmAbout.h"
 
 namespace fettafile {
 namespace {
@@ -96,9 +96,9 @@ TEST_F(AboutWindowTest, ControlsStandAtTheirPlacesWithTheirTexts) {
         {"Image1", "Frame2", {8, 8, 30, 30}, ""},
         {"Label1", "Frame2", {42, 8, 278, 26}, "Fettafile 1.0"},
         {"Label2", "Frame2", {42, 34, 261, 18}, "Programma freeware realizzato da "},
-        {"Label3", "Frame2", {42, 50, 253, 18}, QString::fromUtf8(kAboutAuthor)},
-        {"Label4", "Frame2", {42, 67, 245, 18}, QString::fromUtf8(kAboutDedication)},
-        {"Frame1", "Frame2", {260, 8, 110, 51}, QString::fromUtf8(kCommunityAddress)},
+        {"Label3", "Frame2", {42, 50, 253, 18}, "Nando Fettucci (nando@bit.example.org)"},
+        {"Label4", "Frame2", {42, 67, 245, 18}, "per Officina Bit (bit.example.org)"},
+        {"Frame1", "Frame2", {260, 8, 110, 51}, "bit.example.org"},
         {"Picture1", "Frame1", {17, 17, 77, 26}, ""},
         {"cmdOK", "Frame2", {294, 160, 76, 23}, "OK"},
         {"cmdSysInfo", "Frame2", {294, 193, 75, 23}, "&System Info..."},
@@ -130,7 +130,7 @@ TEST_F(AboutWindowTest, ControlsStandAtTheirPlacesWithTheirTexts) {
     EXPECT_FALSE(w->Image1->pixmap().isNull());
     EXPECT_EQ(w->Picture1->pixmap().size(), QSize(78, 24));
     EXPECT_EQ(w->Picture1->toolTip(), w->Frame1->toolTip());
-    EXPECT_EQ(w->Frame1->toolTip(), QString::fromUtf8(kCommunityTip));
+    EXPECT_EQ(w->Frame1->toolTip(), "Officina Bit - piccoli programmi per grandi idee");
     EXPECT_TRUE(w->cmdOK->isDefault());
     // Text1 lies over Frame2 and in front of it.
     EXPECT_GT(w->children().indexOf(w->Text1), w->children().indexOf(w->Frame2));
@@ -144,13 +144,13 @@ TEST(AboutTexts, GreetingReadsLineByLineWithCrLf) {
     const std::string lines[] = {
         "Grazie per aver installato Fettafile 1.0",
         "",
-        "Il programma è stato realizzato appositamente per i visitatori di " + community +
-            " ma può essere distribuito liberamente a titolo gratuito. Sono graditi "
-            "suggerimenti su come migliorare il programma.",
+        "Il programma è stato realizzato appositamente per i visitatori di Officina Bit ma può "
+        "essere distribuito liberamente a titolo gratuito. Sono graditi suggerimenti su come "
+        "migliorare il programma.",
         "",
         "Potete trovare altri programmi creati dallo stesso autore di Fettafile entrando nella "
         "sezione \"Software\" di:",
-        kCommunityAddress,
+        "bit.example.org",
     };
     std::string expected;
     for (const std::string& line : lines)
@@ -234,7 +234,8 @@ TEST_F(AboutWindowTest, ButtonsCloseOrStartSysInfo) {
     w->Text1->insertPlainText("appunti");
     QTest::mouseClick(w->cmdSysInfo, Qt::LeftButton);
     ASSERT_EQ(ui.boxes.size(), 1u);
-    EXPECT_EQ(ui.boxes[0], (testing::Box{kSysInfoUnavailable, MB_OK, "Fettafile"}));
+    EXPECT_EQ(ui.boxes[0],
+              (testing::Box{"Informazioni sul sistema non disponibili", MB_OK, "Fettafile"}));
     EXPECT_TRUE(w->isVisible());
     QTest::mouseClick(w->cmdOK, Qt::LeftButton);
     DeleteClosedWindows();

@@ -1,4 +1,4 @@
-#include "ui/frmAbout.h"
+#include "ui/qt/frmAbout.h"
 
 #include <QApplication>
 #include <QGroupBox>
@@ -17,8 +17,8 @@
 #include "platform/Launch.h"
 #include "platform/Text.h"
 #include "platform/UiServices.h"
-#include "ui/AppIcon.h"
-#include "ui/Twips.h"
+#include "ui/qt/AppIcon.h"
+#include "ui/qt/Twips.h"
 
 namespace fettafile {
 

@@ -4,11 +4,11 @@ colours, written as an indexed PNG (4 bits a pixel). The face is drawn on a
 32 x 32 grid; other sizes redraw the same shapes at that size, one colour a
 pixel, so that no size is a blurred copy of another.
 
-    ui/icons/make-icon.py > ui/icons/fettafile.png          (32 x 32)
-    ui/icons/make-icon.py SIZE > fettafile.png               (SIZE x SIZE)
-    ui/icons/make-icon.py --part SIZE > part.png             (a part file)
-    ui/icons/make-icon.py --hicolor FOLDER                   (every size)
-    ui/icons/make-icon.py --ico [--part] > fettafile.ico     (Windows icon)
+    ui/qt/icons/make-icon.py > ui/qt/icons/fettafile.png          (32 x 32)
+    ui/qt/icons/make-icon.py SIZE > fettafile.png               (SIZE x SIZE)
+    ui/qt/icons/make-icon.py --part SIZE > part.png             (a part file)
+    ui/qt/icons/make-icon.py --hicolor FOLDER                   (every size)
+    ui/qt/icons/make-icon.py --ico [--part] > fettafile.ico       (Windows icon)
 """
 import math
 import os

@@ -1,4 +1,4 @@
-#include "ui/Form1.h"
+#include "ui/qt/Form1.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -8,6 +8,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QLineEdit>
@@ -16,6 +17,7 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <QUrl>
 #include <QWindow>
 #include <algorithm>
@@ -60,6 +62,7 @@ struct SplitCall {
     std::string path;
     std::int64_t size;
     bool operator==(const SplitCall&) const = default;
+    friend void PrintTo(const SplitCall& c, std::ostream* os) { *os << c.path << " @ " << c.size; }
 };
 
 // The main window with scripted services and dialog. The engine is either a
@@ -85,6 +88,7 @@ protected:
     // first call, then the window system's events are handed to Qt as the
     // window's Refresh does at every progress step.
     void Work() {
+        modalAtWork.push_back(ui.user.shown + dialog.open);
         ++depth;
         maxDepth = std::max(maxDepth, depth);
         if (auto work = std::exchange(duringWork, nullptr)) {
@@ -127,6 +131,8 @@ protected:
     std::function<void()> afterWork;  // checks at the end of the work
     int depth = 0;
     int maxDepth = 0;
+    // At each call of the engine, how many boxes and choosers were open.
+    std::vector<int> modalAtWork;
     TempDir dir;
     Form1 form;
 };
@@ -418,25 +424,54 @@ INSTANTIATE_TEST_SUITE_P(Ways, Form1CloseTest,
 
 // --- Select command ----------------------------------------------------------
 
-TEST_F(Form1Test, SelectPutsTheChosenPathIntoTheField) {
+// Each button and menu entry reaches its own handler: the command it runs
+// shows in the box it ends with.
+TEST_F(Form1Test, EachButtonAndMenuEntryRunsItsOwnCommand) {
+    const std::string whole = File("foto.zip");
+    const std::string first = File("foto.000");
+    struct {
+        const char* entry;
+        const std::string& path;
+        std::vector<Box> boxes;
+        std::size_t chooserRequests;
+    } cases[] = {
+        {"Command1", whole, {}, 1},
+        {"mnuSeleziona", whole, {}, 1},
+        {"Command2", whole, {{kSplitDoneButton, MB_OK, "Fettafile"}}, 0},
+        {"mnuSuddividi", whole, {{kSplitDoneMenu, MB_OK, "Fettafile"}}, 0},
+        {"Command3", first, {{kJoinDoneButton, MB_OK, "Fettafile"}}, 0},
+        {"mnuUnisci", first, {{kJoinDoneMenu, MB_OK, "Fettafile"}}, 0},
+        {"mnuChiudi", whole, {kCloseQuestion}, 0},
+    };
+    for (const auto& c : cases) {
+        ui.Reset();
+        ui.answers = {IDNO};
+        dialog.requests.clear();
+        Text1()->setText(QString::fromStdString(c.path));
+        if (c.entry[0] == 'C') {
+            Click(c.entry);
+        } else {
+            Trigger(c.entry);
+        }
+        EXPECT_EQ(ui.boxes, c.boxes) << c.entry;
+        EXPECT_EQ(dialog.requests.size(), c.chooserRequests) << c.entry;
+    }
+}
+
+TEST_F(Form1Test, TheChooserIsModalToTheWindowAndFillsTheField) {
+    const std::string chosen = dir / "scelto.bin";
     for (const char* entry : {"Command1", "mnuSeleziona"}) {
-        const std::string chosen = dir / (std::string(entry) + " non esiste.bin");
-        dialog.Choose("  " + chosen + "  ");
+        dialog.Choose(chosen);
         if (std::string(entry) == "Command1") {
             Click(entry);
         } else {
             Trigger(entry);
         }
-        EXPECT_EQ(Text1()->text().toStdString(), chosen) << entry;
-        ASSERT_FALSE(dialog.requests.empty());
-        const OpenFileRequest& request = dialog.requests.back();
-        EXPECT_EQ(request.owner, static_cast<QWidget*>(&form));
-        EXPECT_EQ(request.title, "Seleziona un file");
-        EXPECT_EQ(request.filter,
-                  "File da suddividere *.*\0*.*\0File da ricomporre *.000\0*.000\0"s);
-        EXPECT_EQ(request.defaultExtension, "");
+        ASSERT_FALSE(dialog.requests.empty()) << entry;
+        EXPECT_EQ(dialog.requests.back().owner, static_cast<QWidget*>(&form));
+        EXPECT_EQ(Text1()->text().toStdString(), chosen);
+        Text1()->clear();
     }
-    EXPECT_TRUE(ui.boxes.empty());  // the select command checks nothing
 }
 
 // The file named on the command line: in the field and nothing more until the
@@ -456,77 +491,9 @@ TEST_F(Form1Test, FileFromTheCommandLineWaitsInTheFieldForACommand) {
     EXPECT_EQ(splits[0], (SplitCall{path, 1440}));
 }
 
-TEST_F(Form1Test, CancelFailureOrErrorOfTheDialogLeavesTheFieldAsItWas) {
-    Text1()->setText("  testo scritto a mano");
-    dialog.Cancel();
-    Click("Command1");
-    dialog.Choose(dir / std::string(300, 'x'));  // too long for the dialog's buffer
-    Trigger("mnuSeleziona");
-    dialog.Fail(Status::Error(err::InvalidCall));
-    Click("Command1");
-    EXPECT_EQ(Text1()->text(), "  testo scritto a mano");
-    EXPECT_EQ(dialog.requests.size(), 3u);
-    ASSERT_EQ(ui.boxes.size(), 1u);
-    EXPECT_EQ(ui.boxes[0].title, "Errore 5");
-    EXPECT_EQ(ui.boxes[0].style, MB_OK | MB_ICONEXCLAMATION);
-}
-
 // --- CheckForFile and the commands ---------------------------------------------
 
-TEST_F(Form1Test, BlankFieldIsEmptiedAndReported) {
-    for (const char* entry : {"Command2", "mnuSuddividi", "Command3", "mnuUnisci"}) {
-        ui.Reset();
-        Text1()->setText("    ");
-        if (entry[0] == 'C') {
-            Click(entry);
-        } else {
-            Trigger(entry);
-        }
-        EXPECT_EQ(Text1()->text(), "") << entry;
-        EXPECT_EQ(ui.boxes, (std::vector<Box>{{"Devi prima selezionare il file da suddividere o "
-                                               "da ricomporre",
-                                               MB_ICONEXCLAMATION, "Nessun file selezionato!"}}))
-            << entry;
-    }
-    EXPECT_TRUE(splits.empty());
-    EXPECT_TRUE(assembles.empty());
-}
-
-TEST_F(Form1Test, SpacesAroundAnExistingPathAreRemovedBeforeTheSplit) {
-    const std::string path = File("foto.zip");
-    Text1()->setText(QString::fromStdString("  " + path + "  "));
-    Combo1()->setCurrentIndex(2);
-    Click("Command2");
-    EXPECT_EQ(Text1()->text().toStdString(), path);
-    EXPECT_EQ(splits, (std::vector<SplitCall>{{path, 64}}));
-}
-
-TEST_F(Form1Test, PathsThatAreNotFoundGetTheirBox) {
-    std::filesystem::create_directory(dir / "cartella");
-    File("cartella/dentro.txt");
-    File(".nascosto");
-    File("foto.zip");
-    const std::vector<std::string> missing = {
-        dir / "manca.zip",         dir / "cartella", dir / ".nascosto",
-        "\t" + (dir / "foto.zip"),  // only spaces are trimmed
-        dir / "manca.000",          // the check comes before the join's "000" test
-    };
-    for (const std::string& path : missing) {
-        for (const char* button : {"Command2", "Command3"}) {
-            ui.Reset();
-            Text1()->setText(QString::fromStdString(path));
-            Click(button);
-            EXPECT_EQ(ui.boxes, (std::vector<Box>{{"Il file '" + path + "' non è stato trovato!",
-                                                   MB_ICONEXCLAMATION, "File inesistente!"}}))
-                << path;
-            EXPECT_EQ(Text1()->text().toStdString(), path);
-        }
-    }
-    EXPECT_TRUE(splits.empty());
-    EXPECT_TRUE(assembles.empty());
-}
-
-TEST_F(Form1Test, APastedTextWithANulIsNotFoundAndNeverCutShort) {
+TEST_F(Form1Test, APastedTextWithANulReachesTheCheckWhole) {
     // The text before the NUL names a file; the field's whole text does not.
     const std::string path = File("foto.zip");
     const std::string pasted = path + std::string(1, '\0') + ".000";
@@ -534,90 +501,11 @@ TEST_F(Form1Test, APastedTextWithANulIsNotFoundAndNeverCutShort) {
     Text1()->clear();
     Text1()->paste();
     ASSERT_EQ(Text1()->text().toStdString(), pasted);
-    for (const char* entry : {"Command2", "Command3", "mnuSuddividi", "mnuUnisci"}) {
-        ui.Reset();
-        if (entry[0] == 'C')
-            Click(entry);
-        else
-            Trigger(entry);
-        EXPECT_EQ(ui.boxes, (std::vector<Box>{{"Il file '" + pasted + "' non è stato trovato!",
-                                               MB_ICONEXCLAMATION, "File inesistente!"}}))
-            << entry;
-        EXPECT_EQ(Text1()->text().toStdString(), pasted);
-    }
+    Click("Command2");
+    EXPECT_EQ(ui.boxes, (std::vector<Box>{{"Il file '" + pasted + "' non è stato trovato!",
+                                           MB_ICONEXCLAMATION, "File inesistente!"}}));
+    EXPECT_EQ(Text1()->text().toStdString(), pasted);
     EXPECT_TRUE(splits.empty());
-    EXPECT_TRUE(assembles.empty());
-}
-
-TEST_F(Form1Test, WildcardsAndFolderPathsThatMatchAFileReachTheEngineUnchanged) {
-    std::filesystem::create_directory(dir / "cartella");
-    File("cartella/dentro.txt");
-    File("foto.zip");
-    for (const std::string& path : {dir / "fo?o.*", dir / "cartella/"}) {
-        splits.clear();
-        Text1()->setText(QString::fromStdString(path));
-        Click("Command2");
-        EXPECT_EQ(splits, (std::vector<SplitCall>{{path, 1440}}));
-    }
-}
-
-TEST_F(Form1Test, JoinNeedsAPathEndingIn000) {
-    const std::string notPart = File("foto.zip");
-    const std::string first = File("foto.000");
-    const std::string year = File("anno2000");
-    const Box wrongExtension{
-        "Non è un'estensione valida per un file suddiviso. Devi selezionare il primo dei file.",
-        MB_ICONEXCLAMATION, "Errore!"};
-
-    Text1()->setText(QString::fromStdString(notPart));
-    Click("Command3");
-    EXPECT_EQ(ui.boxes, std::vector<Box>{wrongExtension});
-    EXPECT_TRUE(assembles.empty());
-
-    // A text shorter than three characters is compared whole.
-    File("00");
-    const std::filesystem::path before = std::filesystem::current_path();
-    std::filesystem::current_path(dir.path());
-    ui.Reset();
-    Text1()->setText("00");
-    Trigger("mnuUnisci");
-    std::filesystem::current_path(before);
-    EXPECT_EQ(ui.boxes, std::vector<Box>{wrongExtension});
-    EXPECT_TRUE(assembles.empty());
-
-    for (const std::string& path : {first, year}) {
-        Text1()->setText(QString::fromStdString(path));
-        Click("Command3");
-    }
-    EXPECT_EQ(assembles, (std::vector<std::string>{first, year}));
-}
-
-TEST_F(Form1Test, OutcomeBoxesFollowTheEngineResult) {
-    const std::string whole = File("foto.zip");
-    const std::string first = File("foto.000");
-    struct {
-        const char* entry;
-        const std::string& path;
-        bool result;
-        const char* prompt;
-    } cases[] = {
-        {"Command2", whole, true, kSplitDoneButton}, {"mnuSuddividi", whole, true, kSplitDoneMenu},
-        {"Command3", first, true, kJoinDoneButton},  {"mnuUnisci", first, true, kJoinDoneMenu},
-        {"Command2", whole, false, kSplitFailed},    {"mnuSuddividi", whole, false, kSplitFailed},
-        {"Command3", first, false, kJoinFailed},     {"mnuUnisci", first, false, kJoinFailed},
-    };
-    for (const auto& c : cases) {
-        ui.Reset();
-        engineResult = c.result;
-        Text1()->setText(QString::fromStdString(c.path));
-        if (c.entry[0] == 'C') {
-            Click(c.entry);
-        } else {
-            Trigger(c.entry);
-        }
-        EXPECT_EQ(ui.boxes, (std::vector<Box>{{c.prompt, MB_OK, "Fettafile"}}))
-            << c.entry << " " << c.result;
-    }
 }
 
 // --- The size list -------------------------------------------------------------
@@ -645,54 +533,6 @@ TEST_F(Form1Test, TypedTextIsNeverCompletedOrAdded) {
     EXPECT_EQ(Combo1()->currentText(), "12");
     EXPECT_EQ(Combo1()->count(), 9);
 }
-
-struct TypedSize {
-    const char* text;
-    std::int64_t expected;  // 0: refused
-    friend void PrintTo(const TypedSize& c, std::ostream* os) { *os << '"' << c.text << '"'; }
-};
-
-class Form1TypedSizeTest : public Form1Test, public ::testing::WithParamInterface<TypedSize> {};
-
-TEST_P(Form1TypedSizeTest, SplitReadsTheFieldsText) {
-    const std::string path = File("foto.zip");
-    Text1()->setText(QString::fromStdString(path));
-    Combo1()->setCurrentIndex(0);  // the text decides, not the index Qt last set
-    Combo1()->setEditText(QString::fromUtf8(GetParam().text));
-    Click("Command2");
-    if (GetParam().expected != 0) {
-        EXPECT_EQ(splits, (std::vector<SplitCall>{{path, GetParam().expected}}));
-        EXPECT_EQ(ui.boxes.size(), 1u);  // the outcome box
-    } else {
-        EXPECT_TRUE(splits.empty());
-        EXPECT_EQ(ui.boxes,
-                  (std::vector<Box>{{"La grandezza '" + std::string(GetParam().text) +
-                                         "' non è valida. Scegli una grandezza dell'elenco o "
-                                         "scrivi un numero di Kb da 16 a 2097151.",
-                                     MB_ICONEXCLAMATION, "Grandezza non valida"}}));
-    }
-    EXPECT_EQ(ReadFile(path), PatternBytes(100));
-    EXPECT_EQ(std::filesystem::directory_iterator(dir.path())->path(), path);
-}
-
-INSTANTIATE_TEST_SUITE_P(Texts, Form1TypedSizeTest,
-                         ::testing::Values(
-                             // The entries' own texts.
-                             TypedSize{"1200 Kb", 1200}, TypedSize{"16 Kb", 16},
-                             // Whole kilobytes, "Kb" in any case, spaces around.
-                             TypedSize{"64", 64}, TypedSize{"  100 kb  ", 100},
-                             TypedSize{"100KB", 100}, TypedSize{"100 kB", 100},
-                             TypedSize{"0016", 16}, TypedSize{"2097151 Kb", 2097151},
-                             TypedSize{"1440 kb", 1440},
-                             // Refused: outside 16..2097151, not a whole number, other units or
-                             // characters, empty.
-                             TypedSize{"15", 0}, TypedSize{"0", 0}, TypedSize{"2097152", 0},
-                             TypedSize{"99999999999999999999999", 0}, TypedSize{"", 0},
-                             TypedSize{"   ", 0}, TypedSize{"abc", 0}, TypedSize{"12.5", 0},
-                             TypedSize{"-16", 0}, TypedSize{"+16", 0}, TypedSize{"64 Mb", 0},
-                             TypedSize{"64 K", 0}, TypedSize{"6 4", 0}, TypedSize{"64 Kb Kb", 0},
-                             TypedSize{"\t64", 0}, TypedSize{"1e3", 0}, TypedSize{"٦٤", 0}),
-                         [](const auto& info) { return "Row" + std::to_string(info.index); });
 
 // --- Drag and drop ---------------------------------------------------------------
 
@@ -904,6 +744,79 @@ INSTANTIATE_TEST_SUITE_P(
         LateClose{"Program", [](Form1& form) { form.close(); }}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Runs an event loop of its own for a moment, as a modal box or the file
+// chooser does while it is open. It delivers the posted events first: every
+// event dispatcher does so in a loop nested in the delivery of another
+// posted event (Windows', Qt's own on Unix), except GLib's.
+void RunEventLoop() {
+    QCoreApplication::sendPostedEvents();
+    QEventLoop loop;
+    QTimer::singleShot(20, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// Gives the kept requests time to run, one after the other.
+void Settle() {
+    for (int i = 0; i < 10; ++i)
+        RunEventLoop();
+}
+
+// Requests kept during a command run one at a time, each once the one before
+// has returned: none runs inside the file chooser or the close question an
+// earlier one opened, and once the closing is accepted the rest are dropped.
+TEST_F(Form1Test, KeptRequestsRunOneAfterTheOther) {
+    ShowActive();
+    const std::string first = File("primo.zip");
+    const std::string second = File("secondo.zip");
+    dialog.whileOpen = RunEventLoop;
+    ui.user.whileShown = [](const Box&) { RunEventLoop(); };
+    const Box done{kSplitDoneButton, MB_OK, "Fettafile"};
+    auto post = [this](const char* button) {
+        QMetaObject::invokeMethod(Find<QPushButton>(button), "click", Qt::QueuedConnection);
+    };
+
+    {
+        SCOPED_TRACE("\"...\" then \"Suddividi\": the split takes the chosen file");
+        Text1()->setText(QString::fromStdString(first));
+        dialog.Choose(second);
+        duringWork = [&] {
+            post("Command1");
+            post("Command2");
+        };
+        Click("Command2");
+        Settle();
+        EXPECT_EQ(splits, (std::vector<SplitCall>{{first, 1440}, {second, 1440}}));
+        EXPECT_EQ(modalAtWork, (std::vector<int>{0, 0}));
+        EXPECT_EQ(Text1()->text().toStdString(), second);
+        EXPECT_EQ(ui.boxes, (std::vector<Box>{done, done}));
+    }
+    for (int answer : {IDNO, IDYES}) {
+        SCOPED_TRACE(answer == IDNO ? "close, No, then \"Suddividi\""
+                                    : "close, Yes: \"Suddividi\" is dropped");
+        ui.Reset();
+        splits.clear();
+        modalAtWork.clear();
+        ui.answers = {answer};
+        Text1()->setText(QString::fromStdString(first));
+        duringWork = [&] {
+            QCoreApplication::postEvent(form.windowHandle(), new QCloseEvent);
+            post("Command2");
+        };
+        Click("Command2");
+        Settle();
+        if (answer == IDNO) {
+            EXPECT_EQ(ui.boxes, (std::vector<Box>{done, kCloseQuestion, done}));
+            EXPECT_EQ(modalAtWork, (std::vector<int>{0, 0}));
+            EXPECT_TRUE(form.isVisible());
+        } else {
+            EXPECT_EQ(ui.boxes, (std::vector<Box>{done, kCloseQuestion}));
+            EXPECT_EQ(modalAtWork, std::vector<int>{0});
+            EXPECT_FALSE(form.isVisible());
+        }
+    }
+    EXPECT_EQ(maxDepth, 1);
+}
+
 TEST_F(Form1Test, ClicksAndKeysDuringACommandWaitAndAreHandledAfterIt) {
     ShowActive();
     const std::string first = File("foto.000");
@@ -986,62 +899,6 @@ TEST_F(Form1EngineTest, SplitsFromTheButtonAndJoinsFromTheMenu) {
     EXPECT_EQ(ui.boxes.front().prompt, "Ricompongo il file?");
     EXPECT_EQ(ui.boxes.back(), (Box{kJoinDoneMenu, MB_OK, "Fettafile"}));
     EXPECT_TRUE(ReadFile(whole) == content);
-}
-
-TEST_F(Form1EngineTest, NoToTheEnginesQuestionIsFollowedByTheFailureBox) {
-    const std::string whole = File("foto.zip", 70000);
-    const std::string first = File("altro.000", 100);
-    struct {
-        const char* entry;
-        const std::string& path;
-        const char* question;
-        const char* failure;
-    } cases[] = {
-        {"Command2", whole, "Suddivido il file?", kSplitFailed},
-        {"mnuSuddividi", whole, "Suddivido il file?", kSplitFailed},
-        {"Command3", first, "Ricompongo il file?", kJoinFailed},
-        {"mnuUnisci", first, "Ricompongo il file?", kJoinFailed},
-    };
-    for (const auto& c : cases) {
-        ui.Reset();
-        ui.answers = {IDNO};
-        Text1()->setText(QString::fromStdString(c.path));
-        if (c.entry[0] == 'C') {
-            Click(c.entry);
-        } else {
-            Trigger(c.entry);
-        }
-        ASSERT_EQ(ui.boxes.size(), 2u) << c.entry;
-        EXPECT_EQ(ui.boxes[0].prompt, c.question);
-        EXPECT_EQ(ui.boxes[1], (Box{c.failure, MB_OK, "Fettafile"}));
-    }
-    EXPECT_FALSE(std::filesystem::exists(dir / "foto.000"));
-    EXPECT_EQ(ReadFile(whole), PatternBytes(70000));
-}
-
-TEST_F(Form1EngineTest, FolderPathThatPassesTheCheckFailsInTheSplitter) {
-    // "cartella/" counts as found because the folder holds a file; the
-    // splitter cannot read a folder and says so, then the command's box.
-    std::filesystem::create_directory(dir / "cartella");
-    File("cartella/dentro.txt");
-    Text1()->setText(QString::fromStdString(dir / "cartella/"));
-    Click("Command2");
-    ASSERT_EQ(ui.boxes.size(), 3u);
-    EXPECT_EQ(ui.boxes[0].prompt, "Suddivido il file?");
-    EXPECT_EQ(ui.boxes[1].title.rfind("Errore #", 0), 0u) << ui.boxes[1].title;
-    EXPECT_EQ(ui.boxes[2], (Box{kSplitFailed, MB_OK, "Fettafile"}));
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir / "cartella"),
-                            std::filesystem::directory_iterator()),
-              1);
-}
-
-TEST_F(Form1EngineTest, FileNotLargerThanThePartGetsTheEnginesBoxThenTheFailureBox) {
-    const std::string whole = File("piccolo.zip", 1440 * 1024);
-    Text1()->setText(QString::fromStdString(whole));
-    Click("Command2");
-    ASSERT_EQ(ui.boxes.size(), 3u);
-    EXPECT_EQ(ui.boxes[1].title, "Grandezza file");
-    EXPECT_EQ(ui.boxes[2], (Box{kSplitFailed, MB_OK, "Fettafile"}));
 }
 
 }  // namespace
