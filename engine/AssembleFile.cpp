@@ -1,15 +1,23 @@
 #include <algorithm>
+#include <future>
 
 #include "engine/Engine.h"
+#include "engine/HashFile.h"
 #include "engine/Outcome.h"
 #include "engine/PartFormat.h"
 #include "engine/RoomCheck.h"
+#include "platform/Sha256.h"
 
 namespace fettafile {
 
 namespace {
 
 using engine::Outcome;
+
+// The most bytes a join with a hash file reads, hashes and writes at a time.
+constexpr std::size_t kHashedCopy = 1 << 20;
+// Hashing on a second thread, or on this one when no thread can be had.
+constexpr auto kHelper = std::launch::async | std::launch::deferred;
 
 bool IsSameFile(const FileInfo& a, const FileInfo& b) {
     return a.id == b.id;
@@ -22,9 +30,16 @@ public:
     Outcome Run();
 
 private:
+    Outcome Steps();
     Outcome CheckBeforeWriting();
     Outcome OpenOutput();
-    Outcome CopyPart(std::int16_t index);
+    Outcome ReadHashes();
+    // Copies part `index` to slot 2 after its checks; with write false,
+    // makes the checks alone (reading it whole only to hash it).
+    Outcome CopyPart(std::int16_t index, bool write = true);
+    // Copies n bytes of slot 1 to slot 2 through memory, hashing them (with
+    // write false, only reads and hashes them).
+    Outcome CopyHashing(std::int64_t n, Sha256& hash, std::int64_t* copied, bool write);
     Outcome Finish();
 
     UiServices& ui_;
@@ -36,13 +51,37 @@ private:
     std::string target_;  // where it leads when it is a symbolic link
     FileInfo replaced_;   // the file the join replaces, when there is one
     bool replacing_ = false;
-    FileInfo written_;          // the file the join writes
-    std::uint64_t needed_ = 0;  // the joined file's expected length
-    std::int64_t total_ = 0;    // the same, for the progress
-    std::int64_t done_ = 0;     // bytes copied so far
+    bool inPlace_ = false;  // rewriting the old file itself
+    bool fresh_ = false;    // no file of the joined name yet
+    // What a failed fresh join has written is the split file's first bytes,
+    // and gets the joined name, unless the last part's bytes are known wrong
+    // or the failure came while naming it.
+    bool keepPartial_ = true;
+    FileInfo written_;               // the file the join writes
+    std::uint64_t needed_ = 0;       // the joined file's expected length
+    std::int64_t total_ = 0;         // the same, for the progress
+    std::int64_t done_ = 0;          // bytes copied so far
+    std::int64_t firstPayload_ = 0;  // part 000's bytes after its header
+
+    // From the set's hash file, when there is one.
+    std::string hashPath_;
+    bool hashed_ = false;
+    std::vector<std::string> digests_;  // by part index
+    std::string buffer_;
+    std::string spare_;
 };
 
 Outcome Joiner::Run() {
+    Outcome outcome = Steps();
+    // A fresh join is written without a name: killed, it leaves nothing
+    // under the joined name. A failure it reports leaves, as always, what
+    // was joined before it.
+    if (!outcome.IsDone() && fresh_ && keepPartial_ && ui_.files.IsOpen(kWriteSlot))
+        ui_.files.PutInPlace(kWriteSlot, target_);
+    return outcome;
+}
+
+Outcome Joiner::Steps() {
     if (ui_.user.MessageBox("Ricompongo il file?", MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2,
                             "Ricomponi") == IDNO) {
         return Outcome::Declined();
@@ -71,12 +110,31 @@ Outcome Joiner::Run() {
     output_ = joined.path;
     target_ = ui_.ResolveLinks(output_);
 
+    FETTAFILE_STEP(ReadHashes());
     FETTAFILE_STEP(CheckBeforeWriting());
     FETTAFILE_STEP(OpenOutput());
     ui_.user.Progress(0, total_);
     for (std::int16_t i = 0; i < count_; ++i)
         FETTAFILE_STEP(CopyPart(i));
     return Finish();
+}
+
+// A hash file beside the parts has every part checked as it is copied; one
+// that cannot be of this set stops the join before anything is written.
+Outcome Joiner::ReadHashes() {
+    hashPath_ = HashFilePath(filename_);
+    std::string text;
+    FETTAFILE_STEP(ReadHashFile(ui_, hashPath_, &hashed_, &text));
+    if (!hashed_)
+        return Outcome::Done();
+    HashList list = ParseHashFile(text, hashPath_);
+    if (!list.refusal.empty())
+        return Outcome::Refused(list.refusal);
+    SetDigests set = DigestsOfSet(list, hashPath_, stem_, count_, output_);
+    if (!set.refusal.empty())
+        return Outcome::Refused(set.refusal);
+    digests_ = std::move(set.parts);
+    return Outcome::Done();
 }
 
 Outcome Joiner::CheckBeforeWriting() {
@@ -97,8 +155,15 @@ Outcome Joiner::CheckBeforeWriting() {
     }
 
     FileInfo existing;
-    bool exists = ui_.Describe(target_, &existing, false).ok();
+    Status described = ui_.Describe(target_, &existing, false);
+    // Only a name that is free is joined as a new file.
+    if (!described && described.fault() != Fault::NotFound &&
+        described.fault() != Fault::PathNotFound) {
+        return Outcome::Failed(std::move(described));
+    }
+    const bool exists = described.ok();
     replacing_ = exists && existing.IsRegular();
+    fresh_ = !exists;
     if (replacing_)
         replaced_ = existing;
     // A file being replaced stays until the new one is complete, so the whole
@@ -127,6 +192,20 @@ Outcome Joiner::CheckBeforeWriting() {
 Outcome Joiner::OpenOutput() {
     if (replacing_) {
         FETTAFILE_TRY(ui_.files.ProbeWritable(target_));
+        Status created = ui_.files.CreateReplacement(target_, kWriteSlot);
+        if (created.fault() == Fault::Denied) {
+            // The user may write the file but not its folder, so no new file
+            // can take its place: it is rewritten in place, once every part
+            // has passed every check, so that only an input/output error can
+            // still stop the join half-way.
+            for (std::int16_t i = 0; i < count_; ++i)
+                FETTAFILE_STEP(CopyPart(i, false));
+            FETTAFILE_TRY(ui_.files.OpenForWriting(target_, kWriteSlot));
+            inPlace_ = true;
+        } else {
+            FETTAFILE_TRY(created);
+        }
+    } else if (fresh_) {
         FETTAFILE_TRY(ui_.files.CreateReplacement(target_, kWriteSlot));
     } else {
         FETTAFILE_TRY(ui_.files.OpenForWriting(output_, kWriteSlot));
@@ -139,17 +218,19 @@ Outcome Joiner::OpenOutput() {
     return Outcome::Done();
 }
 
-Outcome Joiner::CopyPart(std::int16_t index) {
+Outcome Joiner::CopyPart(std::int16_t index, bool write) {
     const std::string part = PartPath(stem_, index);
-    ui_.user.SetCaption("Assembla file : " + part);
-    ui_.user.Refresh();
+    if (write) {
+        ui_.user.SetCaption("Assembla file : " + part);
+        ui_.user.Refresh();
+    }
     FETTAFILE_TRY(ui_.files.OpenForReading(part, kReadSlot));
     // A part that is the joined file itself, through a link or a second name
     // (made after the checks, or leading to a file that did not exist then),
     // would be read while it is written: without end, for a new file.
     FileInfo opened;
     FETTAFILE_TRY(ui_.files.Info(kReadSlot, &opened));
-    if (IsSameFile(opened, written_) || (replacing_ && IsSameFile(opened, replaced_))) {
+    if ((write && IsSameFile(opened, written_)) || (replacing_ && IsSameFile(opened, replaced_))) {
         return Outcome::Refused("La parte '" + part + "' è lo stesso file del file ricomposto '" +
                                 output_ +
                                 "' (un collegamento o un secondo nome): la ricomposizione "
@@ -169,26 +250,89 @@ Outcome Joiner::CopyPart(std::int16_t index) {
     FETTAFILE_TRY(header.Index(&read));
     if (read != index)
         return Outcome::Refused("Il file '" + part + "' è fuori dalla sequenza!", MB_OK);
-    // The payload is everything after the header, up to the end of the part
-    // (looked at again after each copy, in case the part grew meanwhile).
-    std::int64_t position = static_cast<std::int64_t>(head.size());
-    std::int64_t length = partLength;
-    while (position < length) {
-        std::int64_t copied = 0;
-        FETTAFILE_TRY(ui_.files.Copy(kReadSlot, kWriteSlot, length - position, &copied));
-        position += copied;
-        done_ += copied;
-        ui_.user.Progress(done_, total_);
-        if (copied == 0)
-            break;
-        FETTAFILE_TRY(ui_.files.Length(kReadSlot, &length));
+    // The length the splitter gives each part is checked before a byte of
+    // it is copied: a part cut short or grown on its way stops the join here.
+    if (index == 0 && partLength >= static_cast<std::int64_t>(kHeaderLength))
+        firstPayload_ = partLength - static_cast<std::int64_t>(kHeaderLength);
+    if (auto problem = PartLengthProblem(index, count_, partLength, firstPayload_)) {
+        return Outcome::Refused("Il file '" + part + "' non ha la lunghezza giusta! " + *problem,
+                                MB_OK);
+    }
+    const std::int64_t payload = partLength - static_cast<std::int64_t>(kHeaderLength);
+    std::int64_t copied = 0;
+    std::optional<Sha256> hash;
+    if (!write && !hashed_) {
+        FETTAFILE_TRY(ui_.files.Close(kReadSlot));
+        return Outcome::Done();
+    }
+    if (hashed_) {
+        hash.emplace();
+        hash->Update(head);
+        FETTAFILE_STEP(CopyHashing(payload, *hash, &copied, write));
+    } else {
+        while (copied < payload) {
+            std::int64_t more = 0;
+            FETTAFILE_TRY(ui_.files.Copy(kReadSlot, kWriteSlot, payload - copied, &more));
+            copied += more;
+            done_ += more;
+            ui_.user.Progress(done_, total_);
+            if (more == 0)
+                break;
+        }
+    }
+    std::int64_t now = 0;
+    FETTAFILE_TRY(ui_.files.Length(kReadSlot, &now));
+    if (copied != payload || now != partLength) {
+        keepPartial_ = false;
+        return Outcome::Refused("Il file '" + part +
+                                "' è cambiato mentre veniva letto. Riprova la ricomposizione "
+                                "quando le parti non vengono più modificate.");
+    }
+    if (hash && Sha256::Hex(hash->Finish()) != digests_[static_cast<std::size_t>(index)]) {
+        keepPartial_ = false;
+        return Outcome::Refused(DamagedPartText(part, hashPath_), MB_OK);
     }
     FETTAFILE_TRY(ui_.files.Close(kReadSlot));
     return Outcome::Done();
 }
 
+Outcome Joiner::CopyHashing(std::int64_t n, Sha256& hash, std::int64_t* copied, bool write) {
+    // Two buffers: while one is hashed on a second thread and written, the
+    // next is read into the other.
+    std::string* current = &buffer_;
+    std::string* next = &spare_;
+    std::future<void> hashing;
+    while (*copied < n) {
+        const auto want =
+            static_cast<std::size_t>(std::min<std::int64_t>(n - *copied, kHashedCopy));
+        FETTAFILE_TRY(ui_.files.Read(kReadSlot, want, current));
+        if (current->empty())
+            break;
+        if (hashing.valid())
+            hashing.get();
+        hashing = std::async(kHelper, [&hash, current] { hash.Update(*current); });
+        const auto got = static_cast<std::int64_t>(current->size());
+        *copied += got;
+        if (write) {
+            FETTAFILE_TRY(ui_.files.Write(kWriteSlot, *current));
+            done_ += got;
+            ui_.user.Progress(done_, total_);
+        }
+        std::swap(current, next);
+    }
+    if (hashing.valid())
+        hashing.get();
+    return Outcome::Done();
+}
+
 Outcome Joiner::Finish() {
-    if (replacing_)
+    keepPartial_ = false;
+    if (fresh_) {
+        FETTAFILE_TRY(ui_.files.PutInPlace(kWriteSlot, target_));
+    } else if (inPlace_) {
+        FETTAFILE_TRY(ui_.files.Flush(kWriteSlot));
+        FETTAFILE_TRY(ui_.files.Close(kWriteSlot));
+    } else if (replacing_)
         FETTAFILE_TRY(ui_.files.PutInPlace(kWriteSlot, target_));
     else
         FETTAFILE_TRY(ui_.files.Close(kWriteSlot));

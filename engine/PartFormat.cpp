@@ -159,6 +159,29 @@ std::string PartHeader::TailBytes() const {
     return buffer_.substr(13, 3);
 }
 
+std::optional<std::string> PartLengthProblem(std::int64_t index, std::int64_t count,
+                                             std::int64_t length, std::int64_t firstPayload) {
+    const auto header = static_cast<std::int64_t>(kHeaderLength);
+    if (length < header) {
+        return "È più corto della sua intestazione: " + std::to_string(length) + " byte su " +
+               std::to_string(header) + ".";
+    }
+    const std::int64_t payload = length - header;
+    const std::string holds = "Contiene " + std::to_string(payload) + " byte dopo l'intestazione";
+    if (index == 0 && payload % 1024 != 0) {
+        return holds + ", che non sono un numero intero di Kb come in ogni prima parte.";
+    }
+    if (index < count - 1 && payload != firstPayload) {
+        return holds + ", la prima parte " + std::to_string(firstPayload) +
+               ": ogni parte tranne l'ultima ne contiene quanti la prima.";
+    }
+    if (index == count - 1 && payload > firstPayload) {
+        return holds + ", più dei " + std::to_string(firstPayload) +
+               " della prima parte: l'ultima parte non ne contiene di più.";
+    }
+    return std::nullopt;
+}
+
 std::optional<std::string> Stem(std::string_view path) {
     if (CharacterCount(path) < 3)
         return std::nullopt;

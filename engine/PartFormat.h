@@ -54,6 +54,15 @@ private:
     std::string buffer_;
 };
 
+// The cut rule, as the joiner checks it on each part it opens: every part
+// but the last holds exactly the payload of part 000, which is a whole
+// number of kilobytes (part sizes are chosen in kilobytes); the last holds at
+// most that, a header-only last part included. What is wrong with a part of
+// `length` bytes in all (header included), as the end of its box, or nothing
+// when it keeps the rule. firstPayload is part 000's payload length.
+std::optional<std::string> PartLengthProblem(std::int64_t index, std::int64_t count,
+                                             std::int64_t length, std::int64_t firstPayload);
+
 // --- Naming --------------------------------------------------------------
 // The naming rule swaps the last three characters of a path: the split file
 // C:/dati/foto.zip has the parts foto.000, foto.001, ... and the name tail

@@ -1,12 +1,15 @@
 #include <algorithm>
+#include <future>
 #include <limits>
 #include <map>
 #include <utility>
 
 #include "engine/Engine.h"
+#include "engine/HashFile.h"
 #include "engine/Outcome.h"
 #include "engine/PartFormat.h"
 #include "engine/RoomCheck.h"
+#include "platform/Sha256.h"
 #include "platform/Text.h"
 
 namespace fettafile {
@@ -26,6 +29,8 @@ constexpr std::int64_t kRunLimit = std::int64_t{1} << 20;
 // Below this part size a chunk could need two cuts, which the rule below
 // does not make.
 constexpr std::int64_t kSmallestPartKb = kChunk / 1024;
+// Hashing on a second thread, or on this one when no thread can be had.
+constexpr auto kHelper = std::launch::async | std::launch::deferred;
 
 // The rule that decides where the parts are cut and what the captions say.
 // It reads the file in chunks of 10240 bytes and keeps `written`, the header
@@ -92,8 +97,8 @@ std::int64_t PartsOpened(std::int64_t length, std::int64_t partBytes) {
 
 class Splitter {
 public:
-    Splitter(UiServices& ui, const std::string& filename, std::int64_t filesize)
-        : ui_(ui), filename_(filename), filesize_(filesize) {}
+    Splitter(UiServices& ui, const std::string& filename, std::int64_t filesize, bool hashes)
+        : ui_(ui), filename_(filename), filesize_(filesize), hashes_(hashes) {}
 
     Outcome Run();
 
@@ -110,6 +115,12 @@ private:
     // Copies the pending bytes of the file to the part being written; when
     // that fails, shows the captions up to the chunk of the failing byte.
     Outcome CopyPending();
+    // The same through memory, each byte hashed for its part and for the
+    // whole file on its way.
+    Status CopyHashing(std::int64_t n, std::int64_t* copied);
+    // Ends the part being written: its digest joins the list.
+    void EndPartHash();
+    Status WriteHashFile();
     // Shows the captions of the chunks that start before `offset`.
     void ShowCaptionsBefore(std::int64_t offset);
     Outcome Changed(const std::string& how) const;
@@ -117,6 +128,7 @@ private:
     UiServices& ui_;
     const std::string& filename_;
     std::int64_t filesize_;
+    bool hashes_;
 
     std::int64_t partBytes_ = 0;
     std::int64_t length_ = 0;
@@ -129,6 +141,12 @@ private:
     std::optional<ChunkCutter> shown_;  // at the first chunk without caption
     std::int64_t pending_ = 0;          // bytes counted but not copied yet
     std::int64_t copied_ = 0;           // bytes of the file copied so far
+
+    // With hashes: the digests of the parts written, and the running ones.
+    std::vector<std::string> partDigests_;
+    std::optional<Sha256> partHash_;
+    std::optional<Sha256> wholeHash_;
+    std::string buffer_;
 };
 
 Outcome Splitter::Run() {
@@ -277,7 +295,51 @@ Outcome Splitter::CheckRoom() {
 Status Splitter::StartPart(std::int64_t index) {
     if (Status status = ui_.files.OpenForWriting(PartPath(stem_, index), kWriteSlot); !status)
         return status;
-    return ui_.files.Write(kWriteSlot, PartHeader::Make(index, count_, tailBytes_).Bytes());
+    const std::string header = PartHeader::Make(index, count_, tailBytes_).Bytes();
+    if (hashes_)
+        partHash_->Update(header);
+    return ui_.files.Write(kWriteSlot, header);
+}
+
+void Splitter::EndPartHash() {
+    if (hashes_)
+        partDigests_.push_back(Sha256::Hex(partHash_->Finish()));
+}
+
+Status Splitter::CopyHashing(std::int64_t n, std::int64_t* copied) {
+    *copied = 0;
+    while (*copied < n) {
+        const auto want = static_cast<std::size_t>(std::min(n - *copied, kRunLimit));
+        if (Status status = ui_.files.Read(kReadSlot, want, &buffer_); !status)
+            return status;
+        if (buffer_.empty())
+            break;
+        // The file's digest on a second thread, the part's and the write on
+        // this one; all three only read the buffer.
+        auto whole = std::async(kHelper, [this] { wholeHash_->Update(buffer_); });
+        partHash_->Update(buffer_);
+        Status status = ui_.files.Write(kWriteSlot, buffer_);
+        whole.get();
+        if (!status)
+            return status;
+        *copied += static_cast<std::int64_t>(buffer_.size());
+    }
+    return Status::Ok();
+}
+
+// One line for each part, the header-only one past the count included, and
+// one for the file, named as they lie beside the hash file.
+Status Splitter::WriteHashFile() {
+    std::string lines;
+    for (std::size_t i = 0; i < partDigests_.size(); ++i)
+        lines += HashLine(partDigests_[i], NameOf(PartPath(stem_, static_cast<std::int64_t>(i))));
+    lines += HashLine(Sha256::Hex(wholeHash_->Finish()), NameOf(filename_));
+    if (Status status = ui_.files.OpenForWriting(HashFilePath(PartPath(stem_, 0)), kWriteSlot);
+        !status)
+        return status;
+    if (Status status = ui_.files.Write(kWriteSlot, lines); !status)
+        return status;
+    return ui_.files.Close(kWriteSlot);
 }
 
 void Splitter::ShowCaptionsBefore(std::int64_t offset) {
@@ -292,7 +354,8 @@ Outcome Splitter::CopyPending() {
     if (pending_ == 0)
         return Outcome::Done();
     std::int64_t copied = 0;
-    Status status = ui_.files.Copy(kReadSlot, kWriteSlot, pending_, &copied);
+    Status status = hashes_ ? CopyHashing(pending_, &copied)
+                            : ui_.files.Copy(kReadSlot, kWriteSlot, pending_, &copied);
     copied_ += copied;
     ui_.user.Progress(copied_, length_);
     if (!status || copied < pending_) {
@@ -310,6 +373,10 @@ Outcome Splitter::CopyPending() {
 Outcome Splitter::Cut() {
     ChunkCutter cutter(length_, partBytes_);
     shown_ = cutter;
+    if (hashes_) {
+        partHash_.emplace();
+        wholeHash_.emplace();
+    }
     ui_.user.Progress(0, length_);
     FETTAFILE_TRY(StartPart(0));
     while (!cutter.Done()) {
@@ -317,6 +384,7 @@ Outcome Splitter::Cut() {
         pending_ += step.first;
         if (step.cut) {
             FETTAFILE_STEP(CopyPending());
+            EndPartHash();
             // The captions of the part just written wait for the next one to
             // open and go with its first: handed over alone after the open,
             // that one ("N (0 Kb)") would be the one the window shows.
@@ -343,6 +411,10 @@ Outcome Splitter::Cut() {
                        std::to_string(length_) + " byte");
     }
     FETTAFILE_TRY(ui_.files.Close(kWriteSlot));
+    if (hashes_) {
+        EndPartHash();
+        FETTAFILE_TRY(WriteHashFile());
+    }
     FETTAFILE_TRY(ui_.files.Close(kReadSlot));
     ui_.user.SetCaption("Terminato");
     return Outcome::Done();
@@ -357,7 +429,11 @@ Outcome Splitter::Changed(const std::string& how) const {
 }  // namespace
 
 bool SplitFile(UiServices& ui, const std::string& Filename, std::int64_t Filesize) {
-    return engine::RunProcedure(ui, [&] { return Splitter(ui, Filename, Filesize).Run(); });
+    return engine::RunProcedure(ui, [&] { return Splitter(ui, Filename, Filesize, false).Run(); });
+}
+
+bool SplitFileWithHashes(UiServices& ui, const std::string& Filename, std::int64_t Filesize) {
+    return engine::RunProcedure(ui, [&] { return Splitter(ui, Filename, Filesize, true).Run(); });
 }
 
 }  // namespace fettafile

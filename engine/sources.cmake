@@ -4,7 +4,9 @@ set(FETTAFILE_ENGINE_SOURCES
     engine/AssembleFile.cpp
     engine/Commands.cpp engine/Commands.h
     engine/Engine.h
+    engine/HashFile.cpp engine/HashFile.h
     engine/Outcome.cpp engine/Outcome.h
     engine/PartFormat.cpp engine/PartFormat.h
     engine/RoomCheck.cpp engine/RoomCheck.h
-    engine/SplitFile.cpp)
+    engine/SplitFile.cpp
+    engine/VerifySet.cpp engine/VerifySet.h)

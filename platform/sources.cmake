@@ -10,6 +10,7 @@ set(FETTAFILE_PLATFORM_SOURCES
     platform/OpenFileDialog.cpp platform/OpenFileDialog.h
     platform/Paths.cpp platform/Paths.h
     platform/Registry.cpp platform/Registry.h
+    platform/Sha256.h
     platform/Status.cpp platform/Status.h
     platform/Text.cpp platform/Text.h
     platform/UiServices.h
@@ -19,4 +20,5 @@ set(FETTAFILE_PLATFORM_SOURCES
     platform/posix/PosixFileSystem.cpp platform/posix/PosixFileSystem.h
     platform/posix/PosixLaunch.cpp
     platform/posix/PosixReplacement.cpp
+    platform/posix/Sha256.cpp
     platform/posix/PosixText.cpp)

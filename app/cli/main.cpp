@@ -1,12 +1,15 @@
 // fettafile-cli: the splitter and the joiner from a terminal, with the
 // window's checks and texts, and no Qt.
 #include <cstdio>
+#include <exception>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "engine/Commands.h"
 #include "engine/Engine.h"
+#include "engine/PartFormat.h"
+#include "engine/VerifySet.h"
 #include "platform/Text.h"
 #include "platform/UiServices.h"
 #include "platform/Version.h"
@@ -19,21 +22,28 @@ using namespace fettafile;
 constexpr int kUsageError = 2;
 
 const char* const kHelp =
-    "Uso: fettafile-cli suddividi [--si] FILE [KB]\n"
+    "Uso: fettafile-cli suddividi [--si] [--sha256] FILE [KB]\n"
     "     fettafile-cli unisci [--si] PRIMA_PARTE\n"
+    "     fettafile-cli verifica PRIMA_PARTE\n"
     "Suddivide un file in parti numerate accanto ad esso (foto.zip diventa foto.000,\n"
     "foto.001, ...) o lo ricompone dalla prima parte, quella che termina con 000.\n"
     "\n"
     "  suddividi, split  taglia FILE in parti di KB kilobyte (da 16 a 2097151,\n"
     "                    seguito o no da Kb; 1440 se manca)\n"
     "  unisci, join      ricompone il file da PRIMA_PARTE\n"
+    "  verifica, verify  controlla le parti di PRIMA_PARTE senza scrivere nulla: una\n"
+    "                    riga per parte, poi il file ricomposto e l'esito\n"
     "  --si              risponde sì alla domanda senza chiedere\n"
+    "  --sha256          scrive accanto alle parti PRIMA_PARTE.sha256, lo SHA-256 di\n"
+    "                    ogni parte e del file nel formato di sha256sum\n"
     "  -h, --help        mostra questo aiuto ed esce\n"
     "  -v, --version     mostra la versione ed esce\n"
     "\n"
     "Senza un terminale e senza --si la risposta alla domanda è no e non viene\n"
-    "scritto nulla. Stato di uscita: 0 riuscito, 1 non riuscito o risposta no,\n"
-    "2 comando o argomenti non validi.\n";
+    "scritto nulla. Se accanto alle parti c'è PRIMA_PARTE.sha256, unisci e verifica\n"
+    "controllano ogni parte con esso; senza, verifica legge solo intestazioni e\n"
+    "lunghezze. Stato di uscita: 0 riuscito (per verifica: le parti ricompongono il\n"
+    "file), 1 non riuscito o risposta no, 2 comando o argomenti non validi.\n";
 
 int UsageError(const std::string& message) {
     std::fprintf(stderr,
@@ -42,11 +52,50 @@ int UsageError(const std::string& message) {
     return kUsageError;
 }
 
+// Prints what a join of the set would find; 0 when it would give the file.
+int Verify(UiServices& ui, const std::string& firstPart) {
+    SetReport report;
+    try {
+        report = VerifySet(ui, firstPart);
+    } catch (const std::exception&) {
+        ui.files.CloseAll();
+        std::printf("Memoria esaurita\nesito: le parti non si possono controllare.\n");
+        return 1;
+    }
+    if (!report.refusal.empty()) {
+        std::printf("%s\nesito: le parti non si possono ricomporre.\n", report.refusal.c_str());
+        return 1;
+    }
+    for (const PartReport& part : report.parts) {
+        std::string line =
+            FormatIndex(part.index) + "  " + part.path + "  " + PartStateText(part.state);
+        if (!part.detail.empty())
+            line += ": " + part.detail;
+        std::printf("%s\n", line.c_str());
+    }
+    if (report.hashed) {
+        std::printf("hash: %s, controllati\n", report.hashPath.c_str());
+    } else {
+        std::printf("hash: nessun %s, controllate solo intestazioni e lunghezze\n",
+                    report.hashPath.c_str());
+    }
+    if (report.good) {
+        std::printf("file ricomposto: %s, %lld byte\n", report.joinedPath.c_str(),
+                    static_cast<long long>(report.joinedSize));
+    } else {
+        std::printf("file ricomposto: %s, grandezza sconosciuta\n", report.joinedPath.c_str());
+    }
+    std::printf("esito: %s\n", report.good ? "le parti ricompongono il file."
+                                           : "le parti NON ricompongono il file.");
+    return report.good ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     std::vector<std::string> words;
     bool assumeYes = false;
+    bool hashes = false;
     bool optionsEnd = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -62,6 +111,8 @@ int main(int argc, char** argv) {
             return 0;
         } else if (arg == "--si") {
             assumeYes = true;
+        } else if (arg == "--sha256") {
+            hashes = true;
         } else {
             return UsageError("opzione non valida: " + arg);
         }
@@ -71,8 +122,11 @@ int main(int argc, char** argv) {
     const std::string& command = words[0];
     const bool split = command == "suddividi" || command == "split";
     const bool join = command == "unisci" || command == "join";
-    if (!split && !join)
+    const bool verify = command == "verifica" || command == "verify";
+    if (!split && !join && !verify)
         return UsageError("comando sconosciuto: " + command);
+    if (hashes && !split)
+        return UsageError("--sha256 vale solo per suddividi");
     if (words.size() < 2)
         return UsageError("manca il file");
     if (words.size() > (split ? 3u : 2u))
@@ -84,11 +138,21 @@ int main(int argc, char** argv) {
     const std::string path = TrimSpaces(words[1]);
     if (!CheckFileExists(ui, path))
         return 1;
+    if (verify) {
+        if (LastCharacters(path, 3) != "000") {
+            ui.user.MessageBox(
+                "Non è un'estensione valida per un file suddiviso. Devi selezionare il primo dei "
+                "file.",
+                MB_ICONEXCLAMATION, "Errore!");
+            return 1;
+        }
+        return Verify(ui, path);
+    }
     bool done;
     if (split) {
         const std::string sizeText = words.size() > 2 ? words[2] : "1440";
         done = SplitCommand(ui, path, ParseTypedPartSize(sizeText), sizeText, kSplitDoneButton,
-                            &SplitFile);
+                            hashes ? &SplitFileWithHashes : &SplitFile);
     } else {
         done = JoinCommand(ui, path, kJoinDoneButton, &AssembleFile);
     }

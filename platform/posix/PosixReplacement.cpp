@@ -185,14 +185,33 @@ Status PosixFileSystem::PutInPlace(FileHandle file, const std::string& target) {
     // What target has now; a target that is gone, or is no regular file,
     // passes nothing on.
     PosixStat replaced;
-    if (int r = calls_.PathStat(target, &replaced, false); r < 0 && r != -ENOENT)
-        return fail(StatusFromErrno(-r));
-    else if (r == 0 && S_ISREG(replaced.mode)) {
+    const int described = calls_.PathStat(target, &replaced, false);
+    if (described < 0 && described != -ENOENT)
+        return fail(StatusFromErrno(-described));
+    const bool fresh = described == -ENOENT;
+    if (described == 0 && S_ISREG(replaced.mode)) {
         if (Status status = KeepWhatTheOldFileHad(calls_, fd, target, replaced); !status)
             return fail(status);
+    } else if (fresh) {
+        // A new file: the permissions a file created under that name gets.
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        if (int r = calls_.ChangeMode(fd, 0666 & ~mask); r < 0)
+            return fail(StatusFromErrno(-r));
     }
     if (int r = calls_.Flush(fd); r < 0)
         return fail(StatusFromErrno(-r));
+    // A new file without a name takes the name itself, in one step that
+    // replaces nothing.
+    if (entry->second.empty() && fresh) {
+        if (int r = calls_.Link(fd, target); r < 0)
+            return fail(PosixOpenError(calls_, -r, target));
+        replacements_.erase(entry);
+        if (int r = calls_.Close(fd); r < 0)
+            return StatusFromErrno(-r);
+        FlushFolder(calls_, FolderOf(target));
+        return Status::Ok();
+    }
     if (entry->second.empty()) {
         if (Status status = Name(calls_, fd, target, &entry->second); !status)
             return fail(status);

@@ -6,7 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <ostream>
 #include <string>
@@ -14,6 +17,8 @@
 #include <vector>
 
 #include "engine/Engine.h"
+#include "engine/PartFormat.h"
+#include "platform/Sha256.h"
 #include "tests/support/RecordingUserInterface.h"
 #include "tests/support/TempDir.h"
 
@@ -270,12 +275,205 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"NoWithoutTerminalJoin", {"join", "parte.000"}, 1, kAskJoin + "N\n" + kJoinFailed}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// --- Damaged parts ---------------------------------------------------------
+
+std::string Sha256Hex(const std::string& bytes) {
+    Sha256 hash;
+    hash.Update(bytes);
+    return Sha256::Hex(hash.Finish());
+}
+
+void Resize(const std::string& path, std::int64_t by) {
+    fs::resize_file(
+        path, static_cast<std::uintmax_t>(static_cast<std::int64_t>(fs::file_size(path)) + by));
+}
+
+struct Damage {
+    const char* name;
+    std::function<void(const TempDir&)> apply;  // on the parts of a 40000-byte dati.bin
+    std::string box;                            // the joiner's line, "Fettafile: " left out
+    std::string state;                          // the damaged part's line of verifica
+};
+
+class CliDamageTest : public ::testing::TestWithParam<Damage> {};
+
+// Parts that travelled and came back damaged: the join fails with the line
+// that names the part, exits 1 and leaves the file that was there as it was;
+// verifica names the part and its state, writes nothing, and exits 1.
+TEST_P(CliDamageTest, JoinFailsNamingThePartAndVerifyTellsWhy) {
+    const Damage& c = GetParam();
+    TempDir dir;
+    const std::string data = PatternBytes(40000, 3);
+    WriteFile(dir / "dati.bin", data);
+    RecordingUiServices quiet;
+    ASSERT_TRUE(SplitFile(quiet, dir / "dati.bin", 16));
+    WriteFile(dir / "dati.bin", "vecchio");
+    c.apply(dir);
+    const auto before = Files(dir.path());
+
+    const Result join = RunCli(dir.path(), {"unisci", "--si", "dati.000"});
+    EXPECT_EQ(join.status, 1);
+    EXPECT_EQ(join.err, kAskJoin + "s\nFettafile: " + c.box + "\n" + kJoinFailed);
+    EXPECT_EQ(Files(dir.path()), before);
+
+    const Result verify = RunCli(dir.path(), {"verifica", "dati.000"});
+    EXPECT_EQ(verify.status, 1);
+    EXPECT_NE(("\n" + verify.out).find("\n" + c.state + "\n"), std::string::npos) << verify.out;
+    EXPECT_TRUE(
+        verify.out.ends_with("file ricomposto: dati.bin, grandezza sconosciuta\n"
+                             "esito: le parti NON ricompongono il file.\n"))
+        << verify.out;
+    EXPECT_EQ(verify.err, "");
+    EXPECT_EQ(Files(dir.path()), before);
+}
+
+const std::string kNotLikeTheFirst =
+    " byte dopo l'intestazione, la prima parte 16384: ogni parte tranne l'ultima ne contiene "
+    "quanti la prima.";
+
+INSTANTIATE_TEST_SUITE_P(
+    Parts, CliDamageTest,
+    ::testing::Values(
+        Damage{"ShortMiddlePart", [](const TempDir& d) { Resize(d / "dati.001", -1000); },
+               "Il file 'dati.001' non ha la lunghezza giusta! Contiene 15384" + kNotLikeTheFirst,
+               "001  dati.001  lunghezza sbagliata: Contiene 15384" + kNotLikeTheFirst},
+        Damage{"GrownMiddlePart", [](const TempDir& d) { Resize(d / "dati.001", 10); },
+               "Il file 'dati.001' non ha la lunghezza giusta! Contiene 16394" + kNotLikeTheFirst,
+               "001  dati.001  lunghezza sbagliata: Contiene 16394" + kNotLikeTheFirst},
+        Damage{"LastPartLongerThanTheFirst",
+               [](const TempDir& d) { Resize(d / "dati.002", 10000); },
+               "Il file 'dati.002' non ha la lunghezza giusta! Contiene 17232 byte dopo "
+               "l'intestazione, più dei 16384 della prima parte: l'ultima parte non ne contiene "
+               "di più.",
+               "002  dati.002  lunghezza sbagliata: Contiene 17232 byte dopo l'intestazione, più "
+               "dei 16384 della prima parte: l'ultima parte non ne contiene di più."},
+        Damage{"ShortFirstPart", [](const TempDir& d) { Resize(d / "dati.000", -100); },
+               "Il file 'dati.000' non ha la lunghezza giusta! Contiene 16284 byte dopo "
+               "l'intestazione, che non sono un numero intero di Kb come in ogni prima parte.",
+               "000  dati.000  lunghezza sbagliata: Contiene 16284 byte dopo l'intestazione, che "
+               "non sono un numero intero di Kb come in ogni prima parte."},
+        Damage{"FlippedByteWithAHashFile",
+               [](const TempDir& d) {
+                   std::string lines;
+                   for (const char* i : {"000", "001", "002"}) {
+                       lines += Sha256Hex(ReadFile(d / (std::string("dati.") + i))) + "  dati." +
+                                i + "\n";
+                   }
+                   lines += Sha256Hex(PatternBytes(40000, 3)) + "  dati.bin\n";
+                   WriteFile(d / "dati.000.sha256", lines);
+                   std::string part = ReadFile(d / "dati.001");
+                   part[9999] ^= 0x40;
+                   WriteFile(d / "dati.001", part);
+               },
+               "Il file 'dati.001' è danneggiato! Il suo SHA-256 non è quello scritto in "
+               "'dati.000.sha256'.",
+               "001  dati.001  danneggiata: il suo SHA-256 non è quello scritto in "
+               "'dati.000.sha256'"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// --- Hashes and verifica ---------------------------------------------------
+
+// What a shell command prints on its standard output.
+std::string Output(const std::string& command) {
+    std::string out;
+    if (FILE* pipe = ::popen(command.c_str(), "r")) {
+        char buffer[4096];
+        for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+            out.append(buffer, n);
+        ::pclose(pipe);
+    }
+    return out;
+}
+
+// The hash file is what sha256sum prints for the parts and the file, and
+// sha256sum -c accepts it, with the file beside the parts or without it;
+// verifica then checks every byte, and the join too.
+TEST(CliHashTest, SplitWritesWhatSha256sumChecksAndVerifyAndJoinUseIt) {
+    TempDir dir;
+    // 10 bytes short of five parts of 16 Kb: a header-only part past the count.
+    const std::string data = PatternBytes(5 * kKb16 - 10, 8);
+    WriteFile(dir / "dati.bin", data);
+    const Result split = RunCli(dir.path(), {"suddividi", "--si", "--sha256", "dati.bin", "16"});
+    ASSERT_EQ(split.status, 0) << split.err;
+    EXPECT_EQ(split.err, kAsk + "s\n" + kSplitDone);
+    const std::string cd = "cd '" + dir.path() + "' && ";
+    EXPECT_EQ(
+        ReadFile(dir / "dati.000.sha256"),
+        Output(cd + "sha256sum dati.000 dati.001 dati.002 dati.003 dati.004 dati.005 dati.bin"));
+    EXPECT_EQ(std::system((cd + "sha256sum -c --quiet dati.000.sha256").c_str()), 0);
+    fs::remove(dir / "dati.bin");
+    EXPECT_EQ(std::system((cd + "sha256sum -c --quiet --ignore-missing dati.000.sha256").c_str()),
+              0);
+
+    const auto before = Files(dir.path());
+    const Result verify = RunCli(dir.path(), {"verifica", "dati.000"});
+    EXPECT_EQ(verify.status, 0);
+    EXPECT_EQ(verify.out,
+              "000  dati.000  ok\n001  dati.001  ok\n002  dati.002  ok\n003  dati.003  ok\n"
+              "004  dati.004  ok\nhash: dati.000.sha256, controllati\n"
+              "file ricomposto: dati.bin, 81910 byte\n"
+              "esito: le parti ricompongono il file.\n");
+    EXPECT_EQ(verify.err, "");
+    EXPECT_EQ(Files(dir.path()), before);
+
+    const Result join = RunCli(dir.path(), {"unisci", "--si", "dati.000"});
+    EXPECT_EQ(join.status, 0) << join.err;
+    EXPECT_TRUE(ReadFile(dir / "dati.bin") == data);
+}
+
+TEST(CliHashTest, VerifyWithoutAHashFileReadsHeadersAndLengths) {
+    TempDir dir;
+    WriteFile(dir / "dati.bin", PatternBytes(40000, 4));
+    RecordingUiServices quiet;
+    ASSERT_TRUE(SplitFile(quiet, dir / "dati.bin", 16));
+    const Result verify = RunCli(dir.path(), {"verify", "dati.000"});
+    EXPECT_EQ(verify.status, 0);
+    EXPECT_EQ(verify.out,
+              "000  dati.000  ok\n001  dati.001  ok\n002  dati.002  ok\n"
+              "hash: nessun dati.000.sha256, controllate solo intestazioni e lunghezze\n"
+              "file ricomposto: dati.bin, 40000 byte\n"
+              "esito: le parti ricompongono il file.\n");
+
+    fs::remove(dir / "dati.002");
+    WriteFile(dir / "dati.001", PartHeader::Make(2, 3, "bin").Bytes() + PatternBytes(kKb16));
+    const Result broken = RunCli(dir.path(), {"verifica", "dati.000"});
+    EXPECT_EQ(broken.status, 1);
+    EXPECT_EQ(broken.out,
+              "000  dati.000  ok\n001  dati.001  fuori sequenza: la sua intestazione dice 002\n"
+              "002  dati.002  mancante\n"
+              "hash: nessun dati.000.sha256, controllate solo intestazioni e lunghezze\n"
+              "file ricomposto: dati.bin, grandezza sconosciuta\n"
+              "esito: le parti NON ricompongono il file.\n");
+
+    WriteFile(dir / "dati.000", "non sono una parte");
+    const Result notAPart = RunCli(dir.path(), {"verifica", "dati.000"});
+    EXPECT_EQ(notAPart.status, 1);
+    EXPECT_EQ(notAPart.out,
+              "Questo non è un file suddiviso!\nesito: le parti non si possono ricomporre.\n");
+}
+
+TEST(CliHashTest, UsageErrorsOfTheNewWords) {
+    TempDir dir;
+    WriteFile(dir / "dati.000", PartHeader::Make(0, 2, "bin").Bytes());
+    const Result noFile = RunCli(dir.path(), {"verifica"});
+    EXPECT_EQ(noFile.status, 2);
+    EXPECT_EQ(noFile.err, "fettafile-cli: manca il file\n" + kTryHelp);
+    const Result tooMany = RunCli(dir.path(), {"verifica", "dati.000", "16"});
+    EXPECT_EQ(tooMany.status, 2);
+    const Result hashJoin = RunCli(dir.path(), {"unisci", "--sha256", "dati.000"});
+    EXPECT_EQ(hashJoin.status, 2);
+    EXPECT_EQ(hashJoin.err, "fettafile-cli: --sha256 vale solo per suddividi\n" + kTryHelp);
+    const Result not000 = RunCli(dir.path(), {"verifica", "dati.000.sha256"});
+    EXPECT_EQ(not000.status, 1);
+}
+
 TEST(CliTest, HelpAndVersionGoToStandardOutput) {
     TempDir dir;
     for (const char* option : {"--help", "-h"}) {
         const Result help = RunCli(dir.path(), {"unisci", option});
         EXPECT_EQ(help.status, 0);
-        EXPECT_TRUE(help.out.starts_with("Uso: fettafile-cli suddividi [--si] FILE [KB]\n"));
+        EXPECT_TRUE(
+            help.out.starts_with("Uso: fettafile-cli suddividi [--si] [--sha256] FILE [KB]\n"));
         EXPECT_EQ(help.err, "");
     }
     const Result version = RunCli(dir.path(), {"--version"});

@@ -3,8 +3,8 @@
 # their work and looks at the folder after each kill: every file the user had
 # must be whole, a killed split may leave only parts (the last one possibly
 # cut short), a killed join over an existing file leaves that file as it was
-# or whole and new, a killed join without one leaves at most the first bytes
-# of the joined file, and nothing else may be left in the folder.
+# or whole and new, a killed join without one leaves nothing under the joined
+# name or the whole file, and nothing else may be left in the folder.
 #
 #   kill-mid-work.sh KIND PROGRAM
 #
@@ -139,8 +139,11 @@ check() {
                 same "$work/dati.bin" "$root/vecchio" || same "$work/dati.bin" "$root/originale" ||
                     fail "dati.bin non è né il vecchio file né quello ricomposto"
             elif [ -e "$work/dati.bin" ]; then
-                prefix_of "$work/dati.bin" "$root/originale" || fail "dati.bin non è un inizio del file ricomposto"
-                same "$work/dati.bin" "$root/originale" || partial_outputs=$((partial_outputs + 1))
+                # A fresh join is named only when complete.
+                same "$work/dati.bin" "$root/originale" || {
+                    partial_outputs=$((partial_outputs + 1))
+                    fail "dati.bin è un file ricomposto a metà"
+                }
             fi ;;
     esac
 }

@@ -22,14 +22,22 @@ namespace {
 
 namespace fsys = std::filesystem;
 
-const std::string kP0 = PatternBytes(300, 1);
-const std::string kP1 = PatternBytes(300, 2);
+// Part 000 holds a whole number of kilobytes, as every split gives it.
+const std::string kP0 = PatternBytes(1024, 1);
+const std::string kP1 = PatternBytes(1024, 2);
 const std::string kP2 = PatternBytes(120, 3);
 const std::string kOld = "il file di prima";
 
 std::string Header(const std::string& index, const std::string& count, const std::string& tail) {
     return HeaderBuffer("SPLITIT" + index + count + tail);
 }
+
+// A count beyond the three parts makes part 002 one that is not the last,
+// and it is shorter than the first.
+const Box kPart2TooShort{
+    "Il file '{dir}/dati.002' non ha la lunghezza giusta! Contiene 120 byte dopo l'intestazione, "
+    "la prima parte 1024: ogni parte tranne l'ultima ne contiene quanti la prima.",
+    MB_OK, kAppTitle};
 
 const std::string kBadTail =
     "Il nome del file da ricomporre, scritto nella prima parte, contiene caratteri non validi in "
@@ -183,15 +191,15 @@ INSTANTIATE_TEST_SUITE_P(
         HostileCase{
             "CountHex",
             [](const std::string& d) { Put(d, "dati.000", Header("000", "&HF", "bin") + kP0); },
-            Error(53), std::nullopt},
+            kPart2TooShort, std::nullopt},
         HostileCase{
             "CountWithExponent",
             [](const std::string& d) { Put(d, "dati.000", Header("000", "1E2", "bin") + kP0); },
-            Error(53), std::nullopt},
+            kPart2TooShort, std::nullopt},
         HostileCase{
             "Count999",
             [](const std::string& d) { Put(d, "dati.000", Header("000", "999", "bin") + kP0); },
-            Error(53), std::nullopt},
+            kPart2TooShort, std::nullopt},
         // " 2 " reads 2: the join takes the first two parts, as the header says.
         HostileCase{
             "CountInSpaces",
@@ -209,9 +217,12 @@ INSTANTIATE_TEST_SUITE_P(
         HostileCase{"FirstPartOnlyMagic",
                     [](const std::string& d) { Put(d, "dati.000", "SPLITIT"); }, std::nullopt, "",
                     "dati.   "},
+        // Its count says 3, but it has lost its payload and part of its header.
         HostileCase{"FirstPartWithoutTail",
-                    [](const std::string& d) { Put(d, "dati.000", "SPLITIT000003"); }, std::nullopt,
-                    kP1 + kP2, "dati.   "},
+                    [](const std::string& d) { Put(d, "dati.000", "SPLITIT000003"); },
+                    Plain("Il file '{dir}/dati.000' non ha la lunghezza giusta! È più corto della "
+                          "sua intestazione: 13 byte su 16."),
+                    "", "dati.   "},
         HostileCase{"LaterPartOfFiveBytes",
                     [](const std::string& d) { Put(d, "dati.001", "SPLIT"); },
                     Plain("Questo non è un file suddiviso! {dir}/dati.001"), std::nullopt},
@@ -287,7 +298,7 @@ TEST(HostilePartsSingleTest, NameTheDiskRefusesIsToldInItalian) {
     WriteFile(dir / "dati.000", Header("000", "002", "sa?") + kP0);
     WriteFile(dir / "dati.001", Header("001", "002", "sa?") + kP1);
     FaultyFileSystem fs;
-    fs.FailNth(Ops(FsOp::Open), 2, EINVAL);  // the opening of the output
+    fs.FailNth(Ops(FsOp::Link), 1, EINVAL);  // the naming of the output
     RecordingUiServices ui(fs);
     EXPECT_FALSE(AssembleFile(ui, dir / "dati.000"));
     ASSERT_TRUE(fs.Fired());

@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "engine/Engine.h"
+#include "platform/Sha256.h"
 #include "tests/engine/EngineFixture.h"
 #include "tests/support/CLocale.h"
 
@@ -35,6 +36,19 @@ protected:
             text.replace(at, 5, dir.path());
         }
         return text;
+    }
+    // The hash file the splitter would write for the parts of WriteParts.
+    void WriteHashFile() {
+        std::string lines;
+        for (const char* name : {"foto.000", "foto.001", "foto.002"})
+            lines += Sha256Hex(ReadFile(Path(name))) + "  " + name + "\n";
+        lines += Sha256Hex(kA + kB + kC) + "  foto.zip\n";
+        WriteFile(Path("foto.000.sha256"), lines);
+    }
+    static std::string Sha256Hex(const std::string& bytes) {
+        Sha256 hash;
+        hash.Update(bytes);
+        return Sha256::Hex(hash.Finish());
     }
     // The names a join may leave in the folder: no temporary file among them.
     void ExpectNoTemporaryFile() {
@@ -143,12 +157,59 @@ INSTANTIATE_TEST_SUITE_P(
                      kA,
                      {"foto.000", "foto.001"}},
         // Only the magic and the index of later parts are looked at.
-        SequenceCase{
-            "PartOfAnotherSequence",
-            [](const std::string& d) { Put(d, "foto.001", HeaderText(1, 7, "rar") + "altro"); },
-            std::nullopt,
-            kA + "altro" + kC,
-            {"foto.000", "foto.001", "foto.002", "Terminato"}},
+        SequenceCase{"PartOfAnotherSequence",
+                     [](const std::string& d) { Put(d, "foto.001", HeaderText(1, 7, "rar") + PatternBytes(16384, 9)); },
+                     std::nullopt,
+                     kA + PatternBytes(16384, 9) + kC,
+                     {"foto.000", "foto.001", "foto.002", "Terminato"}},
+        // Parts that travelled and came back cut short or grown: each is
+        // refused when it is opened, before a byte of it is copied.
+        SequenceCase{"ShortMiddlePart",
+                     [](const std::string& d) { Put(d, "foto.001", HeaderText(1, 3, "zip") + kB.substr(0, 10000)); },
+                     Box{"Il file '{dir}/foto.001' non ha la lunghezza giusta! Contiene 10000 byte "
+                         "dopo l'intestazione, la prima parte 16384: ogni parte tranne l'ultima ne "
+                         "contiene quanti la prima.",
+                         MB_OK, kAppTitle},
+                     kA,
+                     {"foto.000", "foto.001"}},
+        SequenceCase{"GrownMiddlePart",
+                     [](const std::string& d) { Put(d, "foto.001", HeaderText(1, 3, "zip") + kB + "xyz"); },
+                     Box{"Il file '{dir}/foto.001' non ha la lunghezza giusta! Contiene 16387 byte "
+                         "dopo l'intestazione, la prima parte 16384: ogni parte tranne l'ultima ne "
+                         "contiene quanti la prima.",
+                         MB_OK, kAppTitle},
+                     kA,
+                     {"foto.000", "foto.001"}},
+        SequenceCase{"LastPartLongerThanTheFirst",
+                     [](const std::string& d) { Put(d, "foto.002", HeaderText(2, 3, "zip") + kB + "!"); },
+                     Box{"Il file '{dir}/foto.002' non ha la lunghezza giusta! Contiene 16385 byte "
+                         "dopo l'intestazione, più dei 16384 della prima parte: l'ultima parte non "
+                         "ne contiene di più.",
+                         MB_OK, kAppTitle},
+                     kA + kB,
+                     {"foto.000", "foto.001", "foto.002"}},
+        SequenceCase{"ShortFirstPart",
+                     [](const std::string& d) { Put(d, "foto.000", HeaderText(0, 3, "zip") + kA.substr(0, 16000)); },
+                     Box{"Il file '{dir}/foto.000' non ha la lunghezza giusta! Contiene 16000 byte "
+                         "dopo l'intestazione, che non sono un numero intero di Kb come in ogni "
+                         "prima parte.",
+                         MB_OK, kAppTitle},
+                     "",
+                     {"foto.000"}},
+        // Cut at a kilobyte, part 000 looks whole: the next part tells.
+        SequenceCase{"FirstPartCutAtAKilobyte",
+                     [](const std::string& d) { Put(d, "foto.000", HeaderText(0, 3, "zip") + kA.substr(0, 15360)); },
+                     Box{"Il file '{dir}/foto.001' non ha la lunghezza giusta! Contiene 16384 byte "
+                         "dopo l'intestazione, la prima parte 15360: ogni parte tranne l'ultima ne "
+                         "contiene quanti la prima.",
+                         MB_OK, kAppTitle},
+                     kA.substr(0, 15360),
+                     {"foto.000", "foto.001"}},
+        SequenceCase{"HeaderOnlyLastPart",
+                     [](const std::string& d) { Put(d, "foto.002", HeaderText(2, 3, "zip")); },
+                     std::nullopt,
+                     kA + kB,
+                     {"foto.000", "foto.001", "foto.002", "Terminato"}},
         SequenceCase{"CountZero",
                      [](const std::string& d) { Put(d, "foto.000", HeaderText(0, 0, "zip") + kA); },
                      std::nullopt,
@@ -167,12 +228,15 @@ INSTANTIATE_TEST_SUITE_P(
                      std::nullopt,
                      "",
                      {"foto.000", "foto.001", "Terminato"}},
-        // A part shorter than a header reads as its bytes padded with spaces.
+        // A part shorter than a header reads as its bytes padded with spaces,
+        // and has lost its payload.
         SequenceCase{"PartShorterThanAHeader",
                      [](const std::string& d) { Put(d, "foto.001", "SPLITIT001"); },
-                     std::nullopt,
-                     kA + kC,
-                     {"foto.000", "foto.001", "foto.002", "Terminato"}},
+                     Box{"Il file '{dir}/foto.001' non ha la lunghezza giusta! È più corto della "
+                         "sua intestazione: 10 byte su 16.",
+                         MB_OK, kAppTitle},
+                     kA,
+                     {"foto.000", "foto.001"}},
         SequenceCase{"TailWithASeparator",
                      [](const std::string& d) { Put(d, "foto.000", HeaderText(0, 3, "a/b") + kA); },
                      Box{"Il nome del file da ricomporre, scritto nella prima parte, contiene "
@@ -308,9 +372,27 @@ TEST_F(JoinTest, FailureKeepsAnExistingFileIntact) {
     };
     const std::vector<FailureCase> cases = {
         {"missing part", [&] { fsys::remove(Path("foto.002")); }, ErrorBox(err::FileNotFound), {}},
-        {"not a part",
-         [&] { WriteFile(Path("foto.001"), "niente"); },
-         Box{"Questo non è un file suddiviso! " + Path("foto.001"), MB_OK, kAppTitle},
+        {"not a part", [&] { WriteFile(Path("foto.001"), "niente"); },
+         Box{"Questo non è un file suddiviso! " + Path("foto.001"), MB_OK, kAppTitle}, {}},
+        {"short middle part",
+         [&] { WriteFile(Path("foto.001"), HeaderText(1, 3, "zip") + kB.substr(1)); },
+         Box{"Il file '" + Path("foto.001") +
+                 "' non ha la lunghezza giusta! Contiene 16383 byte dopo l'intestazione, la "
+                 "prima parte 16384: ogni parte tranne l'ultima ne contiene quanti la prima.",
+             MB_OK, kAppTitle},
+         {}},
+        // One byte of the last part flipped on its way; the hash file tells.
+        {"flipped byte with a hash file",
+         [&] {
+             WriteHashFile();
+             std::string last = ReadFile(Path("foto.002"));
+             last[5000] ^= 0x20;
+             WriteFile(Path("foto.002"), last);
+         },
+         Box{"Il file '" + Path("foto.002") +
+                 "' è danneggiato! Il suo SHA-256 non è quello scritto in '" +
+                 Path("foto.000.sha256") + "'.",
+             MB_OK, kAppTitle},
          {}},
         // The second opening is the try of the old file for writing: a file
         // the user may not write is not replaced behind its back.
@@ -331,6 +413,7 @@ TEST_F(JoinTest, FailureKeepsAnExistingFileIntact) {
             TempDir other;
             const std::string kept = throughLink ? other / "vero.zip" : Path("foto.zip");
             fsys::remove(Path("foto.zip"));
+            fsys::remove(Path("foto.000.sha256"));
             WriteParts();
             WriteFile(kept, "vecchio");
             fsys::permissions(kept, fsys::perms(0604));
@@ -355,6 +438,66 @@ TEST_F(JoinTest, FailureKeepsAnExistingFileIntact) {
                                                          : std::vector<std::string>{});
         }
     }
+}
+
+// A fresh join is written without a name (or, where the file system has no
+// unnamed files, under a hidden one): while it copies, nothing stands under
+// the joined name; complete, the file takes it with the permissions a new
+// file gets.
+TEST_F(JoinTest, AFreshJoinIsNamedOnlyWhenComplete) {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    for (bool unnamed : {true, false}) {
+        SCOPED_TRACE(unnamed ? "unnamed" : "hidden name");
+        for (const std::string& name : Names())
+            fsys::remove(Path(name));
+        WriteParts();
+        fs.ClearFaults();
+        if (!unnamed)
+            fs.FailAlways(Ops(FsOp::OpenUnnamed), EOPNOTSUPP);
+        ui.Reset();
+        std::vector<std::string> seen;
+        ui.user.onCaption = [&](const std::string& caption) {
+            if (caption == "Terminato")
+                return;
+            for (const std::string& name : Names()) {
+                if (name.rfind("foto.0", 0) != 0)
+                    seen.push_back(name.find(".fettafile-") == std::string::npos ? name : "hidden");
+            }
+        };
+
+        ASSERT_TRUE(AssembleFile(ui, Path("foto.000")));
+        ui.user.onCaption = nullptr;
+
+        // At each part's caption.
+        EXPECT_EQ(seen, std::vector<std::string>(unnamed ? 0 : 3, "hidden"));
+        EXPECT_TRUE(ReadFile(Path("foto.zip")) == kA + kB + kC);
+        EXPECT_EQ(fsys::status(Path("foto.zip")).permissions(), fsys::perms(0666 & ~mask));
+        ExpectNoTemporaryFile();
+    }
+    fs.ClearFaults();
+}
+
+// A failed fresh join leaves under the joined name what it joined before the
+// failure, as it always did; but not a part whose bytes it found damaged.
+TEST_F(JoinTest, AFailedFreshJoinKeepsOnlyGoodBytes) {
+    WriteParts();
+    WriteHashFile();
+    std::string last = ReadFile(Path("foto.002"));
+    last[700] ^= 4;
+    WriteFile(Path("foto.002"), last);
+    EXPECT_FALSE(AssembleFile(ui, Path("foto.000")));
+    EXPECT_EQ(ui.boxes.back().prompt.find("è danneggiato!"), Path("foto.002").size() + 11);
+    EXPECT_FALSE(fsys::exists(Path("foto.zip")));
+    ExpectNoTemporaryFile();
+
+    fsys::remove(Path("foto.000.sha256"));
+    fsys::remove(Path("foto.002"));
+    ui.Reset();
+    EXPECT_FALSE(AssembleFile(ui, Path("foto.000")));
+    EXPECT_EQ(ui.boxes.back(), ErrorBox(err::FileNotFound));
+    EXPECT_TRUE(ReadFile(Path("foto.zip")) == kA + kB);
+    ExpectNoTemporaryFile();
 }
 
 // The join takes the room for the whole file when it starts. A join that

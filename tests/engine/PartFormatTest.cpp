@@ -5,8 +5,8 @@
 #include <tuple>
 
 #include "engine/PartFormat.h"
-#include "tests/support/CaseName.h"
 #include "tests/support/CLocale.h"
+#include "tests/support/CaseName.h"
 
 namespace fettafile {
 namespace {
@@ -98,8 +98,8 @@ INSTANTIATE_TEST_SUITE_P(Fields, ReadNumberTest,
                                             ::testing::ValuesIn(kNumberCases)),
                          [](const auto& info) {
                              const std::string locale = std::get<0>(info.param);
-                             return CaseName(info.index, (locale.empty() ? "run" : locale) +
-                                                             " " + std::get<1>(info.param).text);
+                             return CaseName(info.index, (locale.empty() ? "run" : locale) + " " +
+                                                             std::get<1>(info.param).text);
                          });
 
 // --- Header --------------------------------------------------------------

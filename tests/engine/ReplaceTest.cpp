@@ -15,8 +15,10 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 
 #include "engine/Engine.h"
+#include "platform/Sha256.h"
 #include "tests/engine/EngineFixture.h"
 #include "tests/engine/ReliabilitySupport.h"
 #include "tests/support/Mounts.h"
@@ -290,13 +292,15 @@ TEST(JoinOwnOutputTest, APartThatIsTheJoinedFileIsRefused) {
     };
 
     {
+        // A new joined file has no name until it is complete: the link leads
+        // nowhere while the join runs, and the part is missing.
         SCOPED_TRACE("a part links to the joined file, still to be made");
         // The joined file would start like part 001.
-        const std::string payload = HeaderText(1, 2, "bin") + PatternBytes(1000);
+        const std::string payload = HeaderText(1, 2, "bin") + PatternBytes(1008);
         WriteFile(first, HeaderText(0, 2, "bin") + payload);
         fsys::create_symlink("dati.bin", second);
         FaultyFileSystem fs;
-        EXPECT_EQ(JoinAndTell(fs, first), refusal(second));
+        EXPECT_EQ(JoinAndTell(fs, first), ErrorDescription(err::FileNotFound) + "\n");
         EXPECT_TRUE(ReadFile(output) == payload);
     }
     for (const std::string& name : NamesIn(disk.path()))
@@ -319,6 +323,70 @@ TEST(JoinOwnOutputTest, APartThatIsTheJoinedFileIsRefused) {
         ASSERT_EQ(ui.boxes.size(), 2u);
         EXPECT_EQ(ui.boxes[1].prompt + "\n", refusal(second));
         EXPECT_EQ(ReadFile(output), old);
+    }
+}
+
+// A user who may write the joined file but not its folder: no new file can be
+// made beside it, so the file is rewritten in place, and only once every part
+// has passed every check. A set that fails them leaves the file as it was.
+TEST(JoinInPlaceTest, AFolderTheUserMayNotWriteGetsTheFileRewrittenInPlace) {
+    const Account nobody = Nobody();
+    auto hex = [](const std::string& bytes) {
+        Sha256 hash;
+        hash.Update(bytes);
+        return Sha256::Hex(hash.Finish());
+    };
+    struct InPlaceCase {
+        const char* name;
+        std::function<void(const std::string& dir)> spoil;
+        std::string told;  // {dir}: the folder
+    };
+    const InPlaceCase cases[] = {
+        {"a whole set", [](const std::string&) {}, "ok"},
+        {"a short middle part",
+         [](const std::string& d) { fsys::resize_file(d + "/dati.001", 16 + 16383); },
+         "Il file '{dir}/dati.001' non ha la lunghezza giusta! Contiene 16383 byte dopo "
+         "l'intestazione, la prima parte 16384: ogni parte tranne l'ultima ne contiene quanti la "
+         "prima.\n"},
+        // Found only by reading the last part whole, before a byte is written.
+        {"a flipped byte in the last part, with a hash file",
+         [&](const std::string& d) {
+             std::string lines;
+             for (const char* i : {"000", "001", "002"})
+                 lines += hex(ReadFile(d + "/dati." + i)) + "  dati." + i + "\n";
+             WriteFile(d + "/dati.000.sha256", lines + hex(Data()) + "  dati.bin\n");
+             std::string last = ReadFile(d + "/dati.002");
+             last[last.size() - 1] ^= 1;
+             WriteFile(d + "/dati.002", last);
+         },
+         "Il file '{dir}/dati.002' è danneggiato! Il suo SHA-256 non è quello scritto in "
+         "'{dir}/dati.000.sha256'.\n"},
+    };
+    for (const InPlaceCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        ::chmod(dir.path().c_str(), 0755);
+        WriteDataParts(dir.path());
+        const std::string output = dir / "dati.bin";
+        WriteFile(output, kOld);
+        ASSERT_EQ(::chown(output.c_str(), nobody.uid, nobody.gid), 0);
+        ::chmod(output.c_str(), 0640);
+        c.spoil(dir.path());
+        const auto before = NamesIn(dir.path());
+        const ino_t inode = StatOf(output).st_ino;
+
+        std::string told =
+            RunAs(nobody, [&] { return JoinAndTell(SystemFileSystem(), dir / "dati.000"); });
+
+        std::string expected = c.told;
+        for (std::size_t at; (at = expected.find("{dir}")) != std::string::npos;)
+            expected.replace(at, 5, dir.path());
+        EXPECT_EQ(told, expected);
+        EXPECT_TRUE(ReadFile(output) == (expected == "ok" ? Data() : kOld));
+        EXPECT_EQ(StatOf(output).st_ino, inode);
+        EXPECT_EQ(StatOf(output).st_uid, nobody.uid);
+        EXPECT_EQ(StatOf(output).st_mode & 07777, 0640u);
+        EXPECT_EQ(NamesIn(dir.path()), before);
     }
 }
 

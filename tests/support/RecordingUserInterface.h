@@ -23,10 +23,6 @@ struct Box {
     }
 };
 
-inline void PrintTo(const Box& box, std::ostream* os) {
-    *os << "{\"" << box.prompt << "\", " << box.style << ", \"" << box.title << "\"}";
-}
-
 // The user-interface port for tests: records every box and caption, answers
 // questions from a script (IDYES when the script is empty, IDOK for boxes
 // with one button).

@@ -30,6 +30,8 @@
 #include <utility>
 #include <vector>
 
+#include "engine/Engine.h"
+#include "platform/Sha256.h"
 #include "tests/support/QtTestSupport.h"
 #include "tests/support/RecordingUserInterface.h"
 #include "tests/support/ScriptedOpenFileDialog.h"
@@ -899,6 +901,77 @@ TEST_F(Form1EngineTest, SplitsFromTheButtonAndJoinsFromTheMenu) {
     EXPECT_EQ(ui.boxes.front().prompt, "Ricompongo il file?");
     EXPECT_EQ(ui.boxes.back(), (Box{kJoinDoneMenu, MB_OK, "Fettafile"}));
     EXPECT_TRUE(ReadFile(whole) == content);
+}
+
+// Parts that came back damaged from their travels: the joiner's box names the
+// part, the failure box follows, from the button and from the menu alike,
+// and the file the user had stays as it was.
+TEST_F(Form1EngineTest, DamagedPartsGetTheirBoxThenTheFailureBox) {
+    auto resize = [](const std::string& path, std::int64_t by) {
+        std::filesystem::resize_file(path, std::filesystem::file_size(path) + by);
+    };
+    auto hex = [](const std::string& bytes) {
+        Sha256 hash;
+        hash.Update(bytes);
+        return Sha256::Hex(hash.Finish());
+    };
+    const std::string content = PatternBytes(70000);  // 16 Kb parts 000 to 004
+    struct Damage {
+        const char* name;
+        const char* part;
+        const char* says;
+        std::function<void(const std::string& stem)> apply;
+    };
+    const Damage damages[] = {
+        {"short middle part", "002", "' non ha la lunghezza giusta! Contiene 15384 byte",
+         [&](const std::string& stem) { resize(stem + "002", -1000); }},
+        {"grown middle part", "002", "' non ha la lunghezza giusta! Contiene 16394 byte",
+         [&](const std::string& stem) { resize(stem + "002", 10); }},
+        {"last part longer than the first", "004",
+         "' non ha la lunghezza giusta! Contiene 20848 byte",
+         [&](const std::string& stem) { resize(stem + "004", 16384); }},
+        {"short part 000", "000", "' non ha la lunghezza giusta! Contiene 16284 byte",
+         [&](const std::string& stem) { resize(stem + "000", -100); }},
+        {"flipped byte with a hash file", "003", "' è danneggiato!",
+         [&](const std::string& stem) {
+             std::string lines;
+             for (const char* i : {"000", "001", "002", "003", "004"})
+                 lines += hex(ReadFile(stem + i)) + "  foto." + i + "\n";
+             WriteFile(stem + "000.sha256", lines + hex(content) + "  foto.zip\n");
+             std::string part = ReadFile(stem + "003");
+             part[100] ^= 1;
+             WriteFile(stem + "003", part);
+         }},
+    };
+    const std::string whole = dir / "foto.zip";
+    for (const Damage& damage : damages) {
+        for (const char* entry : {"Command3", "mnuUnisci"}) {
+            SCOPED_TRACE(std::string(damage.name) + ", " + entry);
+            for (const auto& file : std::filesystem::directory_iterator(dir.path()))
+                std::filesystem::remove(file.path());
+            WriteFile(whole, content);
+            RecordingUiServices quiet;
+            ASSERT_TRUE(SplitFile(quiet, whole, 16));
+            WriteFile(whole, "vecchio");
+            damage.apply(dir / "foto.");
+            ui.Reset();
+            Text1()->setText(QString::fromStdString(dir / "foto.000"));
+            if (entry[0] == 'C') {
+                Click(entry);
+            } else {
+                Trigger(entry);
+            }
+            ASSERT_EQ(ui.boxes.size(), 3u);
+            EXPECT_EQ(ui.boxes[0].prompt, "Ricompongo il file?");
+            EXPECT_EQ(ui.boxes[1].prompt.rfind(
+                          "Il file '" + dir / "foto." + damage.part + damage.says, 0),
+                      0u)
+                << ui.boxes[1].prompt;
+            EXPECT_EQ(ui.boxes[1].style, MB_OK);
+            EXPECT_EQ(ui.boxes[2], (Box{kJoinFailed, MB_OK, "Fettafile"}));
+            EXPECT_EQ(ReadFile(whole), "vecchio");
+        }
+    }
 }
 
 }  // namespace
