@@ -18,8 +18,10 @@
 #undef GetOpenFileName
 #undef MB_OK
 #undef MB_YESNO
+#undef MB_ICONHAND
 #undef MB_ICONQUESTION
 #undef MB_ICONEXCLAMATION
+#undef MB_ICONASTERISK
 #undef MB_DEFBUTTON2
 #undef IDOK
 #undef IDYES
