@@ -12,8 +12,6 @@ namespace fettafile {
 
 namespace {
 
-using engine::Outcome;
-
 // The most bytes a join with a hash file reads, hashes and writes at a time.
 constexpr std::size_t kHashedCopy = 1 << 20;
 // Hashing on a second thread, or on this one when no thread can be had.
@@ -39,7 +37,8 @@ private:
     Outcome CopyPart(std::int16_t index, bool write = true);
     // Copies n bytes of slot 1 to slot 2 through memory, hashing them (with
     // write false, only reads and hashes them).
-    Outcome CopyHashing(std::int64_t n, Sha256& hash, std::int64_t* copied, bool write);
+    Outcome CopyHashing(const std::string& part, std::int64_t n, Sha256& hash, std::int64_t* copied,
+                        bool write);
     Outcome Finish();
 
     UiServices& ui_;
@@ -91,18 +90,19 @@ Outcome Joiner::Steps() {
         return Outcome::Failed(Status::Error(err::InvalidCall));
     stem_ = *stem;
 
-    FETTAFILE_TRY(ui_.files.OpenForReading(filename_, kReadSlot));
+    const std::string first = AboutFile(filename_);
+    FETTAFILE_TRY_ON(ui_.files.OpenForReading(filename_, kReadSlot), first);
     std::string head;
-    FETTAFILE_TRY(ui_.files.Read(kReadSlot, kHeaderLength, &head));
+    FETTAFILE_TRY_ON(ui_.files.Read(kReadSlot, kHeaderLength, &head), first);
     PartHeader header = PartHeader::FromBytes(head);
     if (!header.HasMagic())
         return Outcome::Refused("Questo non è un file suddiviso!", MB_OK);
     std::int16_t index = 0;
-    FETTAFILE_TRY(header.Index(&index));
-    FETTAFILE_TRY(header.Count(&count_));
+    FETTAFILE_TRY_ON(header.Index(&index), first);
+    FETTAFILE_TRY_ON(header.Count(&count_), first);
     if (index != 0)
         return Outcome::Refused("Questo non è il primo file della sequenza!", MB_OK);
-    FETTAFILE_TRY(ui_.files.Close(kReadSlot));
+    FETTAFILE_TRY_ON(ui_.files.Close(kReadSlot), first);
 
     JoinedPathResult joined = JoinedPath(stem_, header.TailBytes());
     if (!joined.refusal.empty())
@@ -181,8 +181,7 @@ Outcome Joiner::CheckBeforeWriting() {
     // A device or the like takes what it takes; it needs no room on a disk.
     if (exists && !replacing_)
         return Outcome::Done();
-    if (auto refusal =
-            engine::CheckFreeSpace(ui_, FolderOf(target_), needed, "il file ricomposto")) {
+    if (auto refusal = CheckFreeSpace(ui_, FolderOf(target_), needed, "il file ricomposto")) {
         return *refusal;
     }
     needed_ = needed;
@@ -190,8 +189,10 @@ Outcome Joiner::CheckBeforeWriting() {
 }
 
 Outcome Joiner::OpenOutput() {
+    const std::string output = AboutFile(output_);
+    ui_.user.Writing(output_, replacing_);
     if (replacing_) {
-        FETTAFILE_TRY(ui_.files.ProbeWritable(target_));
+        FETTAFILE_TRY_ON(ui_.files.ProbeWritable(target_), output);
         Status created = ui_.files.CreateReplacement(target_, kWriteSlot);
         if (created.fault() == Fault::Denied) {
             // The user may write the file but not its folder, so no new file
@@ -200,21 +201,21 @@ Outcome Joiner::OpenOutput() {
             // still stop the join half-way.
             for (std::int16_t i = 0; i < count_; ++i)
                 FETTAFILE_STEP(CopyPart(i, false));
-            FETTAFILE_TRY(ui_.files.OpenForWriting(target_, kWriteSlot));
+            FETTAFILE_TRY_ON(ui_.files.OpenForWriting(target_, kWriteSlot), output);
             inPlace_ = true;
         } else {
-            FETTAFILE_TRY(created);
+            FETTAFILE_TRY_ON(created, output);
         }
     } else if (fresh_) {
-        FETTAFILE_TRY(ui_.files.CreateReplacement(target_, kWriteSlot));
+        FETTAFILE_TRY_ON(ui_.files.CreateReplacement(target_, kWriteSlot), output);
     } else {
-        FETTAFILE_TRY(ui_.files.OpenForWriting(output_, kWriteSlot));
+        FETTAFILE_TRY_ON(ui_.files.OpenForWriting(output_, kWriteSlot), output);
     }
     // Taking the room at once spares the file system finding it block by
     // block as the copies arrive; what a failed join leaves unwritten is
     // given back when the file is closed.
     ui_.files.Reserve(kWriteSlot, static_cast<std::int64_t>(needed_));
-    FETTAFILE_TRY(ui_.files.Info(kWriteSlot, &written_));
+    FETTAFILE_TRY_ON(ui_.files.Info(kWriteSlot, &written_), output);
     return Outcome::Done();
 }
 
@@ -224,12 +225,13 @@ Outcome Joiner::CopyPart(std::int16_t index, bool write) {
         ui_.user.SetCaption("Assembla file : " + part);
         ui_.user.Refresh();
     }
-    FETTAFILE_TRY(ui_.files.OpenForReading(part, kReadSlot));
+    const std::string about = AboutFile(part);
+    FETTAFILE_TRY_ON(ui_.files.OpenForReading(part, kReadSlot), about);
     // A part that is the joined file itself, through a link or a second name
     // (made after the checks, or leading to a file that did not exist then),
     // would be read while it is written: without end, for a new file.
     FileInfo opened;
-    FETTAFILE_TRY(ui_.files.Info(kReadSlot, &opened));
+    FETTAFILE_TRY_ON(ui_.files.Info(kReadSlot, &opened), about);
     if ((write && IsSameFile(opened, written_)) || (replacing_ && IsSameFile(opened, replaced_))) {
         return Outcome::Refused("La parte '" + part + "' è lo stesso file del file ricomposto '" +
                                 output_ +
@@ -242,12 +244,12 @@ Outcome Joiner::CopyPart(std::int16_t index, bool write) {
     const std::int64_t partLength = opened.size;
     ui_.files.WillRead(kReadSlot, partLength);
     std::string head;
-    FETTAFILE_TRY(ui_.files.Read(kReadSlot, kHeaderLength, &head));
+    FETTAFILE_TRY_ON(ui_.files.Read(kReadSlot, kHeaderLength, &head), about);
     PartHeader header = PartHeader::FromBytes(head);
     if (!header.HasMagic())
         return Outcome::Refused("Questo non è un file suddiviso! " + part, MB_OK);
     std::int16_t read = 0;
-    FETTAFILE_TRY(header.Index(&read));
+    FETTAFILE_TRY_ON(header.Index(&read), about);
     if (read != index)
         return Outcome::Refused("Il file '" + part + "' è fuori dalla sequenza!", MB_OK);
     // The length the splitter gives each part is checked before a byte of
@@ -262,17 +264,18 @@ Outcome Joiner::CopyPart(std::int16_t index, bool write) {
     std::int64_t copied = 0;
     std::optional<Sha256> hash;
     if (!write && !hashed_) {
-        FETTAFILE_TRY(ui_.files.Close(kReadSlot));
+        FETTAFILE_TRY_ON(ui_.files.Close(kReadSlot), about);
         return Outcome::Done();
     }
     if (hashed_) {
         hash.emplace();
         hash->Update(head);
-        FETTAFILE_STEP(CopyHashing(payload, *hash, &copied, write));
+        FETTAFILE_STEP(CopyHashing(part, payload, *hash, &copied, write));
     } else {
         while (copied < payload) {
             std::int64_t more = 0;
-            FETTAFILE_TRY(ui_.files.Copy(kReadSlot, kWriteSlot, payload - copied, &more));
+            FETTAFILE_TRY_ON(ui_.files.Copy(kReadSlot, kWriteSlot, payload - copied, &more),
+                             AboutCopy(part, output_));
             copied += more;
             done_ += more;
             ui_.user.Progress(done_, total_);
@@ -281,7 +284,7 @@ Outcome Joiner::CopyPart(std::int16_t index, bool write) {
         }
     }
     std::int64_t now = 0;
-    FETTAFILE_TRY(ui_.files.Length(kReadSlot, &now));
+    FETTAFILE_TRY_ON(ui_.files.Length(kReadSlot, &now), about);
     if (copied != payload || now != partLength) {
         keepPartial_ = false;
         return Outcome::Refused("Il file '" + part +
@@ -292,11 +295,12 @@ Outcome Joiner::CopyPart(std::int16_t index, bool write) {
         keepPartial_ = false;
         return Outcome::Refused(DamagedPartText(part, hashPath_), MB_OK);
     }
-    FETTAFILE_TRY(ui_.files.Close(kReadSlot));
+    FETTAFILE_TRY_ON(ui_.files.Close(kReadSlot), about);
     return Outcome::Done();
 }
 
-Outcome Joiner::CopyHashing(std::int64_t n, Sha256& hash, std::int64_t* copied, bool write) {
+Outcome Joiner::CopyHashing(const std::string& part, std::int64_t n, Sha256& hash,
+                            std::int64_t* copied, bool write) {
     // Two buffers: while one is hashed on a second thread and written, the
     // next is read into the other.
     std::string* current = &buffer_;
@@ -305,7 +309,7 @@ Outcome Joiner::CopyHashing(std::int64_t n, Sha256& hash, std::int64_t* copied, 
     while (*copied < n) {
         const auto want =
             static_cast<std::size_t>(std::min<std::int64_t>(n - *copied, kHashedCopy));
-        FETTAFILE_TRY(ui_.files.Read(kReadSlot, want, current));
+        FETTAFILE_TRY_ON(ui_.files.Read(kReadSlot, want, current), AboutFile(part));
         if (current->empty())
             break;
         if (hashing.valid())
@@ -314,7 +318,7 @@ Outcome Joiner::CopyHashing(std::int64_t n, Sha256& hash, std::int64_t* copied, 
         const auto got = static_cast<std::int64_t>(current->size());
         *copied += got;
         if (write) {
-            FETTAFILE_TRY(ui_.files.Write(kWriteSlot, *current));
+            FETTAFILE_TRY_ON(ui_.files.Write(kWriteSlot, *current), AboutFile(output_));
             done_ += got;
             ui_.user.Progress(done_, total_);
         }
@@ -327,15 +331,17 @@ Outcome Joiner::CopyHashing(std::int64_t n, Sha256& hash, std::int64_t* copied, 
 
 Outcome Joiner::Finish() {
     keepPartial_ = false;
+    const std::string output = AboutFile(output_);
     if (fresh_) {
-        FETTAFILE_TRY(ui_.files.PutInPlace(kWriteSlot, target_));
+        FETTAFILE_TRY_ON(ui_.files.PutInPlace(kWriteSlot, target_), output);
     } else if (inPlace_) {
-        FETTAFILE_TRY(ui_.files.Flush(kWriteSlot));
-        FETTAFILE_TRY(ui_.files.Close(kWriteSlot));
-    } else if (replacing_)
-        FETTAFILE_TRY(ui_.files.PutInPlace(kWriteSlot, target_));
-    else
-        FETTAFILE_TRY(ui_.files.Close(kWriteSlot));
+        FETTAFILE_TRY_ON(ui_.files.Flush(kWriteSlot), output);
+        FETTAFILE_TRY_ON(ui_.files.Close(kWriteSlot), output);
+    } else if (replacing_) {
+        FETTAFILE_TRY_ON(ui_.files.PutInPlace(kWriteSlot, target_), output);
+    } else {
+        FETTAFILE_TRY_ON(ui_.files.Close(kWriteSlot), output);
+    }
     ui_.user.SetCaption("Terminato");
     return Outcome::Done();
 }
@@ -344,7 +350,7 @@ Outcome Joiner::Finish() {
 
 bool AssembleFile(UiServices& ui, const std::string& Filename) {
     Joiner joiner(ui, Filename);
-    return engine::RunProcedure(ui, [&] { return joiner.Run(); });
+    return RunProcedure(ui, [&] { return joiner.Run(); });
 }
 
 }  // namespace fettafile

@@ -156,23 +156,22 @@ SetDigests DigestsOfSet(const HashList& list, const std::string& hashPath, const
     return set;
 }
 
-engine::Outcome ReadHashFile(UiServices& ui, const std::string& hashPath, bool* found,
-                             std::string* text) {
+Outcome ReadHashFile(UiServices& ui, const std::string& hashPath, bool* found, std::string* text) {
     FileInfo info;
     *found = ui.Describe(hashPath, &info, true).ok();
     if (!*found)
-        return engine::Outcome::Done();
+        return Outcome::Done();
     FETTAFILE_TRY(ui.files.OpenForReading(hashPath, kReadSlot));
     std::int64_t length = 0;
     FETTAFILE_TRY(ui.files.Length(kReadSlot, &length));
     if (length > kMaxHashFile) {
-        return engine::Outcome::Refused("Il file degli hash '" + hashPath +
-                                        "' è troppo grande per essere quello di una suddivisione. "
-                                        "Rimuovilo e riprova.");
+        return Outcome::Refused("Il file degli hash '" + hashPath +
+                                "' è troppo grande per essere quello di una suddivisione. "
+                                "Rimuovilo e riprova.");
     }
     FETTAFILE_TRY(ui.files.Read(kReadSlot, static_cast<std::size_t>(length), text));
     FETTAFILE_TRY(ui.files.Close(kReadSlot));
-    return engine::Outcome::Done();
+    return Outcome::Done();
 }
 
 std::string DamagedPartText(const std::string& part, const std::string& hashPath) {

@@ -48,8 +48,7 @@ SetDigests DigestsOfSet(const HashList& list, const std::string& hashPath, const
 
 // Reads the hash file at hashPath through slot 1 into *text; *found false
 // (and no failure) when there is none.
-engine::Outcome ReadHashFile(UiServices& ui, const std::string& hashPath, bool* found,
-                             std::string* text);
+Outcome ReadHashFile(UiServices& ui, const std::string& hashPath, bool* found, std::string* text);
 
 // The box of a part whose bytes are not those of its line in the hash file.
 std::string DamagedPartText(const std::string& part, const std::string& hashPath);

@@ -2,7 +2,7 @@
 
 #include <new>
 
-namespace fettafile::engine {
+namespace fettafile {
 
 namespace {
 
@@ -25,8 +25,8 @@ void Outcome::Show(UiServices& ui) const {
             ui.user.MessageBox(prompt_, style_, title_);
             return;
         case Kind::Failed:
-            ui.user.MessageBox(status_.description(), MB_ICONEXCLAMATION,
-                               "Errore #" + std::to_string(status_.number()));
+            ui.user.ErrorBox(status_.description(), "Errore #" + std::to_string(status_.number()),
+                             about_);
             return;
     }
 }
@@ -53,4 +53,4 @@ bool RunProcedure(UiServices& ui, const std::function<Outcome()>& body) noexcept
     return outcome.IsDone();
 }
 
-}  // namespace fettafile::engine
+}  // namespace fettafile

@@ -10,7 +10,7 @@
 #include "platform/Status.h"
 #include "platform/UiServices.h"
 
-namespace fettafile::engine {
+namespace fettafile {
 
 class Outcome {
 public:
@@ -32,8 +32,12 @@ public:
     static Outcome Refused(std::string prompt) {
         return Refused(std::move(prompt), MB_OK | MB_ICONEXCLAMATION);
     }
-    static Outcome Failed(Status status) {
-        return Outcome(Kind::Failed, {}, MB_OK, std::nullopt, std::move(status));
+    // about: what the failing operation was working on (see
+    // UserInterface::ErrorBox), empty when nothing in particular.
+    static Outcome Failed(Status status, std::string about = {}) {
+        Outcome outcome(Kind::Failed, {}, MB_OK, std::nullopt, std::move(status));
+        outcome.about_ = std::move(about);
+        return outcome;
     }
 
     Kind kind() const { return kind_; }
@@ -56,21 +60,39 @@ private:
     int style_ = MB_OK;
     std::optional<std::string> title_;
     Status status_;
+    std::string about_;
 };
 
+// What a failure is about, as Outcome::Failed takes it: one file, or a copy
+// from one to another.
+inline std::string AboutFile(const std::string& path) {
+    return "file '" + path + "'";
+}
+inline std::string AboutCopy(const std::string& from, const std::string& to) {
+    return "copiando '" + from + "' in '" + to + "'";
+}
+
 // Ends the procedure with the "Errore #" box when a platform operation fails.
-#define FETTAFILE_TRY(expr)                                                  \
-    do {                                                                     \
-        if (::fettafile::Status status_ = (expr); !status_) {                \
-            return ::fettafile::engine::Outcome::Failed(std::move(status_)); \
-        }                                                                    \
+#define FETTAFILE_TRY(expr)                                          \
+    do {                                                             \
+        if (::fettafile::Status status_ = (expr); !status_) {        \
+            return ::fettafile::Outcome::Failed(std::move(status_)); \
+        }                                                            \
+    } while (false)
+
+// The same, for an operation on the file or files that about names.
+#define FETTAFILE_TRY_ON(expr, about)                                         \
+    do {                                                                      \
+        if (::fettafile::Status status_ = (expr); !status_) {                 \
+            return ::fettafile::Outcome::Failed(std::move(status_), (about)); \
+        }                                                                     \
     } while (false)
 
 // Ends the procedure with the outcome of a step that did not get done.
-#define FETTAFILE_STEP(expr)                                                    \
-    do {                                                                        \
-        if (::fettafile::engine::Outcome outcome_ = (expr); !outcome_.IsDone()) \
-            return outcome_;                                                    \
+#define FETTAFILE_STEP(expr)                                            \
+    do {                                                                \
+        if (::fettafile::Outcome outcome_ = (expr); !outcome_.IsDone()) \
+            return outcome_;                                            \
     } while (false)
 
 // Runs body, the work of one procedure, and ends it in one place whatever
@@ -79,4 +101,4 @@ private:
 // ends as a failure; none leaves this function.
 bool RunProcedure(UiServices& ui, const std::function<Outcome()>& body) noexcept;
 
-}  // namespace fettafile::engine
+}  // namespace fettafile

@@ -2,7 +2,7 @@
 
 #include "platform/Text.h"
 
-namespace fettafile::engine {
+namespace fettafile {
 
 std::optional<Outcome> CheckFreeSpace(UiServices& ui, const std::string& folder,
                                       std::uint64_t needed, const std::string& what) {
@@ -16,4 +16,4 @@ std::optional<Outcome> CheckFreeSpace(UiServices& ui, const std::string& folder,
                             ". Libera spazio o scegli un'altra cartella e riprova.");
 }
 
-}  // namespace fettafile::engine
+}  // namespace fettafile

@@ -10,7 +10,7 @@
 #include "engine/Outcome.h"
 #include "platform/UiServices.h"
 
-namespace fettafile::engine {
+namespace fettafile {
 
 // The refusal for a folder that cannot hold `needed` more bytes, or nothing
 // when it can (or when its free room cannot be learnt: then the writes
@@ -18,4 +18,4 @@ namespace fettafile::engine {
 std::optional<Outcome> CheckFreeSpace(UiServices& ui, const std::string& folder,
                                       std::uint64_t needed, const std::string& what);
 
-}  // namespace fettafile::engine
+}  // namespace fettafile

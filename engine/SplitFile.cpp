@@ -16,8 +16,6 @@ namespace fettafile {
 
 namespace {
 
-using engine::Outcome;
-
 constexpr std::int64_t kHeaderBytes = static_cast<std::int64_t>(kHeaderLength);
 // The most bytes one copy moves. The captions of a run's chunks are handed
 // over when it ends, so this keeps them with the bytes: a few milliseconds
@@ -124,6 +122,7 @@ private:
     // Shows the captions of the chunks that start before `offset`.
     void ShowCaptionsBefore(std::int64_t offset);
     Outcome Changed(const std::string& how) const;
+    static Outcome NameTooShort();
 
     UiServices& ui_;
     const std::string& filename_;
@@ -141,6 +140,7 @@ private:
     std::optional<ChunkCutter> shown_;  // at the first chunk without caption
     std::int64_t pending_ = 0;          // bytes counted but not copied yet
     std::int64_t copied_ = 0;           // bytes of the file copied so far
+    std::string part_;                  // the part being written
 
     // With hashes: the digests of the parts written, and the running ones.
     std::vector<std::string> partDigests_;
@@ -160,26 +160,27 @@ Outcome Splitter::Run() {
     }
     partBytes_ = filesize_ * 1024;
 
-    FETTAFILE_TRY(ui_.files.OpenForReading(filename_, kReadSlot));
-    FETTAFILE_TRY(ui_.files.Info(kReadSlot, &source_));
+    const std::string file = AboutFile(filename_);
+    FETTAFILE_TRY_ON(ui_.files.OpenForReading(filename_, kReadSlot), file);
+    FETTAFILE_TRY_ON(ui_.files.Info(kReadSlot, &source_), file);
     length_ = source_.size;
     if (length_ <= partBytes_) {
-        FETTAFILE_TRY(ui_.files.Close(kReadSlot));
+        FETTAFILE_TRY_ON(ui_.files.Close(kReadSlot), file);
         return Outcome::Refused("Questo file è più piccolo della grandezza in cui va suddiviso!",
                                 MB_ICONEXCLAMATION, "Grandezza file");
     }
     std::string head;
-    FETTAFILE_TRY(ui_.files.Read(kReadSlot, kHeaderLength, &head));
-    FETTAFILE_TRY(ui_.files.Close(kReadSlot));
+    FETTAFILE_TRY_ON(ui_.files.Read(kReadSlot, kHeaderLength, &head), file);
+    FETTAFILE_TRY_ON(ui_.files.Close(kReadSlot), file);
     if (PartHeader::FromBytes(head).HasMagic()) {
         return Outcome::Refused("Il file è già stato suddiviso!", MB_OK);
     }
 
     FETTAFILE_STEP(CheckBeforeWriting());
 
-    FETTAFILE_TRY(ui_.files.OpenForReading(filename_, kReadSlot));
+    FETTAFILE_TRY_ON(ui_.files.OpenForReading(filename_, kReadSlot), file);
     FileInfo now;
-    FETTAFILE_TRY(ui_.files.Info(kReadSlot, &now));
+    FETTAFILE_TRY_ON(ui_.files.Info(kReadSlot, &now), file);
     if (now.id != source_.id || now.size != length_) {
         return Outcome::Refused("Il file '" + filename_ +
                                 "' è cambiato mentre veniva esaminato. Non è stata scritta "
@@ -192,9 +193,10 @@ Outcome Splitter::Run() {
 }
 
 Outcome Splitter::CheckBeforeWriting() {
+    // A name of one or two characters without a folder has no stem at all.
     auto stem = Stem(filename_);
     if (!stem)
-        return Outcome::Failed(Status::Error(err::InvalidCall));
+        return NameTooShort();
     stem_ = *stem;
     FETTAFILE_STEP(CheckCount());
     partsOpened_ = PartsOpened(length_, partBytes_);
@@ -254,11 +256,8 @@ Outcome Splitter::CheckPartsAreDistinct() {
 Outcome Splitter::CheckTail() {
     // A path separator among them would put the parts in another folder and
     // make them impossible to join.
-    if (LastCharacters(filename_, 3).find('/') != std::string_view::npos) {
-        return Outcome::Refused(
-            "Il nome del file è troppo corto per essere suddiviso: servono almeno tre caratteri "
-            "dopo l'ultima barra del percorso. Rinomina il file e riprova.");
-    }
+    if (LastCharacters(filename_, 3).find('/') != std::string_view::npos)
+        return NameTooShort();
     TailResult tail = TailOf(filename_);
     if (!tail.refusal.empty())
         return Outcome::Refused(tail.refusal);
@@ -287,13 +286,15 @@ Outcome Splitter::CheckRoom() {
             }
         }
     }
-    if (auto refusal = engine::CheckFreeSpace(ui_, folder, needed, "le parti"))
+    if (auto refusal = CheckFreeSpace(ui_, folder, needed, "le parti"))
         return *refusal;
     return Outcome::Done();
 }
 
 Status Splitter::StartPart(std::int64_t index) {
-    if (Status status = ui_.files.OpenForWriting(PartPath(stem_, index), kWriteSlot); !status)
+    part_ = PartPath(stem_, index);
+    ui_.user.Writing(part_, false);
+    if (Status status = ui_.files.OpenForWriting(part_, kWriteSlot); !status)
         return status;
     const std::string header = PartHeader::Make(index, count_, tailBytes_).Bytes();
     if (hashes_)
@@ -362,7 +363,7 @@ Outcome Splitter::CopyPending() {
         // The captions up to the chunk that held the failing byte.
         ShowCaptionsBefore(copied_ + 1);
         if (!status)
-            return Outcome::Failed(std::move(status));
+            return Outcome::Failed(std::move(status), AboutCopy(filename_, part_));
         return Changed("si è accorciato mentre veniva suddiviso: ne sono stati letti " +
                        std::to_string(copied_) + " byte su " + std::to_string(length_));
     }
@@ -378,7 +379,7 @@ Outcome Splitter::Cut() {
         wholeHash_.emplace();
     }
     ui_.user.Progress(0, length_);
-    FETTAFILE_TRY(StartPart(0));
+    FETTAFILE_TRY_ON(StartPart(0), AboutFile(part_));
     while (!cutter.Done()) {
         ChunkCutter::Step step = cutter.Next();
         pending_ += step.first;
@@ -393,7 +394,7 @@ Outcome Splitter::Cut() {
                 status = StartPart(cutter.Index());
             if (!status) {
                 ShowCaptionsBefore(copied_);
-                return Outcome::Failed(std::move(status));
+                return Outcome::Failed(std::move(status), AboutFile(part_));
             }
             pending_ = step.length - step.first;
         }
@@ -405,19 +406,25 @@ Outcome Splitter::Cut() {
         ShowCaptionsBefore(copied_ + 1);
     }
     std::string more;
-    FETTAFILE_TRY(ui_.files.Read(kReadSlot, 1, &more));
+    FETTAFILE_TRY_ON(ui_.files.Read(kReadSlot, 1, &more), AboutFile(filename_));
     if (!more.empty()) {
         return Changed("è cresciuto mentre veniva suddiviso: le parti ne contengono solo i primi " +
                        std::to_string(length_) + " byte");
     }
-    FETTAFILE_TRY(ui_.files.Close(kWriteSlot));
+    FETTAFILE_TRY_ON(ui_.files.Close(kWriteSlot), AboutFile(part_));
     if (hashes_) {
         EndPartHash();
-        FETTAFILE_TRY(WriteHashFile());
+        FETTAFILE_TRY_ON(WriteHashFile(), AboutFile(HashFilePath(PartPath(stem_, 0))));
     }
-    FETTAFILE_TRY(ui_.files.Close(kReadSlot));
+    FETTAFILE_TRY_ON(ui_.files.Close(kReadSlot), AboutFile(filename_));
     ui_.user.SetCaption("Terminato");
     return Outcome::Done();
+}
+
+Outcome Splitter::NameTooShort() {
+    return Outcome::Refused(
+        "Il nome del file è troppo corto per essere suddiviso: servono almeno tre caratteri "
+        "dopo l'ultima barra del percorso. Rinomina il file e riprova.");
 }
 
 Outcome Splitter::Changed(const std::string& how) const {
@@ -429,11 +436,11 @@ Outcome Splitter::Changed(const std::string& how) const {
 }  // namespace
 
 bool SplitFile(UiServices& ui, const std::string& Filename, std::int64_t Filesize) {
-    return engine::RunProcedure(ui, [&] { return Splitter(ui, Filename, Filesize, false).Run(); });
+    return RunProcedure(ui, [&] { return Splitter(ui, Filename, Filesize, false).Run(); });
 }
 
 bool SplitFileWithHashes(UiServices& ui, const std::string& Filename, std::int64_t Filesize) {
-    return engine::RunProcedure(ui, [&] { return Splitter(ui, Filename, Filesize, true).Run(); });
+    return RunProcedure(ui, [&] { return Splitter(ui, Filename, Filesize, true).Run(); });
 }
 
 }  // namespace fettafile

@@ -94,7 +94,7 @@ bool Verifier::ReadHashes() {
     report_.hashPath = HashFilePath(first_);
     std::string text;
     bool found = false;
-    engine::Outcome read = ReadHashFile(ui_, report_.hashPath, &found, &text);
+    Outcome read = ReadHashFile(ui_, report_.hashPath, &found, &text);
     ui_.files.Close(kReadSlot);
     if (!read.IsDone()) {
         report_.refusal = "Il file degli hash '" + report_.hashPath + "' non si può leggere.";

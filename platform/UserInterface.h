@@ -56,6 +56,23 @@ public:
         (void)done;
         (void)total;
     }
+    // A split or join starts writing path: each part in turn, or the joined
+    // file (replaces tells that it takes the place of an existing file only
+    // once complete). The window's caption says as much; an adapter without
+    // one can tell the user which files were written.
+    virtual void Writing(const std::string& path, bool replaces) {
+        (void)path;
+        (void)replaces;
+    }
+    // The "Errore #" box of a failed file operation. about names what it was
+    // working on ("file 'x.001'", "copiando 'x.bin' in 'x.001'"), empty when
+    // nothing in particular: the window shows that in its caption and the box
+    // alone; an adapter without a caption may add it to the box.
+    virtual int ErrorBox(const std::string& prompt, const std::string& title,
+                         const std::string& about) {
+        (void)about;
+        return MessageBox(prompt, MB_ICONEXCLAMATION, title);
+    }
     // The split or join has ended, however it ended, and its files are
     // closed; its outcome box, if any, comes next. An adapter that shows
     // Progress takes it away here.

@@ -1,13 +1,19 @@
 // fettafile-cli: the splitter and the joiner from a terminal, with the
 // window's checks and texts, and no Qt.
+#include <pthread.h>
+#include <signal.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <exception>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/Commands.h"
 #include "engine/Engine.h"
+#include "engine/HashFile.h"
 #include "engine/PartFormat.h"
 #include "engine/VerifySet.h"
 #include "platform/Text.h"
@@ -20,6 +26,8 @@ namespace {
 using namespace fettafile;
 
 constexpr int kUsageError = 2;
+// As a shell reports a program that Ctrl-C ended.
+constexpr int kInterrupted = 128 + SIGINT;
 
 const char* const kHelp =
     "Uso: fettafile-cli suddividi [--si] [--sha256] FILE [KB]\n"
@@ -39,11 +47,59 @@ const char* const kHelp =
     "  -h, --help        mostra questo aiuto ed esce\n"
     "  -v, --version     mostra la versione ed esce\n"
     "\n"
-    "Senza un terminale e senza --si la risposta alla domanda è no e non viene\n"
-    "scritto nulla. Se accanto alle parti c'è PRIMA_PARTE.sha256, unisci e verifica\n"
-    "controllano ogni parte con esso; senza, verifica legge solo intestazioni e\n"
-    "lunghezze. Stato di uscita: 0 riuscito (per verifica: le parti ricompongono il\n"
-    "file), 1 non riuscito o risposta no, 2 comando o argomenti non validi.\n";
+    "La domanda viene posta sul terminale, anche quando lo standard error va in un\n"
+    "file; senza un terminale e senza --si la risposta è no e non viene scritto\n"
+    "nulla. Le parti hanno ciascuna un'intestazione di 16 byte in più; al massimo\n"
+    "999 parti. Unisci sostituisce senza chiedere un file già presente.\n"
+    "Se accanto alle parti c'è PRIMA_PARTE.sha256, unisci e verifica controllano\n"
+    "ogni parte con esso; senza, verifica legge solo intestazioni e lunghezze.\n"
+    "Stato di uscita: 0 riuscito (per verifica: le parti ricompongono il file);\n"
+    "1 non riuscito, risposta no o grandezza non valida; 2 comando o argomenti non\n"
+    "validi; 130 interrotto (Ctrl-C).\n";
+
+// Ctrl-C, handled on a thread of its own while the work goes on: it ends the
+// progress line or the question, says what stays on disk and ends the
+// program. The work itself leaves the disk as a kill would (a join replaces
+// a file only once complete).
+class InterruptWatch {
+public:
+    explicit InterruptWatch(TerminalUserInterface& user) : user_(user) {
+        sigemptyset(&signals_);
+        sigaddset(&signals_, SIGINT);
+        sigaddset(&signals_, SIGUSR1);  // the end of the watch
+        pthread_sigmask(SIG_BLOCK, &signals_, nullptr);
+        thread_ = std::thread([this] {
+            int signal = 0;
+            if (sigwait(&signals_, &signal) == 0 && signal == SIGINT) {
+                user_.Interrupted();
+                _exit(kInterrupted);
+            }
+        });
+    }
+    ~InterruptWatch() {
+        pthread_kill(thread_.native_handle(), SIGUSR1);
+        thread_.join();
+    }
+    InterruptWatch(const InterruptWatch&) = delete;
+    InterruptWatch& operator=(const InterruptWatch&) = delete;
+
+private:
+    TerminalUserInterface& user_;
+    sigset_t signals_;
+    std::thread thread_;
+};
+
+// The line that names what a successful command wrote.
+std::string WrittenLine(const TerminalUserInterface::Written& written, bool split, bool hashes) {
+    if (split) {
+        std::string line = "fettafile-cli: scritte " + std::to_string(written.count) +
+                           " parti, da '" + written.first + "' a '" + written.last + "'";
+        if (hashes)
+            line += ", e i loro SHA-256 in '" + HashFilePath(written.first) + "'";
+        return line + "\n";
+    }
+    return "fettafile-cli: scritto il file '" + written.last + "'\n";
+}
 
 int UsageError(const std::string& message) {
     std::fprintf(stderr,
@@ -149,12 +205,17 @@ int main(int argc, char** argv) {
         return Verify(ui, path);
     }
     bool done;
-    if (split) {
-        const std::string sizeText = words.size() > 2 ? words[2] : "1440";
-        done = SplitCommand(ui, path, ParseTypedPartSize(sizeText), sizeText, kSplitDoneButton,
-                            hashes ? &SplitFileWithHashes : &SplitFile);
-    } else {
-        done = JoinCommand(ui, path, kJoinDoneButton, &AssembleFile);
+    {
+        InterruptWatch watch(user);
+        if (split) {
+            const std::string sizeText = words.size() > 2 ? words[2] : "1440";
+            done = SplitCommand(ui, path, ParseTypedPartSize(sizeText), sizeText, kSplitDoneButton,
+                                hashes ? &SplitFileWithHashes : &SplitFile);
+        } else {
+            done = JoinCommand(ui, path, kJoinDoneButton, &AssembleFile);
+        }
     }
+    if (done)
+        std::fputs(WrittenLine(user.WrittenFiles(), split, hashes).c_str(), stderr);
     return done ? 0 : 1;
 }

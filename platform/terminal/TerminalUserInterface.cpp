@@ -1,8 +1,10 @@
 #include "platform/terminal/TerminalUserInterface.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cmath>
+#include <utility>
 
 #include "platform/Text.h"
 
@@ -28,68 +30,198 @@ TerminalUserInterface::Streams TerminalUserInterface::Standard() {
     Streams streams;
     streams.inIsTerminal = ::isatty(STDIN_FILENO) == 1;
     streams.errIsTerminal = ::isatty(STDERR_FILENO) == 1;
+    if (!streams.inIsTerminal || !streams.errIsTerminal) {
+        // Standard input or error is a file or a pipe: the question goes to
+        // the terminal the user types on, when there is one.
+        const int fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+        if (fd >= 0) {
+            streams.tty = ::fdopen(fd, "r+");
+            if (streams.tty == nullptr)
+                ::close(fd);
+            streams.closeTty = streams.tty != nullptr;
+        }
+    }
     return streams;
 }
 
 TerminalUserInterface::TerminalUserInterface(bool assumeYes, Streams streams)
     : assumeYes_(assumeYes), streams_(std::move(streams)) {}
 
-void TerminalUserInterface::Write(const std::string& text) {
+TerminalUserInterface::~TerminalUserInterface() {
+    if (streams_.closeTty && streams_.tty != nullptr)
+        std::fclose(streams_.tty);
+}
+
+void TerminalUserInterface::WriteLocked(const std::string& text) {
+    if (stopped_)
+        return;
     std::fputs(text.c_str(), streams_.err);
     std::fflush(streams_.err);
+}
+
+void TerminalUserInterface::Write(const std::string& text) {
+    std::lock_guard lock(mutex_);
+    WriteLocked(text);
 }
 
 int TerminalUserInterface::MessageBox(const std::string& prompt, int style,
                                       const std::optional<std::string>& title) {
     EndProgress();
     const std::string line = title.value_or(kAppTitle) + ": " + prompt;
-    if (MbButtons(style) != MB_YESNO) {
-        Write(line + "\n");
+    if (MbButtons(style) == MB_YESNO)
+        return Ask(line);
+    if (std::exchange(declined_, false) && MbIcon(style) == 0 && !title) {
+        // After a No the engine shows nothing and the command its failure
+        // box; here the plain truth instead.
+        Write("fettafile-cli: risposta no, non è stato scritto nulla.\n");
         return IDOK;
     }
-    Write(line + " [s/N] ");
+    Write(line + "\n");
+    return IDOK;
+}
+
+int TerminalUserInterface::Ask(const std::string& question) {
+    const std::string prompt = question + " [s/N] ";
     if (assumeYes_) {
-        Write("s\n");
+        Write(prompt + "s\n");
         return IDYES;
     }
-    if (!streams_.inIsTerminal) {
-        Write("N\n");
+    // Where the question is asked and answered: standard error and input
+    // when both are the terminal, else the terminal itself; with none, No.
+    std::FILE* ask = nullptr;
+    std::FILE* answerFrom = nullptr;
+    if (streams_.inIsTerminal && streams_.errIsTerminal) {
+        ask = streams_.err;
+        answerFrom = streams_.in;
+    } else if (streams_.tty != nullptr) {
+        ask = answerFrom = streams_.tty;
+    }
+    if (answerFrom == nullptr) {
+        Write(prompt + "N\n");
+        declined_ = true;
         return IDNO;
+    }
+    {
+        std::lock_guard lock(mutex_);
+        if (stopped_)
+            return IDNO;
+        std::fputs(prompt.c_str(), ask);
+        std::fflush(ask);
+        asking_ = true;
     }
     std::string answer;
     int c;
-    while ((c = std::fgetc(streams_.in)) != EOF && c != '\n')
+    while ((c = std::fgetc(answerFrom)) != EOF && c != '\n')
         answer += static_cast<char>(c);
-    if (c == EOF)
-        Write("\n");
     const std::size_t first = answer.find_first_not_of(" \t");
-    if (first == std::string::npos)
-        return IDNO;
-    const char a = answer[first];
-    return (a == 's' || a == 'S' || a == 'y' || a == 'Y') ? IDYES : IDNO;
+    const bool yes = first != std::string::npos && (answer[first] == 's' || answer[first] == 'S' ||
+                                                    answer[first] == 'y' || answer[first] == 'Y');
+    {
+        std::lock_guard lock(mutex_);
+        asking_ = false;
+        if (c == EOF && !stopped_) {
+            std::fputs("\n", ask);
+            std::fflush(ask);
+        }
+        // Standard error that is not the terminal keeps the question and
+        // its answer too, in the order of the other lines.
+        if (!streams_.errIsTerminal)
+            WriteLocked(prompt + (yes ? "s" : "N") + "\n");
+    }
+    declined_ = !yes;
+    return yes ? IDYES : IDNO;
+}
+
+int TerminalUserInterface::ErrorBox(const std::string& prompt, const std::string& title,
+                                    const std::string& about) {
+    // The window's caption names the part or file; a terminal has none.
+    return MessageBox(about.empty() ? prompt : prompt + " (" + about + ")", MB_ICONEXCLAMATION,
+                      title);
+}
+
+void TerminalUserInterface::Writing(const std::string& path, bool replaces) {
+    std::lock_guard lock(mutex_);
+    if (written_.count++ == 0)
+        written_.first = path;
+    written_.last = path;
+    written_.replaces = replaces;
+}
+
+TerminalUserInterface::Written TerminalUserInterface::WrittenFiles() const {
+    std::lock_guard lock(mutex_);
+    return written_;
 }
 
 void TerminalUserInterface::Progress(std::int64_t done, std::int64_t total) {
     if (!streams_.errIsTerminal)
         return;
+    std::lock_guard lock(mutex_);
     const Clock::time_point now = streams_.now();
     if (!running_) {
         running_ = true;
         start_ = now;
-    } else if (shown_ && now - lastDrawn_ < kRedrawInterval) {
-        return;
     }
+    const bool last = total > 0 && done >= total;
+    // Work that is over in a moment shows no line; the line of work that
+    // lasts is redrawn a few times a second, and always at its end.
+    if (now - start_ < kProgressDelay)
+        return;
+    if (shown_ && !last && now - lastDrawn_ < kRedrawInterval)
+        return;
     lastDrawn_ = now;
     shown_ = true;
     const double seconds = std::chrono::duration<double>(now - start_).count();
-    Write("\r\033[K" + ProgressLine(done, total, seconds));
+    WriteLocked("\r\033[K" + ProgressLine(done, total, seconds));
 }
 
 void TerminalUserInterface::EndProgress() {
+    std::lock_guard lock(mutex_);
+    // The line stays, ending where the work ended: at 100 % when it is done.
     if (shown_)
-        Write("\r\033[K");
+        WriteLocked("\n");
     shown_ = false;
     running_ = false;
+}
+
+void TerminalUserInterface::Interrupted() {
+    std::lock_guard lock(mutex_);
+    if (stopped_)
+        return;
+    std::string what;
+    if (written_.count == 0) {
+        what = "non è stato scritto nulla.";
+    } else if (written_.replaces) {
+        what = "il file '" + written_.last + "' non è stato sostituito ed è rimasto com'era.";
+    } else if (written_.count == 1) {
+        what = "resta sul disco il file '" + written_.last + "', incompleto.";
+    } else {
+        what = "restano sul disco i file da '" + written_.first + "' a '" + written_.last +
+               "', l'ultimo incompleto.";
+    }
+    const std::string message = "fettafile-cli: interrotto; " + what + "\n";
+    // The line of the question or of the progress ends first.
+    // The terminal's stream may be held by the read of the answer: its
+    // descriptor is written to directly.
+    auto toTty = [this](const std::string& text) {
+        if (::write(::fileno(streams_.tty), text.data(), text.size()) < 0) {
+            // Nothing more to do for a terminal that is gone.
+        }
+    };
+    if (asking_) {
+        if (streams_.inIsTerminal && streams_.errIsTerminal)
+            WriteLocked("\n");
+        else
+            toTty("\n");
+    } else if (shown_) {
+        WriteLocked("\n");
+    }
+    if (streams_.tty != nullptr && !streams_.errIsTerminal) {
+        // Standard error goes to a file: the user at the terminal reads it too.
+        toTty(message);
+    }
+    WriteLocked(message);
+    shown_ = false;
+    stopped_ = true;
 }
 
 std::string TerminalUserInterface::ProgressLine(std::int64_t done, std::int64_t total,

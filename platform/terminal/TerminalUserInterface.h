@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -13,8 +14,8 @@ namespace fettafile {
 
 // The user-interface port on a text terminal, for the command-line program:
 // boxes become lines on standard error ("title: text"), questions are asked
-// there and answered from standard input, and while a split or join runs,
-// a progress line is redrawn when standard error is a terminal.
+// on the terminal, and while a split or join that lasts runs, a progress
+// line is redrawn when standard error is a terminal.
 class TerminalUserInterface : public UserInterface {
 public:
     using Clock = std::chrono::steady_clock;
@@ -26,27 +27,55 @@ public:
         std::FILE* err = stderr;
         bool inIsTerminal = false;
         bool errIsTerminal = false;
+        // The controlling terminal, open for reading and writing, when
+        // standard input or error is not it: questions are asked there.
+        std::FILE* tty = nullptr;
+        bool closeTty = false;  // tty is the adapter's to close
         std::function<Clock::time_point()> now = &Clock::now;
     };
-    // The process's standard input and error, each looked at for a terminal.
+    // The process's standard input and error, each looked at for a terminal,
+    // and the controlling terminal when either is not one.
     static Streams Standard();
 
     static constexpr std::chrono::milliseconds kRedrawInterval{100};
+    // Work that ends sooner shows no progress line.
+    static constexpr std::chrono::milliseconds kProgressDelay{500};
 
     // assumeYes answers every question Yes without asking.
     explicit TerminalUserInterface(bool assumeYes, Streams streams = Standard());
+    ~TerminalUserInterface() override;
+    TerminalUserInterface& operator=(const TerminalUserInterface&) = delete;
 
     // Questions (MB_YESNO) are answered Yes only by a line that starts with
     // "s" or "y", in either case; with no terminal to ask on, the answer is
-    // No. Every other box is one line and returns IDOK.
+    // No. Every other box is one line and returns IDOK; the command's box
+    // that follows a No says that nothing was written.
     int MessageBox(const std::string& prompt, int style,
                    const std::optional<std::string>& title = std::nullopt) override;
+    // The box's line, followed by what the failing operation was working on.
+    int ErrorBox(const std::string& prompt, const std::string& title,
+                 const std::string& about) override;
     // Captions are the window's: the terminal shows the progress line.
     void SetCaption(const std::string& text) override { (void)text; }
     void Refresh() override {}
     void Progress(std::int64_t done, std::int64_t total) override;
-    // Takes the progress line away.
+    void Writing(const std::string& path, bool replaces) override;
+    // Ends the progress line, which stays on screen where the work ended.
     void Finished() override { EndProgress(); }
+
+    // The files the work has started writing: how many, the first and the
+    // last, and whether the last one replaces an existing file.
+    struct Written {
+        int count = 0;
+        std::string first, last;
+        bool replaces = false;
+    };
+    Written WrittenFiles() const;
+
+    // Ends the progress line or the pending question and says that the work
+    // was interrupted and what stays on disk; writes nothing more afterwards.
+    // Safe to call from another thread than the one doing the work.
+    void Interrupted();
 
     // The progress line as it reads after `done` bytes of `total` in
     // `seconds`: percent, bytes, speed and time left.
@@ -55,13 +84,20 @@ public:
 private:
     void EndProgress();
     void Write(const std::string& text);
+    void WriteLocked(const std::string& text);
+    int Ask(const std::string& question);
 
     bool assumeYes_;
     Streams streams_;
-    bool running_ = false;  // between the first progress and its end
-    bool shown_ = false;    // a progress line is on screen
+    mutable std::mutex mutex_;  // guards the outputs and what follows
+    bool running_ = false;      // between the first progress and its end
+    bool shown_ = false;        // a progress line is on screen
+    bool asking_ = false;       // a question waits for its answer
+    bool declined_ = false;     // the last question was answered No
+    bool stopped_ = false;      // interrupted: nothing more is written
     Clock::time_point start_{};
     Clock::time_point lastDrawn_{};
+    Written written_;
 };
 
 }  // namespace fettafile

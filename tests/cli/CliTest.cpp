@@ -1,18 +1,24 @@
 #include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -40,8 +46,33 @@ struct Result {
     std::string out, err;
 };
 
-// Runs the real program in `folder` with standard input from /dev/null (no
-// terminal) and its two outputs into files.
+// The program's words, a new argv.
+std::vector<std::string> Words(const std::vector<std::string>& args) {
+    std::vector<std::string> words{FETTAFILE_CLI};
+    words.insert(words.end(), args.begin(), args.end());
+    return words;
+}
+
+// A new session without a terminal, Ctrl-C handled as by default.
+struct SpawnAttributes {
+    SpawnAttributes() {
+        posix_spawnattr_init(&attr);
+        sigset_t defaults;
+        sigemptyset(&defaults);
+        sigaddset(&defaults, SIGINT);
+        posix_spawnattr_setsigdefault(&attr, &defaults);
+        sigset_t none;
+        sigemptyset(&none);
+        posix_spawnattr_setsigmask(&attr, &none);
+        posix_spawnattr_setflags(
+            &attr, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+    }
+    ~SpawnAttributes() { posix_spawnattr_destroy(&attr); }
+    posix_spawnattr_t attr;
+};
+
+// Runs the real program in `folder` with standard input from /dev/null and
+// its two outputs into files, in a session of its own: no terminal at all.
 Result RunCli(const std::string& folder, const std::vector<std::string>& args) {
     TempDir streams;
     const std::string out = streams / "out", err = streams / "err";
@@ -51,21 +82,123 @@ Result RunCli(const std::string& folder, const std::vector<std::string>& args) {
     posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT, 0600);
     posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT, 0600);
     posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
-    std::vector<std::string> words{FETTAFILE_CLI};
-    words.insert(words.end(), args.begin(), args.end());
+    std::vector<std::string> words = Words(args);
     std::vector<char*> argv;
     for (std::string& word : words)
         argv.push_back(word.data());
     argv.push_back(nullptr);
     pid_t pid = 0;
     Result result;
-    if (posix_spawn(&pid, FETTAFILE_CLI, &actions, nullptr, argv.data(), environ) == 0) {
+    SpawnAttributes attributes;
+    if (posix_spawn(&pid, FETTAFILE_CLI, &actions, &attributes.attr, argv.data(), environ) == 0) {
         int status = 0;
         waitpid(pid, &status, 0);
         result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     }
     posix_spawn_file_actions_destroy(&actions);
     result.out = ReadFile(out);
+    result.err = ReadFile(err);
+    return result;
+}
+
+// How a run on a terminal goes.
+struct OnTerminal {
+    bool inputFromTerminal = true;  // else /dev/null
+    bool errorToFile = false;       // else the terminal
+    std::string typed{};            // typed when the question shows
+    // Makes the work last: once this file exists the program is stopped
+    // for a moment (its clock runs on), then goes on.
+    std::string stallAt{};
+    bool ctrlCAtProgress = false;  // Ctrl-C once the progress line shows
+};
+
+// Runs the real program on a new terminal (a pseudo-terminal that is its
+// controlling terminal). Result::out is what the terminal shows, with its
+// line ends as "\n".
+Result RunOnTerminal(const std::string& folder, const std::vector<std::string>& args,
+                     const OnTerminal& how) {
+    Result result;
+    const int master = posix_openpt(O_RDWR | O_NOCTTY);
+    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) {
+        ADD_FAILURE() << "no pseudo-terminal";
+        return result;
+    }
+    const std::string slave = ptsname(master);
+    TempDir streams;
+    const std::string err = streams / "err";
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    // The first terminal the new session opens becomes its own.
+    posix_spawn_file_actions_addopen(&actions, 1, slave.c_str(), O_RDWR, 0);
+    posix_spawn_file_actions_addopen(
+        &actions, 0, how.inputFromTerminal ? slave.c_str() : "/dev/null", O_RDWR, 0);
+    if (how.errorToFile)
+        posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT, 0600);
+    else
+        posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+    std::vector<std::string> words = Words(args);
+    std::vector<char*> argv;
+    for (std::string& word : words)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    SpawnAttributes attributes;
+    const int spawned =
+        posix_spawn(&pid, FETTAFILE_CLI, &actions, &attributes.attr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) {
+        close(master);
+        ADD_FAILURE() << "spawn failed";
+        return result;
+    }
+    std::string shown;
+    bool typed = false, stalled = false, interrupted = false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    for (;;) {
+        const bool watching = !how.stallAt.empty() && !stalled;
+        pollfd fd{master, POLLIN, 0};
+        if (poll(&fd, 1, watching ? 0 : 10) > 0) {
+            char bytes[4096];
+            const ssize_t n = read(master, bytes, sizeof bytes);
+            if (n > 0)
+                shown.append(bytes, static_cast<std::size_t>(n));
+        }
+        if (!typed && !how.typed.empty() && shown.find("[s/N] ") != std::string::npos) {
+            typed = write(master, how.typed.data(), how.typed.size()) > 0;
+        }
+        struct stat st {};
+        if (watching && stat((folder + "/" + how.stallAt).c_str(), &st) == 0) {
+            kill(pid, SIGSTOP);
+            std::this_thread::sleep_for(std::chrono::milliseconds(700));
+            kill(pid, SIGCONT);
+            stalled = true;
+        }
+        if (how.ctrlCAtProgress && !interrupted && shown.find("%") != std::string::npos)
+            interrupted = write(master, "\x03", 1) == 1;
+        int status = 0;
+        if (waitpid(pid, &status, WNOHANG) == pid) {
+            result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            break;
+        }
+        if (std::chrono::steady_clock::now() > deadline) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+            ADD_FAILURE() << "still running after a minute: " << shown;
+            break;
+        }
+    }
+    for (pollfd fd{master, POLLIN, 0}; poll(&fd, 1, 0) > 0;) {
+        char bytes[4096];
+        const ssize_t n = read(master, bytes, sizeof bytes);
+        if (n <= 0)
+            break;
+        shown.append(bytes, static_cast<std::size_t>(n));
+    }
+    close(master);
+    for (auto at = shown.find("\r\n"); at != std::string::npos; at = shown.find("\r\n", at))
+        shown.replace(at, 2, "\n");
+    result.out = shown;
     result.err = ReadFile(err);
     return result;
 }
@@ -90,6 +223,10 @@ const std::string kJoinDone =
 const std::string kSplitFailed = "Fettafile: Errore durante la suddivisione del file...\n";
 const std::string kJoinFailed = "Fettafile: Errore durante la ricomposizione del file...\n";
 const std::string kTryHelp = "Usa «fettafile-cli --help» per maggiori informazioni.\n";
+const std::string kNothingWritten = "fettafile-cli: risposta no, non è stato scritto nulla.\n";
+const std::string kTooShort =
+    "Fettafile: Il nome del file è troppo corto per essere suddiviso: servono almeno tre "
+    "caratteri dopo l'ultima barra del percorso. Rinomina il file e riprova.\n";
 
 // --- Round trips ---------------------------------------------------------
 
@@ -119,19 +256,24 @@ TEST_P(CliRoundTripTest, PartsAreTheEnginesAndJoinGivesTheFileBack) {
     const Result split = RunCli(ours.path(), args);
     EXPECT_EQ(split.status, 0);
     EXPECT_EQ(split.out, "");
-    EXPECT_EQ(split.err, kAsk + "s\n" + kSplitDone);
 
     RecordingUiServices ui;
     ASSERT_TRUE(SplitFile(ui, engines / "dati.bin", c.kilobytes));
     const auto parts = Files(ours.path());
     EXPECT_EQ(parts, Files(engines.path()));
     EXPECT_GE(parts.size(), 3u);
+    // The success names the parts written, the first and the last.
+    const std::string last = std::prev(parts.end(), 2)->first;  // before dati.bin
+    EXPECT_EQ(split.err, kAsk + "s\n" + kSplitDone + "fettafile-cli: scritte " +
+                             std::to_string(parts.size() - 1) + " parti, da 'dati.000' a '" + last +
+                             "'\n");
 
     fs::remove(ours / "dati.bin");
     const Result join = RunCli(
         ours.path(), {c.command == std::string("split") ? "join" : "unisci", "dati.000", "--si"});
     EXPECT_EQ(join.status, 0);
-    EXPECT_EQ(join.err, kAskJoin + "s\n" + kJoinDone);
+    EXPECT_EQ(join.err,
+              kAskJoin + "s\n" + kJoinDone + "fettafile-cli: scritto il file 'dati.bin'\n");
     EXPECT_TRUE(ReadFile(ours / "dati.bin") == bytes);
 }
 
@@ -173,6 +315,7 @@ TEST_P(CliRefusalTest, RefusesWithItsTextAndStatusAndWritesNothing) {
     const Refusal& c = GetParam();
     TempDir dir;
     WriteFile(dir / "grande.bin", PatternBytes(3 * kKb16));
+    WriteFile(dir / "xy", PatternBytes(3 * kKb16));
     WriteFile(dir / "piccolo.bin", PatternBytes(kKb16));
     WriteFile(dir / "finto.000", PatternBytes(3 * kKb16));
     WriteFile(dir / "parte.000", "SPLITIT000002bin" + PatternBytes(kKb16));
@@ -260,19 +403,184 @@ INSTANTIATE_TEST_SUITE_P(
                 {"unisci", "--si", "finto.000"},
                 1,
                 kAskJoin + "s\nFettafile: Questo non è un file suddiviso!\n" + kJoinFailed},
-        // a missing part: the platform's error, under "Errore #" and its number
+        // a missing part: the platform's error, under "Errore #" and its
+        // number, and the part the window names in its caption
         Refusal{"MissingPart",
                 {"unisci", "--si", "sola.000"},
                 1,
-                kAskJoin + "s\nErrore #",
-                true,
+                kAskJoin + "s\nErrore #53: Impossibile trovare il file (file 'sola.002')\n" +
+                    kJoinFailed,
+                false,
                 "sola.bin"},
+        // a name of two characters, with or without its folder
+        Refusal{"TwoCharacterName",
+                {"suddividi", "--si", "xy", "16"},
+                1,
+                kAsk + "s\n" + kTooShort + kSplitFailed},
+        Refusal{"TwoCharacterNameInItsFolder",
+                {"suddividi", "--si", "./xy", "16"},
+                1,
+                kAsk + "s\n" + kTooShort + kSplitFailed},
         // No, since there is no terminal to ask on and no --si
         Refusal{"NoWithoutTerminalSplit",
                 {"suddividi", "grande.bin", "16"},
                 1,
-                kAsk + "N\n" + kSplitFailed},
-        Refusal{"NoWithoutTerminalJoin", {"join", "parte.000"}, 1, kAskJoin + "N\n" + kJoinFailed}),
+                kAsk + "N\n" + kNothingWritten},
+        Refusal{
+            "NoWithoutTerminalJoin", {"join", "parte.000"}, 1, kAskJoin + "N\n" + kNothingWritten}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// --- On a terminal ---------------------------------------------------------
+
+struct TerminalCase {
+    const char* name;
+    std::vector<std::string> args;
+    OnTerminal how;
+    int status;
+    std::string shownStart;  // the terminal, from the start
+    std::string shownEnd{};  // and to its end (empty: the start is all)
+    std::string err{};       // standard error, when it goes to a file
+    // What the folder holds afterwards besides dati.bin (the 16 Kb parts of
+    // a 40000-byte dati.bin, or the first parts of the large one).
+    std::vector<std::string> parts{};
+    int largeMiB = 0;        // dati.bin is this many MiB of zeros instead
+    std::string lastDraw{};  // how the last progress line starts
+    friend void PrintTo(const TerminalCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class CliTerminalTest : public ::testing::TestWithParam<TerminalCase> {};
+
+const std::string kScritte3 = "fettafile-cli: scritte 3 parti, da 'dati.000' a 'dati.002'\n";
+
+// The command line's own words where the window has its caption and boxes:
+// the question where the user sees it, the answer No, Ctrl-C, the progress
+// line of work that lasts.
+TEST_P(CliTerminalTest, SaysOnTheTerminalWhatTheWindowShows) {
+    const TerminalCase& c = GetParam();
+    TempDir dir;
+    const bool large = c.largeMiB > 0;
+    const std::string bytes = large ? std::string() : PatternBytes(40000, 3);
+    if (large) {
+        const int fd = open((dir / "dati.bin").c_str(), O_WRONLY | O_CREAT, 0600);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(ftruncate(fd, off_t{c.largeMiB} << 20), 0);
+        close(fd);
+    } else {
+        WriteFile(dir / "dati.bin", bytes);
+    }
+    const Result result = RunOnTerminal(dir.path(), c.args, c.how);
+    EXPECT_EQ(result.status, c.status);
+    if (c.shownEnd.empty()) {
+        EXPECT_EQ(result.out, c.shownStart);
+    } else {
+        EXPECT_TRUE(result.out.starts_with(c.shownStart)) << result.out;
+        EXPECT_TRUE(result.out.ends_with(c.shownEnd)) << result.out;
+        const std::size_t last = result.out.rfind("\r\033[K");
+        ASSERT_NE(last, std::string::npos) << result.out;
+        EXPECT_EQ(result.out.compare(last + 4, c.lastDraw.size(), c.lastDraw), 0) << result.out;
+        // The progress line ends before the next line starts.
+        const std::size_t lineEnd = result.out.find('\n', last);
+        ASSERT_NE(lineEnd, std::string::npos) << result.out;
+        EXPECT_TRUE(result.out.compare(lineEnd + 1, 13, "fettafile-cli") == 0 ||
+                    result.out.compare(lineEnd + 1, 10, "Fettafile:") == 0)
+            << result.out;
+        if (c.status == 130) {
+            EXPECT_NE(result.out.find("fettafile-cli: interrotto; rest", lineEnd),
+                      std::string::npos)
+                << result.out;
+        }
+    }
+    EXPECT_EQ(result.err, c.err);
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir.path())) {
+        if (entry.path().filename() != "dati.bin")
+            names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    if (large) {
+        // As far as the work went: at least the parts it named.
+        for (const std::string& part : c.parts)
+            EXPECT_TRUE(std::find(names.begin(), names.end(), part) != names.end()) << part;
+    } else {
+        EXPECT_EQ(names, c.parts);
+        EXPECT_TRUE(ReadFile(dir / "dati.bin") == bytes);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CliTerminalTest,
+    ::testing::Values(
+        // Standard error to a file, input from /dev/null: the question is
+        // still asked on the terminal, and the file keeps it with its answer.
+        TerminalCase{"QuestionOnTheTerminalWithStandardErrorToAFile",
+                     {"suddividi", "dati.bin", "16"},
+                     {.inputFromTerminal = false, .errorToFile = true, .typed = "s\n"},
+                     0,
+                     kAsk + "s\n",
+                     "",
+                     kAsk + "s\n" + kSplitDone + kScritte3,
+                     {"dati.000", "dati.001", "dati.002"}},
+        TerminalCase{"QuestionOnTheTerminal",
+                     {"suddividi", "dati.bin", "16"},
+                     {.typed = "s\n"},
+                     0,
+                     kAsk + "s\n" + kSplitDone + kScritte3,
+                     "",
+                     "",
+                     {"dati.000", "dati.001", "dati.002"}},
+        // After a No: that nothing was written, not the window's generic text.
+        TerminalCase{"AnsweredNo",
+                     {"suddividi", "dati.bin", "16"},
+                     {.typed = "n\n"},
+                     1,
+                     kAsk + "n\n" + kNothingWritten},
+        // Ctrl-C at the question: the line ends, nothing was written, 130.
+        TerminalCase{"CtrlCAtTheQuestion",
+                     {"suddividi", "dati.bin", "16"},
+                     {.typed = "\x03"},
+                     130,
+                     kAsk + "^C\nfettafile-cli: interrotto; non è stato scritto nulla.\n"},
+        TerminalCase{"CtrlCAtTheQuestionWithStandardErrorToAFile",
+                     {"suddividi", "dati.bin", "16"},
+                     {.inputFromTerminal = false, .errorToFile = true, .typed = "\x03"},
+                     130,
+                     kAsk + "^C\nfettafile-cli: interrotto; non è stato scritto nulla.\n",
+                     "",
+                     "fettafile-cli: interrotto; non è stato scritto nulla.\n"},
+        // A split over in a moment shows no progress line.
+        TerminalCase{"QuickSplitShowsNoProgress",
+                     {"suddividi", "--si", "dati.bin", "16"},
+                     {},
+                     0,
+                     kAsk + "s\n" + kSplitDone + kScritte3,
+                     "",
+                     "",
+                     {"dati.000", "dati.001", "dati.002"}},
+        // Work that lasts: the progress line, ending at 100 % above the
+        // outcome.
+        TerminalCase{"LastingSplitEndsAt100Percent",
+                     {"suddividi", "--si", "dati.bin", "16384"},
+                     {.stallAt = "dati.000"},
+                     0,
+                     kAsk + "s\n\r\033[K",
+                     "mancano 0:00\n" + kSplitDone +
+                         "fettafile-cli: scritte 17 parti, da 'dati.000' a 'dati.016'\n",
+                     "",
+                     {"dati.000", "dati.016"},
+                     256,
+                     "100%  256,0 MiB di 256,0 MiB  "},
+        // Ctrl-C during the work: the progress line ends, the parts begun
+        // stay (the last one short), 130.
+        TerminalCase{"CtrlCDuringTheWork",
+                     {"suddividi", "--si", "dati.bin", "16384"},
+                     {.stallAt = "dati.000", .ctrlCAtProgress = true},
+                     130,
+                     kAsk + "s\n\r\033[K",
+                     " incompleto.\n",
+                     "",
+                     {"dati.000"},
+                     1024,
+                     ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // --- Damaged parts ---------------------------------------------------------
@@ -395,7 +703,9 @@ TEST(CliHashTest, SplitWritesWhatSha256sumChecksAndVerifyAndJoinUseIt) {
     WriteFile(dir / "dati.bin", data);
     const Result split = RunCli(dir.path(), {"suddividi", "--si", "--sha256", "dati.bin", "16"});
     ASSERT_EQ(split.status, 0) << split.err;
-    EXPECT_EQ(split.err, kAsk + "s\n" + kSplitDone);
+    EXPECT_EQ(split.err, kAsk + "s\n" + kSplitDone +
+                             "fettafile-cli: scritte 6 parti, da 'dati.000' a 'dati.005', e i loro "
+                             "SHA-256 in 'dati.000.sha256'\n");
     const std::string cd = "cd '" + dir.path() + "' && ";
     EXPECT_EQ(
         ReadFile(dir / "dati.000.sha256"),

@@ -67,6 +67,7 @@ TEST_F(JoinTest, RebuildsTheFileUnderItsName) {
 
     EXPECT_TRUE(ReadFile(Path("foto.zip")) == kA + kB + kC);
     EXPECT_EQ(ui.boxes, std::vector<Box>{kJoinQuestion});
+    EXPECT_EQ(ui.writing, std::vector<std::string>{Path("foto.zip")});
     EXPECT_EQ(ui.captions,
               (std::vector<std::string>{"Assembla file : " + Path("foto.000"),
                                         "Assembla file : " + Path("foto.001"),
@@ -330,6 +331,7 @@ TEST_F(JoinTest, ReplacesAnExistingFileKeepingItsPermissions) {
 
     EXPECT_TRUE(ReadFile(Path("foto.zip")) == kA + kB + kC);
     EXPECT_EQ(fsys::status(Path("foto.zip")).permissions(), fsys::perms(0640));
+    EXPECT_EQ(ui.writing, std::vector<std::string>{Path("foto.zip") + " (replaces)"});
     ExpectNoTemporaryFile();
 }
 
@@ -372,8 +374,10 @@ TEST_F(JoinTest, FailureKeepsAnExistingFileIntact) {
     };
     const std::vector<FailureCase> cases = {
         {"missing part", [&] { fsys::remove(Path("foto.002")); }, ErrorBox(err::FileNotFound), {}},
-        {"not a part", [&] { WriteFile(Path("foto.001"), "niente"); },
-         Box{"Questo non è un file suddiviso! " + Path("foto.001"), MB_OK, kAppTitle}, {}},
+        {"not a part",
+         [&] { WriteFile(Path("foto.001"), "niente"); },
+         Box{"Questo non è un file suddiviso! " + Path("foto.001"), MB_OK, kAppTitle},
+         {}},
         {"short middle part",
          [&] { WriteFile(Path("foto.001"), HeaderText(1, 3, "zip") + kB.substr(1)); },
          Box{"Il file '" + Path("foto.001") +
@@ -512,6 +516,11 @@ TEST_F(JoinTest, AFailedJoinGivesBackTheRoomItDidNotWrite) {
     EXPECT_FALSE(AssembleFile(ui, Path("dati.000")));
 
     EXPECT_EQ(ui.boxes.back(), ErrorBox(err::FileNotFound));
+    // The window names the missing part in its caption; the box's own
+    // report of it says the same.
+    EXPECT_EQ(ui.captions.back(), "Assembla file : " + Path("dati.002"));
+    EXPECT_EQ(ui.abouts, std::vector<std::string>{"file '" + Path("dati.002") + "'"});
+    EXPECT_EQ(ui.writing, std::vector<std::string>{Path("dati.bin")});
     EXPECT_TRUE(ReadFile(Path("dati.bin")) == payload + payload);
     struct stat st {};
     ASSERT_EQ(::stat(Path("dati.bin").c_str(), &st), 0);
@@ -526,6 +535,8 @@ TEST_F(JoinTest, OntoAFullDiskShowsTheErrorBox) {
         ui.files.SetCopyMethod(method);
         EXPECT_FALSE(AssembleFile(ui, Path("foto.000")));
         EXPECT_EQ(ui.boxes, (std::vector<Box>{kJoinQuestion, ErrorBox(err::DiskFull)}));
+        EXPECT_EQ(ui.abouts, std::vector<std::string>{"copiando '" + Path("foto.000") + "' in '" +
+                                                      Path("foto.zip") + "'"});
         EXPECT_EQ(ui.captions.back(), "Assembla file : " + Path("foto.000"));
         EXPECT_TRUE(fsys::is_symlink(Path("foto.zip")));
     }

@@ -284,7 +284,31 @@ TEST_F(EngineTest, SplitAnsweredNoOpensNothing) {
 TEST_F(EngineTest, SplitOfAMissingFileShowsTheErrorBox) {
     EXPECT_FALSE(SplitFile(ui, Path("manca.zip"), 16));
     EXPECT_EQ(ui.boxes, (std::vector<Box>{kSplitQuestion, ErrorBox(err::FileNotFound)}));
+    EXPECT_EQ(ui.abouts, std::vector<std::string>{"file '" + Path("manca.zip") + "'"});
+    EXPECT_TRUE(ui.writing.empty());
     EXPECT_TRUE(Names().empty());
+}
+
+// A name of fewer than three characters has no stem: without a folder
+// ("ab") as with one ("./ab"), the split refuses it in the same words, and
+// neither the splitter nor the join ever gets a path it cannot name.
+TEST_F(EngineTest, SplitOfANameShorterThanThreeIsRefusedWithOrWithoutAFolder) {
+    WriteFile(Path("ab"), PatternBytes(40000));
+    WriteFile(Path("é"), PatternBytes(40000));
+    const Box tooShort{
+        "Il nome del file è troppo corto per essere suddiviso: servono almeno tre caratteri "
+        "dopo l'ultima barra del percorso. Rinomina il file e riprova.",
+        MB_OK | MB_ICONEXCLAMATION, kAppTitle};
+    const fsys::path before = fsys::current_path();
+    fsys::current_path(dir.path());
+    for (const char* name : {"ab", "./ab", "é"}) {
+        SCOPED_TRACE(name);
+        ui.Reset();
+        EXPECT_FALSE(SplitFile(ui, name, 16));
+        EXPECT_EQ(ui.boxes, (std::vector<Box>{kSplitQuestion, tooShort}));
+    }
+    fsys::current_path(before);
+    EXPECT_EQ(Names(), (std::vector<std::string>{"ab", "é"}));
 }
 
 TEST_F(EngineTest, SplitWithAPartSizeBelowOneChunkIsAnInvalidCall) {
@@ -394,6 +418,8 @@ TEST_F(EngineTest, SplitThatCannotCreateAPartKeepsWhatItWrote) {
     EXPECT_FALSE(SplitFile(ui, Path("foto.zip"), 16));
 
     EXPECT_EQ(ui.boxes, (std::vector<Box>{kSplitQuestion, ErrorBox(err::PathFileAccess)}));
+    EXPECT_EQ(ui.abouts, std::vector<std::string>{"file '" + Path("foto.001") + "'"});
+    EXPECT_EQ(ui.writing, (std::vector<std::string>{Path("foto.000"), Path("foto.001")}));
     // The cut into part 001 comes in the second chunk.
     EXPECT_EQ(ui.captions.back(), "Splitta file : 0 (10 Kb)");
     EXPECT_TRUE(ReadFile(Path("foto.000")) == HeaderText(0, 3, "zip") + data.substr(0, 16384));
@@ -416,6 +442,9 @@ TEST_F(EngineTest, SplitOntoAFullDiskShowsTheErrorBox) {
             ui.files.SetCopyMethod(method);
             EXPECT_FALSE(SplitFile(ui, Path("foto.zip"), 16));
             EXPECT_EQ(ui.boxes, (std::vector<Box>{kSplitQuestion, ErrorBox(err::DiskFull)}));
+            // The header fills the disk; for part 000 the copy may come first.
+            ASSERT_EQ(ui.abouts.size(), 1u);
+            EXPECT_NE(ui.abouts[0].find("'" + Path(full) + "'"), std::string::npos) << ui.abouts[0];
             // Part 000 is started before the first caption.
             if (std::string(full) == "foto.000") {
                 EXPECT_TRUE(ui.captions.empty());

@@ -50,15 +50,29 @@ public:
         captions.push_back(text);
     }
     void Refresh() override { ++refreshes; }
+    int ErrorBox(const std::string& prompt, const std::string& title,
+                 const std::string& about) override {
+        abouts.push_back(about);
+        return UserInterface::ErrorBox(prompt, title, about);
+    }
+    void Writing(const std::string& path, bool replaces) override {
+        writing.push_back(replaces ? path + " (replaces)" : path);
+    }
 
     void Reset() {
         boxes.clear();
+        abouts.clear();
+        writing.clear();
         captions.clear();
         answers.clear();
         refreshes = 0;
     }
 
     std::vector<Box> boxes;
+    // What each "Errore #" box is about, and the files the work started
+    // writing, in order ("path (replaces)" for a replacement).
+    std::vector<std::string> abouts;
+    std::vector<std::string> writing;
     std::vector<std::string> captions;
     std::deque<int> answers;
     int refreshes = 0;
@@ -90,6 +104,8 @@ public:
 
     RecordingUserInterface& user = RecorderHolder::recorder;
     std::vector<Box>& boxes = user.boxes;
+    std::vector<std::string>& abouts = user.abouts;
+    std::vector<std::string>& writing = user.writing;
     std::vector<std::string>& captions = user.captions;
     std::deque<int>& answers = user.answers;
     int& refreshes = user.refreshes;

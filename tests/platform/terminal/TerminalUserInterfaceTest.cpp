@@ -1,10 +1,15 @@
 #include "platform/terminal/TerminalUserInterface.h"
 
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace fettafile {
 namespace {
@@ -70,7 +75,7 @@ TEST_F(TerminalTest, QuestionsAreAnsweredFromTheTerminalOrBySi) {
         std::fseek(err_, 0, SEEK_SET);
         if (in_)
             std::fclose(in_);
-        TerminalUserInterface ui = Make(c.assumeYes, c.inTerminal, false, c.input);
+        TerminalUserInterface ui = Make(c.assumeYes, c.inTerminal, c.inTerminal, c.input);
         EXPECT_EQ(ui.MessageBox("Suddivido il file?", MB_YESNO | MB_ICONQUESTION, "Split?"),
                   c.answer)
             << c.name;
@@ -89,37 +94,174 @@ TEST_F(TerminalTest, BoxesAreLinesWithTheirTitle) {
               "File inesistente!: Il file 'x' non è stato trovato!\n");
 }
 
-TEST_F(TerminalTest, ProgressIsRedrawnAtMostTenTimesASecondAndOnlyOnATerminal) {
-    for (bool terminal : {true, false}) {
+// Standard input or error not the terminal: the question goes to the
+// terminal itself, and standard error, when it is a file, keeps the question
+// with its answer.
+TEST_F(TerminalTest, QuestionsGoToTheTerminalWhenStandardInputOrErrorIsNotIt) {
+    struct {
+        const char* name;
+        bool inTerminal, errTerminal;
+        std::string typed;
+        int answer;
+        const char* kept;  // what standard error keeps
+    } cases[] = {
+        {"yes, input from a file", false, false, "s\n", IDYES,
+         "Split?: Suddivido il file? [s/N] s\n"},
+        {"no, input the terminal", true, false, "no\n", IDNO,
+         "Split?: Suddivido il file? [s/N] N\n"},
+        {"terminal closed", false, false, "", IDNO, "Split?: Suddivido il file? [s/N] N\n"},
+        // Standard error on the terminal already shows the question there.
+        {"input from a pipe", false, true, "sì\n", IDYES, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        errSize_ = 0;
+        std::fseek(err_, 0, SEEK_SET);
+        int pair[2];
+        ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+        ASSERT_EQ(write(pair[1], c.typed.data(), c.typed.size()),
+                  static_cast<ssize_t>(c.typed.size()));
+        if (c.typed.empty())
+            shutdown(pair[1], SHUT_WR);
+        if (in_)
+            std::fclose(in_);
+        TerminalUserInterface::Streams streams;
+        in_ = fmemopen(nullptr, 1, "r");  // never read: the terminal answers
+        streams.in = in_;
+        streams.err = err_;
+        streams.inIsTerminal = c.inTerminal;
+        streams.errIsTerminal = c.errTerminal;
+        streams.tty = fdopen(pair[0], "r+");
+        streams.closeTty = true;
+        {
+            TerminalUserInterface ui(false, streams);
+            EXPECT_EQ(ui.MessageBox("Suddivido il file?", MB_YESNO | MB_ICONQUESTION, "Split?"),
+                      c.answer);
+        }
+        char seen[256] = {};
+        const ssize_t n = read(pair[1], seen, sizeof seen - 1);
+        close(pair[1]);
+        EXPECT_EQ(std::string(seen, n > 0 ? static_cast<std::size_t>(n) : 0),
+                  std::string("Split?: Suddivido il file? [s/N] ") + (c.typed.empty() ? "\n" : ""));
+        EXPECT_EQ(Written(), c.kept);
+    }
+}
+
+TEST_F(TerminalTest, BoxAfterANoSaysNothingWasWritten) {
+    TerminalUserInterface ui = Make(false, false, false);
+    EXPECT_EQ(ui.MessageBox("Suddivido il file?", MB_YESNO | MB_ICONQUESTION, "Split?"), IDNO);
+    EXPECT_EQ(ui.MessageBox("Errore durante la suddivisione del file...", MB_OK), IDOK);
+    // Only the box right after the No.
+    EXPECT_EQ(ui.MessageBox("Errore durante la suddivisione del file...", MB_OK), IDOK);
+    EXPECT_EQ(Written(),
+              "Split?: Suddivido il file? [s/N] N\n"
+              "fettafile-cli: risposta no, non è stato scritto nulla.\n"
+              "Fettafile: Errore durante la suddivisione del file...\n");
+}
+
+TEST_F(TerminalTest, ErrorLinesNameWhatTheyAreAbout) {
+    TerminalUserInterface ui = Make(true, false, false);
+    ui.ErrorBox("Impossibile trovare il file", "Errore #53", "file 'dati.003'");
+    ui.ErrorBox("Overflow", "Errore #6", "");
+    EXPECT_EQ(Written(),
+              "Errore #53: Impossibile trovare il file (file 'dati.003')\n"
+              "Errore #6: Overflow\n");
+}
+
+TEST_F(TerminalTest, ProgressShowsOnlyForWorkThatLastsAndEndsAt100Percent) {
+    struct {
+        const char* name;
+        bool terminal;
+        int reports;  // every 10 ms, the last one at the whole
+        std::size_t draws;
+    } cases[] = {
+        // 0.3 seconds: no line at all.
+        {"short", true, 30, 0},
+        // 2 seconds: from 0.5 s, every 0.1 s: 16 lines, the last at 100 %.
+        {"long", true, 200, 16},
+        {"not a terminal", false, 200, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
         errSize_ = 0;
         std::fseek(err_, 0, SEEK_SET);
         if (in_)
             std::fclose(in_);
-        TerminalUserInterface ui = Make(true, terminal, terminal);
+        TerminalUserInterface ui = Make(true, c.terminal, c.terminal);
         now_ = {};
-        // 2 seconds of progress reports every 10 ms.
-        for (int i = 0; i <= 200; ++i) {
-            ui.Progress(i * 1000, 200000);
+        for (int i = 0; i <= c.reports; ++i) {
+            ui.Progress(i * 1000, c.reports * 1000);
             now_ += 10ms;
         }
         ui.Finished();
         ui.MessageBox("Fatto", MB_OK);
         const std::string written = Written();
-        if (!terminal) {
-            EXPECT_EQ(written, "Fettafile: Fatto\n");
-            continue;
-        }
         std::size_t draws = 0;
         for (std::size_t at = written.find("\r\033[K"); at != std::string::npos;
              at = written.find("\r\033[K", at + 1)) {
             ++draws;
         }
-        // 21 redraws (0 s, 0.1 s, ... 2 s) and the erasing at the end.
-        EXPECT_EQ(draws, 22u) << written;
-        EXPECT_NE(written.find("\r\033[K 50%  97,7 KiB di 195,3 KiB  97,7 KiB/s  mancano 0:01"),
-                  std::string::npos)
+        EXPECT_EQ(draws, c.draws) << written;
+        if (c.draws == 0) {
+            EXPECT_EQ(written, "Fettafile: Fatto\n");
+            continue;
+        }
+        EXPECT_TRUE(written.starts_with("\r\033[K 25%  48,8 KiB di 195,3 KiB")) << written;
+        // The line stays on screen, at 100 %, above what follows.
+        EXPECT_TRUE(
+            written.ends_with("\r\033[K100%  195,3 KiB di 195,3 KiB  97,7 KiB/s  "
+                              "mancano 0:00\nFettafile: Fatto\n"))
             << written;
-        EXPECT_TRUE(written.ends_with("\r\033[KFettafile: Fatto\n")) << written;
+    }
+}
+
+// What Ctrl-C leaves on screen: the line in progress ended, and what stays
+// on disk after the files the work had started.
+TEST_F(TerminalTest, InterruptionSaysWhatStaysOnDisk) {
+    struct {
+        const char* name;
+        std::vector<std::pair<std::string, bool>> writing;
+        bool progress;
+        const char* written;
+    } cases[] = {
+        {"before writing", {}, false, "fettafile-cli: interrotto; non è stato scritto nulla.\n"},
+        {"one part",
+         {{"dati.000", false}},
+         false,
+         "fettafile-cli: interrotto; resta sul disco il file 'dati.000', incompleto.\n"},
+        {"parts",
+         {{"dati.000", false}, {"dati.001", false}, {"dati.002", false}},
+         true,
+         "\nfettafile-cli: interrotto; restano sul disco i file da 'dati.000' a 'dati.002', "
+         "l'ultimo incompleto.\n"},
+        {"replacing",
+         {{"dati.bin", true}},
+         true,
+         "\nfettafile-cli: interrotto; il file 'dati.bin' non è stato sostituito ed è rimasto "
+         "com'era.\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        errSize_ = 0;
+        std::fseek(err_, 0, SEEK_SET);
+        if (in_)
+            std::fclose(in_);
+        TerminalUserInterface ui = Make(true, true, true);
+        now_ = {};
+        for (const auto& [path, replaces] : c.writing)
+            ui.Writing(path, replaces);
+        std::string line;
+        if (c.progress) {
+            ui.Progress(0, 1000);
+            now_ += 1s;
+            ui.Progress(500, 1000);
+            line = "\r\033[K 50%  500 B di 1000 B  500 B/s  mancano 0:01";
+        }
+        ui.Interrupted();
+        // Nothing more reaches the screen afterwards.
+        ui.Progress(900, 1000);
+        ui.MessageBox("Fatto", MB_OK);
+        EXPECT_EQ(Written(), line + c.written);
     }
 }
 

@@ -974,5 +974,30 @@ TEST_F(Form1EngineTest, DamagedPartsGetTheirBoxThenTheFailureBox) {
     }
 }
 
+// A name of two characters typed without a folder gets the splitter's own
+// words, as it does with one, then the command's box.
+TEST_F(Form1EngineTest, TwoCharacterNameWithoutAFolderIsRefusedInWords) {
+    File("xy", 70000);
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(dir.path());
+    for (const char* name : {"xy", "./xy"}) {
+        SCOPED_TRACE(name);
+        ui.Reset();
+        Text1()->setText(name);
+        Combo1()->setCurrentIndex(0);  // 16 Kb
+        Click("Command2");
+        ASSERT_EQ(ui.boxes.size(), 3u);
+        EXPECT_EQ(ui.boxes[1],
+                  (Box{"Il nome del file è troppo corto per essere suddiviso: servono almeno tre "
+                       "caratteri dopo l'ultima barra del percorso. Rinomina il file e riprova.",
+                       MB_OK | MB_ICONEXCLAMATION, "Fettafile"}));
+        EXPECT_EQ(ui.boxes[2], (Box{kSplitFailed, MB_OK, "Fettafile"}));
+    }
+    std::filesystem::current_path(before);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()),
+                            std::filesystem::directory_iterator()),
+              1);
+}
+
 }  // namespace
 }  // namespace fettafile
