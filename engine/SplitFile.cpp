@@ -10,6 +10,7 @@
 #include "engine/PartFormat.h"
 #include "engine/RoomCheck.h"
 #include "platform/Sha256.h"
+#include "platform/Paths.h"
 #include "platform/Text.h"
 
 namespace fettafile {
@@ -256,7 +257,8 @@ Outcome Splitter::CheckPartsAreDistinct() {
 Outcome Splitter::CheckTail() {
     // A path separator among them would put the parts in another folder and
     // make them impossible to join.
-    if (LastCharacters(filename_, 3).find('/') != std::string_view::npos)
+    const std::string_view last = LastCharacters(filename_, 3);
+    if (std::any_of(last.begin(), last.end(), IsPathSeparator))
         return NameTooShort();
     TailResult tail = TailOf(filename_);
     if (!tail.refusal.empty())

@@ -3,6 +3,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/Paths.h"
 #include "platform/Text.h"
 
 namespace fettafile {
@@ -57,7 +58,7 @@ bool FolderHolds(FileSystem& fs, const std::string& folder, const std::string& p
         if (!pattern.empty() && !Matches(pattern, name))
             continue;
         std::string full =
-            folder.empty() ? name : (folder.back() == '/' ? folder : folder + "/") + name;
+            folder.empty() ? name : (IsPathSeparator(folder.back()) ? folder : folder + "/") + name;
         if (IsOrdinaryFile(fs, full))
             return true;
     }
@@ -70,9 +71,9 @@ bool Exists(FileSystem& fs, const std::string& path) {
     // A NUL ends the path for the system, which would look up another file.
     if (path.empty() || path.find('\0') != std::string::npos)
         return false;
-    if (path.back() == '/')
+    if (IsPathSeparator(path.back()))
         return FolderHolds(fs, path, {});
-    auto slash = path.find_last_of('/');
+    auto slash = path.find_last_of(kPathSeparators);
     std::string folder = slash == std::string::npos ? std::string{} : path.substr(0, slash + 1);
     std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
     if (name.find_first_of("*?") != std::string::npos)

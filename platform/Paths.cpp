@@ -2,17 +2,38 @@
 
 namespace fettafile {
 
+namespace {
+
+// A path that does not count from the current folder: "/..." (and on
+// Windows "\\...", "C:\\..." or "C:/...").
+bool IsAbsolute(const std::string& path) {
+    if (!path.empty() && IsPathSeparator(path.front()))
+        return true;
+#ifdef _WIN32
+    return path.size() > 2 && path[1] == ':' && IsPathSeparator(path[2]);
+#else
+    return false;
+#endif
+}
+
+}  // namespace
+
 std::string NameOf(const std::string& path) {
-    auto slash = path.find_last_of('/');
+    auto slash = path.find_last_of(kPathSeparators);
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 std::string FolderOf(const std::string& path) {
-    auto slash = path.find_last_of('/');
+    auto slash = path.find_last_of(kPathSeparators);
     if (slash == std::string::npos)
         return ".";
     if (slash == 0)
-        return "/";
+        return path.substr(0, 1);
+#ifdef _WIN32
+    // A drive's root keeps its separator: "C:\\".
+    if (slash == 2 && path[1] == ':')
+        return path.substr(0, 3);
+#endif
     return path.substr(0, slash);
 }
 
@@ -30,7 +51,7 @@ std::string ResolveLinks(FileSystem& fs, const std::string& path) {
         std::string target;
         if (!fs.ReadLink(current, &target) || target.empty())
             return current;
-        current = target.front() == '/' ? target : FolderOf(current) + "/" + target;
+        current = IsAbsolute(target) ? target : FolderOf(current) + "/" + target;
     }
     return path;
 }

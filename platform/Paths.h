@@ -8,6 +8,23 @@
 
 namespace fettafile {
 
+// True for a character that separates a path's components on this system:
+// '/', and on Windows '\\' as well.
+constexpr bool IsPathSeparator(char c) {
+#ifdef _WIN32
+    return c == '/' || c == '\\';
+#else
+    return c == '/';
+#endif
+}
+
+// The separators IsPathSeparator knows, for find_last_of and its kin.
+#ifdef _WIN32
+inline constexpr const char* kPathSeparators = "/\\";
+#else
+inline constexpr const char* kPathSeparators = "/";
+#endif
+
 // The last component of a path.
 std::string NameOf(const std::string& path);
 

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -113,6 +114,10 @@ private:
     std::map<HKEY, std::string> open_;
     HKEY nextHandle_ = 1;
 };
+
+// The registry of the system the program runs on: Windows' own there; on
+// other systems the hive at DefaultHivePath(), read when this is called.
+std::unique_ptr<Registry> OpenSystemRegistry();
 
 // Where the installed program keeps its hive: the system configuration
 // folder + "/fettafile/registry.reg".

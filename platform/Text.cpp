@@ -1,6 +1,8 @@
 #include "platform/Text.h"
 
+#include <algorithm>
 #include <charconv>
+#include <iterator>
 
 namespace fettafile {
 
@@ -39,6 +41,45 @@ std::size_t StartOfLast(std::string_view text, std::size_t n) {
     return i;
 }
 
+// The characters of Windows-1252 at 0x80 to 0x9F; 0 where the code page has
+// none. Every other byte is the Unicode character of the same number.
+constexpr char16_t kHighControls[32] = {
+    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+
+void AppendUtf8(std::string& out, char32_t c) {
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+// The character starting at text[i] and its length, or nullopt for a byte
+// that starts no valid UTF-8 sequence.
+std::optional<char32_t> DecodeAt(std::string_view text, std::size_t i, std::size_t* length) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    *length = CharacterLength(text, i);
+    if (lead < 0x80)
+        return lead;
+    if (*length == 1)
+        return std::nullopt;
+    char32_t c = lead & (0x7F >> *length);
+    for (std::size_t k = 1; k < *length; ++k)
+        c = (c << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+    // A character written longer than it needs is no valid UTF-8.
+    constexpr char32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (c < kLeast[*length] || (c >= 0xD800 && c < 0xE000))
+        return std::nullopt;
+    return c;
+}
+
 }  // namespace
 
 std::size_t CharacterCount(std::string_view text) {
@@ -64,6 +105,41 @@ std::string_view FirstCharacters(std::string_view text, std::size_t n) {
     while (n-- > 0 && i < text.size())
         i += CharacterLength(text, i);
     return text.substr(0, i);
+}
+
+std::optional<std::string> ToWindows1252(std::string_view utf8) {
+    std::string out;
+    for (std::size_t i = 0; i < utf8.size();) {
+        std::size_t length = 1;
+        const auto c = DecodeAt(utf8, i, &length);
+        if (!c)
+            return std::nullopt;
+        i += length;
+        if (*c < 0x80 || (*c >= 0xA0 && *c <= 0xFF)) {
+            out += static_cast<char>(*c);
+            continue;
+        }
+        const auto* found = std::find(std::begin(kHighControls), std::end(kHighControls), *c);
+        if (*c == 0 || found == std::end(kHighControls))
+            return std::nullopt;
+        out += static_cast<char>(0x80 + (found - std::begin(kHighControls)));
+    }
+    return out;
+}
+
+std::optional<std::string> FromWindows1252(std::string_view bytes) {
+    std::string out;
+    for (char byte : bytes) {
+        const auto b = static_cast<unsigned char>(byte);
+        char32_t c = b;
+        if (b >= 0x80 && b < 0xA0) {
+            c = kHighControls[b - 0x80];
+            if (c == 0)
+                return std::nullopt;
+        }
+        AppendUtf8(out, c);
+    }
+    return out;
 }
 
 std::string TrimSpaces(std::string_view text) {

@@ -37,7 +37,7 @@ std::string ReadableSize(double bytes, SizeStyle style);
 
 // Conversions to and from the Western European code page (Windows-1252), one
 // byte a character. Empty when a character has no place in the other form.
-// Each system's adapter provides them (platform/posix: iconv).
+// By the code page's own table, the same on every system.
 std::optional<std::string> ToWindows1252(std::string_view utf8);
 std::optional<std::string> FromWindows1252(std::string_view bytes);
 

@@ -1,6 +1,7 @@
 # The platform core's sources, from the repository root: shared by the
 # program's build and the fuzzers' build. The portable part first (standard
-# C++ only, no system header), then the POSIX adapters.
+# C++ only, no system header), then the adapters of the system built for:
+# POSIX, or Windows.
 set(FETTAFILE_PLATFORM_SOURCES
     platform/CaptionThrottle.cpp platform/CaptionThrottle.h
     platform/Exists.cpp platform/Exists.h
@@ -10,15 +11,27 @@ set(FETTAFILE_PLATFORM_SOURCES
     platform/OpenFileDialog.cpp platform/OpenFileDialog.h
     platform/Paths.cpp platform/Paths.h
     platform/Registry.cpp platform/Registry.h
-    platform/Sha256.h
+    platform/Sha256.cpp platform/Sha256.h
     platform/Status.cpp platform/Status.h
     platform/Text.cpp platform/Text.h
     platform/UiServices.h
-    platform/UserInterface.h
-    platform/posix/ErrnoTable.cpp platform/posix/ErrnoTable.h
-    platform/posix/PosixCalls.cpp platform/posix/PosixCalls.h
-    platform/posix/PosixFileSystem.cpp platform/posix/PosixFileSystem.h
-    platform/posix/PosixLaunch.cpp
-    platform/posix/PosixReplacement.cpp
-    platform/posix/Sha256.cpp
-    platform/posix/PosixText.cpp)
+    platform/UserInterface.h)
+if(WIN32)
+    list(APPEND FETTAFILE_PLATFORM_SOURCES
+        platform/win32/RegistryCalls.cpp platform/win32/RegistryCalls.h
+        platform/win32/WideText.cpp platform/win32/WideText.h
+        platform/win32/Win32Errors.cpp platform/win32/Win32Errors.h
+        platform/win32/Win32FileSystem.cpp platform/win32/Win32FileSystem.h
+        platform/win32/Win32Launch.cpp
+        platform/win32/Win32Registry.cpp platform/win32/Win32Registry.h
+        platform/win32/Win32Sha256.cpp)
+else()
+    list(APPEND FETTAFILE_PLATFORM_SOURCES
+        platform/posix/ErrnoTable.cpp platform/posix/ErrnoTable.h
+        platform/posix/PosixCalls.cpp platform/posix/PosixCalls.h
+        platform/posix/PosixFileSystem.cpp platform/posix/PosixFileSystem.h
+        platform/posix/PosixLaunch.cpp
+        platform/posix/PosixReplacement.cpp
+        platform/posix/PosixSystemRegistry.cpp
+        platform/posix/PosixSha256.cpp)
+endif()

@@ -1,14 +1,9 @@
 // fettafile-cli: the splitter and the joiner from a terminal, with the
 // window's checks and texts, and no Qt.
-#include <pthread.h>
-#include <signal.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <exception>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "engine/Commands.h"
@@ -19,6 +14,7 @@
 #include "platform/Text.h"
 #include "platform/UiServices.h"
 #include "platform/Version.h"
+#include "platform/terminal/Console.h"
 #include "platform/terminal/TerminalUserInterface.h"
 
 namespace {
@@ -26,8 +22,6 @@ namespace {
 using namespace fettafile;
 
 constexpr int kUsageError = 2;
-// As a shell reports a program that Ctrl-C ended.
-constexpr int kInterrupted = 128 + SIGINT;
 
 const char* const kHelp =
     "Uso: fettafile-cli suddividi [--si] [--sha256] FILE [KB]\n"
@@ -57,38 +51,6 @@ const char* const kHelp =
     "1 non riuscito, risposta no o grandezza non valida; 2 comando o argomenti non\n"
     "validi; 130 interrotto (Ctrl-C).\n";
 
-// Ctrl-C, handled on a thread of its own while the work goes on: it ends the
-// progress line or the question, says what stays on disk and ends the
-// program. The work itself leaves the disk as a kill would (a join replaces
-// a file only once complete).
-class InterruptWatch {
-public:
-    explicit InterruptWatch(TerminalUserInterface& user) : user_(user) {
-        sigemptyset(&signals_);
-        sigaddset(&signals_, SIGINT);
-        sigaddset(&signals_, SIGUSR1);  // the end of the watch
-        pthread_sigmask(SIG_BLOCK, &signals_, nullptr);
-        thread_ = std::thread([this] {
-            int signal = 0;
-            if (sigwait(&signals_, &signal) == 0 && signal == SIGINT) {
-                user_.Interrupted();
-                _exit(kInterrupted);
-            }
-        });
-    }
-    ~InterruptWatch() {
-        pthread_kill(thread_.native_handle(), SIGUSR1);
-        thread_.join();
-    }
-    InterruptWatch(const InterruptWatch&) = delete;
-    InterruptWatch& operator=(const InterruptWatch&) = delete;
-
-private:
-    TerminalUserInterface& user_;
-    sigset_t signals_;
-    std::thread thread_;
-};
-
 // The line that names what a successful command wrote.
 std::string WrittenLine(const TerminalUserInterface::Written& written, bool split, bool hashes) {
     if (split) {
@@ -102,9 +64,8 @@ std::string WrittenLine(const TerminalUserInterface::Written& written, bool spli
 }
 
 int UsageError(const std::string& message) {
-    std::fprintf(stderr,
-                 "fettafile-cli: %s\nUsa «fettafile-cli --help» per maggiori informazioni.\n",
-                 message.c_str());
+    WriteText(stderr, "fettafile-cli: " + message +
+                          "\nUsa «fettafile-cli --help» per maggiori informazioni.\n");
     return kUsageError;
 }
 
@@ -149,21 +110,21 @@ int Verify(UiServices& ui, const std::string& firstPart) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    PrepareStandardStreams();
     std::vector<std::string> words;
     bool assumeYes = false;
     bool hashes = false;
     bool optionsEnd = false;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
+    for (const std::string& arg : Arguments(argc, argv)) {
         if (optionsEnd || arg.size() < 2 || arg[0] != '-') {
             words.push_back(arg);
         } else if (arg == "--") {
             optionsEnd = true;
         } else if (arg == "-h" || arg == "--help") {
-            std::fputs(kHelp, stdout);
+            WriteText(stdout, kHelp);
             return 0;
         } else if (arg == "-v" || arg == "--version") {
-            std::printf("fettafile-cli (Fettafile) %s\n", kVersion);
+            WriteText(stdout, std::string("fettafile-cli (Fettafile) ") + kVersion + "\n");
             return 0;
         } else if (arg == "--si") {
             assumeYes = true;
@@ -206,7 +167,10 @@ int main(int argc, char** argv) {
     }
     bool done;
     {
-        InterruptWatch watch(user);
+        // Ctrl-C ends the progress line or the question, says what stays on
+        // disk and ends the program; the work itself leaves the disk as a
+        // kill would (a join replaces a file only once complete).
+        InterruptWatch watch([&user] { user.Interrupted(); });
         if (split) {
             const std::string sizeText = words.size() > 2 ? words[2] : "1440";
             done = SplitCommand(ui, path, ParseTypedPartSize(sizeText), sizeText, kSplitDoneButton,

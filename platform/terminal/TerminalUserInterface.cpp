@@ -1,12 +1,10 @@
 #include "platform/terminal/TerminalUserInterface.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cmath>
 #include <utility>
 
 #include "platform/Text.h"
+#include "platform/terminal/Console.h"
 
 namespace fettafile {
 
@@ -28,18 +26,13 @@ std::string Duration(double seconds) {
 
 TerminalUserInterface::Streams TerminalUserInterface::Standard() {
     Streams streams;
-    streams.inIsTerminal = ::isatty(STDIN_FILENO) == 1;
-    streams.errIsTerminal = ::isatty(STDERR_FILENO) == 1;
+    streams.inIsTerminal = IsTerminal(stdin);
+    streams.errIsTerminal = IsTerminal(stderr);
     if (!streams.inIsTerminal || !streams.errIsTerminal) {
         // Standard input or error is a file or a pipe: the question goes to
         // the terminal the user types on, when there is one.
-        const int fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
-        if (fd >= 0) {
-            streams.tty = ::fdopen(fd, "r+");
-            if (streams.tty == nullptr)
-                ::close(fd);
-            streams.closeTty = streams.tty != nullptr;
-        }
+        streams.tty = OpenTerminal();
+        streams.closeTty = streams.tty != nullptr;
     }
     return streams;
 }
@@ -55,8 +48,7 @@ TerminalUserInterface::~TerminalUserInterface() {
 void TerminalUserInterface::WriteLocked(const std::string& text) {
     if (stopped_)
         return;
-    std::fputs(text.c_str(), streams_.err);
-    std::fflush(streams_.err);
+    WriteText(streams_.err, text);
 }
 
 void TerminalUserInterface::Write(const std::string& text) {
@@ -203,9 +195,7 @@ void TerminalUserInterface::Interrupted() {
     // The terminal's stream may be held by the read of the answer: its
     // descriptor is written to directly.
     auto toTty = [this](const std::string& text) {
-        if (::write(::fileno(streams_.tty), text.data(), text.size()) < 0) {
-            // Nothing more to do for a terminal that is gone.
-        }
+        WriteAround(streams_.tty, text);
     };
     if (asking_) {
         if (streams_.inIsTerminal && streams_.errIsTerminal)

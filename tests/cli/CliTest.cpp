@@ -1,3 +1,4 @@
+#ifndef _WIN32
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -5,6 +6,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <gtest/gtest.h>
 
@@ -26,9 +28,8 @@
 #include "engine/PartFormat.h"
 #include "platform/Sha256.h"
 #include "tests/support/RecordingUserInterface.h"
+#include "tests/support/RunProgram.h"
 #include "tests/support/TempDir.h"
-
-extern char** environ;
 
 namespace fettafile {
 namespace {
@@ -46,61 +47,28 @@ struct Result {
     std::string out, err;
 };
 
+#ifndef _WIN32
 // The program's words, a new argv.
 std::vector<std::string> Words(const std::vector<std::string>& args) {
     std::vector<std::string> words{FETTAFILE_CLI};
     words.insert(words.end(), args.begin(), args.end());
     return words;
 }
+#endif
 
-// A new session without a terminal, Ctrl-C handled as by default.
-struct SpawnAttributes {
-    SpawnAttributes() {
-        posix_spawnattr_init(&attr);
-        sigset_t defaults;
-        sigemptyset(&defaults);
-        sigaddset(&defaults, SIGINT);
-        posix_spawnattr_setsigdefault(&attr, &defaults);
-        sigset_t none;
-        sigemptyset(&none);
-        posix_spawnattr_setsigmask(&attr, &none);
-        posix_spawnattr_setflags(
-            &attr, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
-    }
-    ~SpawnAttributes() { posix_spawnattr_destroy(&attr); }
-    posix_spawnattr_t attr;
-};
-
-// Runs the real program in `folder` with standard input from /dev/null and
-// its two outputs into files, in a session of its own: no terminal at all.
+// Runs the real program in `folder` with standard input from the null device
+// (no terminal) and its two outputs into files.
 Result RunCli(const std::string& folder, const std::vector<std::string>& args) {
     TempDir streams;
-    const std::string out = streams / "out", err = streams / "err";
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT, 0600);
-    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT, 0600);
-    posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
-    std::vector<std::string> words = Words(args);
-    std::vector<char*> argv;
-    for (std::string& word : words)
-        argv.push_back(word.data());
-    argv.push_back(nullptr);
-    pid_t pid = 0;
     Result result;
-    SpawnAttributes attributes;
-    if (posix_spawn(&pid, FETTAFILE_CLI, &actions, &attributes.attr, argv.data(), environ) == 0) {
-        int status = 0;
-        waitpid(pid, &status, 0);
-        result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    }
-    posix_spawn_file_actions_destroy(&actions);
-    result.out = ReadFile(out);
-    result.err = ReadFile(err);
+    result.status =
+        testing::RunProgram(FETTAFILE_CLI, args, folder, streams / "out", streams / "err");
+    result.out = ReadFile(streams / "out");
+    result.err = ReadFile(streams / "err");
     return result;
 }
 
+#ifndef _WIN32
 // How a run on a terminal goes.
 struct OnTerminal {
     bool inputFromTerminal = true;  // else /dev/null
@@ -202,6 +170,8 @@ Result RunOnTerminal(const std::string& folder, const std::vector<std::string>& 
     result.err = ReadFile(err);
     return result;
 }
+
+#endif
 
 // Every file of a folder with its length and a digest of its bytes.
 std::map<std::string, std::string> Files(const std::string& folder) {
@@ -430,6 +400,7 @@ INSTANTIATE_TEST_SUITE_P(
             "NoWithoutTerminalJoin", {"join", "parte.000"}, 1, kAskJoin + "N\n" + kNothingWritten}),
     [](const auto& info) { return std::string(info.param.name); });
 
+#ifndef _WIN32  // pseudo-terminals and signals
 // --- On a terminal ---------------------------------------------------------
 
 struct TerminalCase {
@@ -583,6 +554,8 @@ INSTANTIATE_TEST_SUITE_P(
                      ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
+#endif
+
 // --- Damaged parts ---------------------------------------------------------
 
 std::string Sha256Hex(const std::string& bytes) {
@@ -681,6 +654,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // --- Hashes and verifica ---------------------------------------------------
 
+#ifndef _WIN32  // sha256sum beside the program
 // What a shell command prints on its standard output.
 std::string Output(const std::string& command) {
     std::string out;
@@ -730,6 +704,8 @@ TEST(CliHashTest, SplitWritesWhatSha256sumChecksAndVerifyAndJoinUseIt) {
     EXPECT_EQ(join.status, 0) << join.err;
     EXPECT_TRUE(ReadFile(dir / "dati.bin") == data);
 }
+
+#endif
 
 TEST(CliHashTest, VerifyWithoutAHashFileReadsHeadersAndLengths) {
     TempDir dir;

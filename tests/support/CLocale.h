@@ -9,7 +9,12 @@ namespace fettafile::testing {
 // run (taken from the environment, as QApplication does at start-up) and the
 // Italian one of the program's users, whose decimal point is a comma.
 inline constexpr const char* kRunLocale = "";
+// Windows' C library names it in its own way.
+#ifdef _WIN32
+inline constexpr const char* kItalianLocale = "Italian_Italy.1252";
+#else
 inline constexpr const char* kItalianLocale = "it_IT.UTF-8";
+#endif
 
 // Switches the C library's locale for the life of the object and puts the
 // previous one back. ok() is false when the system lacks the locale

@@ -10,6 +10,7 @@
 #include "platform/Status.h"
 #include "platform/Version.h"
 #include "ui/AboutTexts.h"
+#include "ui/SysInfo.h"
 
 class QGroupBox;
 class QLabel;
@@ -19,33 +20,6 @@ class QPushButton;
 namespace fettafile {
 
 class UiServices;
-
-inline constexpr char kSysInfoUnavailable[] = "Informazioni sul sistema non disponibili";
-
-// Where the system-information program is looked up, in this order: a full
-// path, then a folder that must hold kSysInfoFile.
-inline constexpr char kSysInfoPathKey[] = "SOFTWARE\\Microsoft\\Shared Tools\\MSINFO";
-inline constexpr char kSysInfoPathValue[] = "PATH";
-inline constexpr char kSysInfoFolderKey[] = "SOFTWARE\\Microsoft\\Shared Tools Location";
-inline constexpr char kSysInfoFolderValue[] = "MSINFO";
-// Appended to the folder; the separator is this system's.
-inline constexpr char kSysInfoFile[] = "/MSINFO32.EXE";
-
-// What StartSysInfo takes from the system; tests put their own in place.
-struct SysInfoServices {
-    // The registry to read; null reads the installed hive afresh at each
-    // press of the button.
-    Registry* registry = nullptr;
-    // Starts a program without waiting; empty: Launch.
-    std::function<Status(const std::string&)> launch;
-    // The existence lookup; empty: UiServices::Exists.
-    std::function<bool(const std::string&)> exists;
-};
-
-// What the general formatting makes of a text: "&h" followed by 1 to 16
-// hexadecimal digits becomes the number's decimal digits ("&h000102" gives
-// "258"); any other text stays as it is.
-std::string FormatGeneral(const std::string& text);
 
 // The About window: the program's name and version, its author and the
 // community it was made for, a greeting text, "OK" and "&System Info...".
@@ -62,15 +36,9 @@ public:
     void cmdOK_Click();
     void cmdSysInfo_Click();
 
-    // Finds the system-information program through the registry and starts
-    // it, or shows kSysInfoUnavailable once; nothing escapes from it.
+    // StartSysInfo and GetKeyValue of ui/SysInfo.h over this window's
+    // services; the focus comes back here after the box.
     void StartSysInfo();
-    // Reads one registry value as text into KeyVal: REG_SZ as it stands;
-    // REG_DWORD as "&h", what KeyVal held (StartSysInfo passes it empty) and
-    // the number's hexadecimal digits, through FormatGeneral; other types
-    // leave KeyVal alone. False (KeyVal empty) when the key or the value
-    // cannot be read, a value over 1024 bytes included; a value of zero bytes
-    // throws, after the key is closed.
     bool GetKeyValue(HKEY KeyRoot, const std::string& KeyName, const std::string& SubKeyRef,
                      std::string& KeyVal);
 
@@ -93,11 +61,11 @@ protected:
 private:
     void CreateControls();
     Registry& ActiveRegistry();
-    bool LaunchProgram(const std::string& path);
+    Status LaunchProgram(const std::string& path);
 
     UiServices& ui_;
     SysInfoServices services_;
-    std::unique_ptr<HiveRegistry> systemHive_;
+    std::unique_ptr<Registry> systemRegistry_;
     // Keeps the event loop from ending while the window is open: the
     // program ends when its last window has closed, this one included.
     QEventLoopLocker keepRunning_;

@@ -1,0 +1,11 @@
+// The registry where the system has none: the read-only hive installed with
+// the program.
+#include "platform/Registry.h"
+
+namespace fettafile {
+
+std::unique_ptr<Registry> OpenSystemRegistry() {
+    return std::make_unique<HiveRegistry>(DefaultHivePath());
+}
+
+}  // namespace fettafile

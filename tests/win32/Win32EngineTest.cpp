@@ -1,0 +1,147 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "engine/Engine.h"
+#include "tests/support/RecordingUserInterface.h"
+#include "tests/support/TempDir.h"
+#include "tests/win32/WineHelpers.h"
+
+namespace fettafile {
+namespace {
+
+using testing::Box;
+using testing::MakeFileNamedLikeADevice;
+using testing::MakeFolder;
+using testing::MakeHardLink;
+using testing::PatternBytes;
+using testing::ReadFile;
+using testing::RecordingUiServices;
+using testing::TempDir;
+
+std::vector<std::string> Names(const std::string& folder) {
+    std::vector<std::string> names;
+    EXPECT_TRUE(SystemFileSystem().ListFolder(folder, &names).ok());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::string Bytes(const std::string& path) {
+    FileHandle file = kNoFile;
+    if (!SystemFileSystem().Open(path, OpenMode::Read, &file).ok())
+        return "<manca>";
+    std::string bytes;
+    char chunk[65536];
+    std::size_t got = 0;
+    while (SystemFileSystem().Read(file, chunk, sizeof chunk, &got).ok() && got > 0)
+        bytes.append(chunk, got);
+    SystemFileSystem().Close(file);
+    return bytes;
+}
+
+void Put(const std::string& path, const std::string& bytes) {
+    FileHandle file = kNoFile;
+    ASSERT_TRUE(SystemFileSystem().Open(path, OpenMode::Write, &file).ok()) << path;
+    std::size_t written = 0;
+    ASSERT_TRUE(SystemFileSystem().Write(file, bytes.data(), bytes.size(), &written).ok());
+    SystemFileSystem().Close(file);
+}
+
+bool HasErrorBox(const RecordingUiServices& ui, int number, const std::string& text) {
+    const Box box{text, MB_ICONEXCLAMATION, "Errore #" + std::to_string(number)};
+    return std::find(ui.boxes.begin(), ui.boxes.end(), box) != ui.boxes.end();
+}
+
+// The design's road on Windows, with a name no code page holds, in a folder
+// past 260 characters: split, then join over the split file still there.
+TEST(Win32EngineTest, SplitAndJoinOverTheFileWithAWideNameInALongPath) {
+    TempDir dir;
+    std::string folder = dir.path();
+    while (folder.size() < 300) {
+        folder += "\\cartella lunga " + std::to_string(folder.size());
+        ASSERT_TRUE(MakeFolder(folder));
+    }
+    const std::string file = folder + "\\foto-\xE6\x97\xA5\xE6\x9C\xAC-\xC4\x9F.z\xC3\xACp";
+    const std::string bytes = PatternBytes(70000);
+    Put(file, bytes);
+    RecordingUiServices ui;
+    ASSERT_TRUE(SplitFile(ui, file, 64));
+    const std::string stem = folder + "\\foto-\xE6\x97\xA5\xE6\x9C\xAC-\xC4\x9F.";
+    // The tail is written in the Western European code page: "zìp".
+    EXPECT_EQ(Bytes(stem + "000").substr(0, 16), "SPLITIT000002z\xECp");
+    EXPECT_EQ(Bytes(stem + "001").size(), 16u + 70000 - 65536);
+    ASSERT_TRUE(AssembleFile(ui, stem + "000"));
+    EXPECT_TRUE(Bytes(file) == bytes);
+    EXPECT_EQ(Names(folder).size(), 3u);  // the file and its two parts, nothing else
+}
+
+// A join over a file another program holds: the platform's box with its
+// number and Italian text, and the old file as it was.
+TEST(Win32EngineTest, JoinOverAFileHeldByAnotherProgram) {
+    TempDir dir;
+    const std::string bytes = PatternBytes(40000);
+    Put(dir / "dati.bin", bytes);
+    RecordingUiServices ui;
+    ASSERT_TRUE(SplitFile(ui, dir / "dati.bin", 16));
+    const auto held = testing::HoldWithoutSharing(dir / "dati.bin");
+    ASSERT_NE(held, 0u);
+    ui.Reset();
+    EXPECT_FALSE(AssembleFile(ui, dir / "dati.000"));
+    testing::Release(held);
+    EXPECT_TRUE(HasErrorBox(ui, 70, "Autorizzazione negata")) << ui.boxes.size();
+    EXPECT_TRUE(Bytes(dir / "dati.bin") == bytes);
+    EXPECT_EQ(Names(dir.path()),
+              (std::vector<std::string>{"dati.000", "dati.001", "dati.002", "dati.bin"}));
+}
+
+// A file under a device's name (one another system left there): no part and
+// no joined file is written under such a name.
+TEST(Win32EngineTest, DeviceNamesAreRefusedBeforeAnythingIsWritten) {
+    TempDir dir;
+    ASSERT_TRUE(MakeFileNamedLikeADevice(dir.path(), "con.zip"));
+    ASSERT_TRUE(MakeFileNamedLikeADevice(dir.path(), "nul.000"));
+    const std::vector<std::string> before = Names(dir.path());
+    RecordingUiServices ui;
+    EXPECT_FALSE(SplitFile(ui, dir / "con.zip", 16));
+    EXPECT_TRUE(HasErrorBox(ui, 52, "Nome o numero di file non valido"));
+    ui.Reset();
+    EXPECT_FALSE(AssembleFile(ui, dir / "nul.000"));
+    EXPECT_TRUE(HasErrorBox(ui, 52, "Nome o numero di file non valido"));
+    EXPECT_EQ(Names(dir.path()), before);
+    // Only a \\?\ path reaches them; the temporary folder's removal would not.
+    EXPECT_TRUE(testing::RemoveNamedLikeADevice(dir.path(), "con.zip"));
+    EXPECT_TRUE(testing::RemoveNamedLikeADevice(dir.path(), "nul.000"));
+}
+
+// A part that is the joined file itself through a hard link is refused, and
+// the part stays whole.
+TEST(Win32EngineTest, APartThatIsTheOutputThroughAHardLink) {
+    TempDir dir;
+    Put(dir / "dati.bin", PatternBytes(40000));
+    RecordingUiServices ui;
+    ASSERT_TRUE(SplitFile(ui, dir / "dati.bin", 16));
+    const std::string part = Bytes(dir / "dati.001");
+    ASSERT_TRUE(SystemFileSystem().Remove(dir / "dati.bin").ok());
+    ASSERT_TRUE(MakeHardLink(dir / "dati.bin", dir / "dati.001"));
+    ui.Reset();
+    EXPECT_FALSE(AssembleFile(ui, dir / "dati.000"));
+    EXPECT_TRUE(std::any_of(ui.boxes.begin(), ui.boxes.end(), [](const Box& box) {
+        return box.prompt.find("verrebbe scritto sopra la parte") != std::string::npos;
+    }));
+    EXPECT_TRUE(Bytes(dir / "dati.001") == part);
+    EXPECT_TRUE(Bytes(dir / "dati.bin") == part);
+}
+
+// A drive that does not exist: the platform's own box.
+TEST(Win32EngineTest, ADriveThatDoesNotExist) {
+    const char drive = testing::MissingDrive();
+    ASSERT_NE(drive, 0);
+    RecordingUiServices ui;
+    EXPECT_FALSE(SplitFile(ui, std::string(1, drive) + ":\\dati\\foto.zip", 16));
+    EXPECT_TRUE(HasErrorBox(ui, 68, "Periferica non disponibile"));
+}
+
+}  // namespace
+}  // namespace fettafile
