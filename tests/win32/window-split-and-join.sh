@@ -50,8 +50,13 @@ pids+=("$program_pid")
 await 60 sh -c "xdotool search --name '^$desktop - ' >/dev/null 2>&1" ||
     fail "il desktop di Wine non è comparso"
 sleep 3
-xdotool windowfocus "$(xdotool search --name "^$desktop - " | head -n1)" 2>/dev/null || true
+desktop_window=$(xdotool search --name "^$desktop - " | head -n1)
+xdotool windowfocus "$desktop_window" 2>/dev/null || true
+# A click on the main window's title bar, at the top of the centred window,
+# makes it the active window of Wine's desktop.
+xdotool mousemove --window "$desktop_window" 300 162 click 1
 sleep 0.5
+# The click leaves the focus where the window had it: in Text1.
 shot fettafile-windows-finestra.png
 
 step "split at a typed size"
