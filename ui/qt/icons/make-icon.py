@@ -8,6 +8,7 @@ pixel, so that no size is a blurred copy of another.
     ui/qt/icons/make-icon.py SIZE > fettafile.png               (SIZE x SIZE)
     ui/qt/icons/make-icon.py --part SIZE > part.png             (a part file)
     ui/qt/icons/make-icon.py --hicolor FOLDER                   (every size)
+    ui/qt/icons/make-icon.py --ico [--part] > fettafile.ico       (Windows icon)
 """
 import math
 import os
@@ -17,6 +18,8 @@ import zlib
 
 GRID = 32
 SIZES = (16, 22, 24, 32, 48, 64, 128, 256)
+# The sizes Windows asks an icon for, at 100 % to 200 % of its pixel density.
+ICO_SIZES = (16, 20, 24, 32, 40, 48, 64, 96, 128, 256)
 
 # 16 colours: index 0 is see-through, the others are colours of the classic
 # 16-colour VGA palette.
@@ -119,6 +122,43 @@ def png(pixels):
     return out
 
 
+def dib(pixels):
+    """One image of an icon file in the old form: a 32-bit bottom-up bitmap,
+    its height doubled for the mask that follows it (set bits see-through)."""
+    size = len(pixels)
+    header = struct.pack("<IiiHHIIiiII", 40, size, size * 2, 1, 32, 0, 0, 0, 0, 0, 0)
+    colours = b""
+    for row in reversed(pixels):
+        for index in row:
+            r, g, b = PALETTE[index]
+            colours += bytes((b, g, r, 0 if index == CLEAR else 255))
+    stride = (size + 31) // 32 * 4
+    mask = b""
+    for row in reversed(pixels):
+        line = bytearray(stride)
+        for x, index in enumerate(row):
+            if index == CLEAR:
+                line[x // 8] |= 0x80 >> (x % 8)
+        mask += bytes(line)
+    return header + colours + mask
+
+
+def ico(shape):
+    """A Windows icon file holding the drawing at every size of ICO_SIZES: a
+    bitmap for each, a PNG for 256 pixels, as Windows keeps them."""
+    images = []
+    for size in ICO_SIZES:
+        pixels = draw(shape, size)
+        images.append((size, png(pixels) if size >= 256 else dib(pixels)))
+    out = struct.pack("<HHH", 0, 1, len(images))
+    offset = 6 + 16 * len(images)
+    for size, data in images:
+        side = 0 if size >= 256 else size  # 0 stands for 256
+        out += struct.pack("<BBBBHHII", side, side, 0, 0, 1, 32, len(data), offset)
+        offset += len(data)
+    return out + b"".join(data for _, data in images)
+
+
 if __name__ == "__main__":
     args = sys.argv[1:]
     if args[:1] == ["--hicolor"]:
@@ -129,6 +169,8 @@ if __name__ == "__main__":
                 os.makedirs(folder, exist_ok=True)
                 with open(os.path.join(folder, name + ".png"), "wb") as f:
                     f.write(png(draw(shape, size)))
+    elif args[:1] == ["--ico"]:
+        sys.stdout.buffer.write(ico(part_at if args[1:2] == ["--part"] else face_at))
     elif args[:1] == ["--part"]:
         sys.stdout.buffer.write(png(draw(part_at, int(args[1]))))
     else:

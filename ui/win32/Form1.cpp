@@ -1,0 +1,521 @@
+#include "ui/win32/Form1.h"
+
+#include <algorithm>
+#include <array>
+#include <utility>
+
+#include "platform/win32/WideText.h"
+#include "ui/win32/Application.h"
+#include "ui/win32/Twips.h"
+#include "ui/win32/frmAbout.h"
+
+namespace fettafile::win32 {
+namespace {
+
+// Has the logic run its first kept request.
+constexpr UINT kRunKeptRequest = WM_APP + 1;
+
+// The client area below the menu bar.
+constexpr int kClientWidth = 3486;
+constexpr int kClientHeight = 2016;
+
+struct ControlSpec {
+    int id;
+    const wchar_t* windowClass;
+    DWORD style;
+    DWORD exStyle;
+    int container;  // the frame it stands in, or 0 for the window
+    TwipsPlace place;
+    const wchar_t* text;
+    const wchar_t* tooltip;
+};
+
+constexpr DWORD kChild = WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS;
+constexpr DWORD kFocusable = kChild | WS_TABSTOP | WS_GROUP;
+
+// In the order of the tab index: the system moves the focus through the
+// controls in the order they were made. The frames take no focus and come
+// last, beneath the controls they hold.
+const std::array<ControlSpec, 7> kControls{{
+    {Form1Id::Text1,
+     WC_EDITW,
+     kFocusable | ES_AUTOHSCROLL,
+     WS_EX_CLIENTEDGE,
+     Form1Id::Frame2,
+     {126, 252, 2534, 266},
+     L"",
+     L"Seleziona il file da suddividere o da ricomporre"},
+    {Form1Id::Command1,
+     WC_BUTTONW,
+     kFocusable | BS_PUSHBUTTON,
+     0,
+     Form1Id::Frame2,
+     {2646, 252, 518, 266},
+     L"",
+     L"Clicca qui per cercare il file da suddividere o da ricomporre"},
+    {Form1Id::Command2,
+     WC_BUTTONW,
+     kFocusable | BS_PUSHBUTTON,
+     0,
+     0,
+     {126, 1512, 1652, 392},
+     L"",
+     L"Clicca qui per iniziare la suddivisione"},
+    {Form1Id::Command3,
+     WC_BUTTONW,
+     kFocusable | BS_PUSHBUTTON,
+     0,
+     0,
+     {1890, 1512, 1526, 392},
+     L"",
+     L"Clicca qui per riassemblare il file"},
+    {Form1Id::Combo1,
+     WC_COMBOBOXW,
+     kFocusable | CBS_DROPDOWN | CBS_AUTOHSCROLL | WS_VSCROLL,
+     0,
+     Form1Id::Frame3,
+     {126, 252, 3038, 294},
+     L"",
+     L"Seleziona la grandezza dei nuovi files"},
+    {Form1Id::Frame2,
+     WC_BUTTONW,
+     kChild | BS_GROUPBOX,
+     0,
+     0,
+     {126, 0, 3290, 644},
+     L"Seleziona il file",
+     nullptr},
+    {Form1Id::Frame3,
+     WC_BUTTONW,
+     kChild | BS_GROUPBOX,
+     0,
+     0,
+     {126, 756, 3290, 644},
+     L"Seleziona le dimensioni",
+     nullptr},
+}};
+
+const ControlSpec* SpecOf(int id) {
+    for (const ControlSpec& spec : kControls)
+        if (spec.id == id)
+            return &spec;
+    return nullptr;
+}
+
+// A control's place in the window's client area: places inside a frame
+// count from the frame's corner.
+TwipsPlace PlaceInWindow(const ControlSpec& spec) {
+    TwipsPlace place = spec.place;
+    if (const ControlSpec* frame = spec.container ? SpecOf(spec.container) : nullptr) {
+        place.left += frame->place.left;
+        place.top += frame->place.top;
+    }
+    return place;
+}
+
+std::wstring WindowText(HWND control) {
+    std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(control)) + 1, L'\0');
+    text.resize(static_cast<std::size_t>(
+        GetWindowTextW(control, text.data(), static_cast<int>(text.size()))));
+    return text;
+}
+
+}  // namespace
+
+Form1::Form1(UiServices& ui, Win32UserInterface& user, OpenFileDialog& dialog, EngineCalls engine)
+    : ui_(ui), user_(user), logic_(*this, ui, dialog, std::move(engine)) {}
+
+Form1::~Form1() {
+    if (IsWindow(window_))
+        DestroyWindow(window_);
+    if (font_ != nullptr)
+        DeleteObject(font_);
+}
+
+HWND Form1::Create(bool show) {
+    static const ATOM registered = [] {
+        WNDCLASSEXW windowClass{};
+        windowClass.cbSize = sizeof windowClass;
+        windowClass.lpfnWndProc = &Form1::WindowProc;
+        windowClass.hInstance = GetModuleHandleW(nullptr);
+        windowClass.hIcon = Application::Icon(GetSystemMetrics(SM_CXICON));
+        windowClass.hIconSm = Application::Icon(GetSystemMetrics(SM_CXSMICON));
+        windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+        windowClass.hbrBackground = GetSysColorBrush(COLOR_BTNFACE);
+        windowClass.lpszClassName = kForm1Class;
+        return RegisterClassExW(&windowClass);
+    }();
+    if (registered == 0)
+        return nullptr;
+
+    // The platform's default main window: sizable, with the system menu,
+    // minimize and maximize buttons and a taskbar button.
+    const DWORD style = WS_OVERLAPPEDWINDOW;
+    const DWORD exStyle = WS_EX_CONTROLPARENT | WS_EX_ACCEPTFILES;
+    window_ = CreateWindowExW(exStyle, kForm1Class, Widen(kAppTitle).c_str(), style, CW_USEDEFAULT,
+                              CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr,
+                              GetModuleHandleW(nullptr), this);
+    if (window_ == nullptr)
+        return nullptr;
+    Application::WindowOpened();
+    dpi_ = DpiOf(window_);
+    CreateMenus();
+    CreateControls();
+    logic_.Form_Load();
+    SetWindowTextW(Control(Form1Id::Command1), L"...");
+    SetWindowTextW(Control(Form1Id::Command2), L"Suddividi");
+    SetWindowTextW(Control(Form1Id::Command3), L"Unisci");
+    Layout();
+
+    // The window's size for its client area at this density, centred on the
+    // work area of the screen it is on.
+    RECT frame{0, 0, Px(kClientWidth, dpi_), Px(kClientHeight, dpi_)};
+    AdjustWindowRectExForDpi(&frame, style, TRUE, exStyle, dpi_);
+    const int width = frame.right - frame.left;
+    const int height = frame.bottom - frame.top;
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof monitor;
+    GetMonitorInfoW(MonitorFromWindow(window_, MONITOR_DEFAULTTOPRIMARY), &monitor);
+    const RECT& work = monitor.rcWork;
+    SetWindowPos(window_, nullptr, work.left + (work.right - work.left - width) / 2,
+                 work.top + (work.bottom - work.top - height) / 2, width, height,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+    // The menu bar may wrap at a small width; the client area keeps its
+    // height below it.
+    RECT client;
+    GetClientRect(window_, &client);
+    if (client.bottom != Px(kClientHeight, dpi_)) {
+        SetWindowPos(window_, nullptr, 0, 0, width,
+                     height + Px(kClientHeight, dpi_) - client.bottom,
+                     SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOMOVE);
+    }
+    if (show) {
+        ShowWindow(window_, SW_SHOWNORMAL);
+        UpdateWindow(window_);
+    }
+    SetFocus(Control(Form1Id::Text1));
+    lastFocus_ = Control(Form1Id::Text1);
+    user_.SetWindow(window_);
+    return window_;
+}
+
+void Form1::CreateControls() {
+    HINSTANCE instance = GetModuleHandleW(nullptr);
+    tooltip_ =
+        CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr,
+                        WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX, CW_USEDEFAULT, CW_USEDEFAULT,
+                        CW_USEDEFAULT, CW_USEDEFAULT, window_, nullptr, instance, nullptr);
+    for (const ControlSpec& spec : kControls) {
+        HWND control = CreateWindowExW(
+            spec.exStyle, spec.windowClass, spec.text, spec.style, 0, 0, 0, 0, window_,
+            reinterpret_cast<HMENU>(static_cast<INT_PTR>(spec.id)), instance, nullptr);
+        if (spec.tooltip == nullptr || tooltip_ == nullptr)
+            continue;
+        auto addTool = [&](HWND tool) {
+            TTTOOLINFOW info{};
+            info.cbSize = sizeof info;
+            info.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+            info.hwnd = window_;
+            info.uId = reinterpret_cast<UINT_PTR>(tool);
+            info.lpszText = const_cast<wchar_t*>(spec.tooltip);
+            SendMessageW(tooltip_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&info));
+        };
+        addTool(control);
+        // The pointer over the size list is over its field, a window of its own.
+        if (spec.id == Form1Id::Combo1) {
+            COMBOBOXINFO combo{};
+            combo.cbSize = sizeof combo;
+            if (GetComboBoxInfo(control, &combo) && combo.hwndItem != nullptr)
+                addTool(combo.hwndItem);
+        }
+    }
+    // The field holds one line of any length.
+    SendMessageW(Control(Form1Id::Text1), EM_SETLIMITTEXT, 0, 0);
+}
+
+void Form1::CreateMenus() {
+    HMENU bar = CreateMenu();
+    HMENU mnuFile = CreatePopupMenu();
+    AppendMenuW(mnuFile, MF_STRING, Form1Id::mnuSeleziona, L"Seleziona File");
+    AppendMenuW(mnuFile, MF_STRING, Form1Id::mnuSuddividi, L"Suddividi");
+    AppendMenuW(mnuFile, MF_STRING, Form1Id::mnuUnisci, L"Unisci");
+    AppendMenuW(mnuFile, MF_STRING, Form1Id::mnuChiudi, L"Chiudi");
+    AppendMenuW(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(mnuFile), L"&File");
+    HMENU mnuInfo = CreatePopupMenu();
+    AppendMenuW(mnuInfo, MF_STRING, Form1Id::mnuAbout, L"&Informazioni su..");
+    AppendMenuW(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(mnuInfo), L"&?");
+    SetMenu(window_, bar);
+}
+
+// Places every control at this density, in the font of this density.
+void Form1::Layout() {
+    HFONT font = CreateDialogFont(dpi_);
+    for (const ControlSpec& spec : kControls) {
+        HWND control = Control(spec.id);
+        SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+        const RECT r = PixelRect(PlaceInWindow(spec), dpi_);
+        int height = r.bottom - r.top;
+        if (spec.id == Form1Id::Combo1) {
+            // The height given is the field's; the list drops below it.
+            const auto entries = static_cast<int>(SendMessageW(control, CB_GETCOUNT, 0, 0));
+            SendMessageW(control, CB_SETMINVISIBLE, static_cast<WPARAM>(entries), 0);
+            const auto item = static_cast<int>(SendMessageW(control, CB_GETITEMHEIGHT, 0, 0));
+            height += item * entries + 2 * Px(30, dpi_);
+        }
+        SetWindowPos(control, nullptr, r.left, r.top, r.right - r.left, height,
+                     SWP_NOZORDER | SWP_NOACTIVATE);
+        if (spec.id == Form1Id::Combo1) {
+            // The field's height follows its item height: make it the
+            // design's, measuring again after each change (systems differ in
+            // what they add to the height asked for).
+            const int target = r.bottom - r.top;
+            auto fieldHeight = [control] {
+                RECT field;
+                GetWindowRect(control, &field);
+                return static_cast<int>(field.bottom - field.top);
+            };
+            int request = static_cast<int>(
+                              SendMessageW(control, CB_GETITEMHEIGHT, static_cast<WPARAM>(-1), 0)) +
+                          target - fieldHeight();
+            for (int attempt = 0; attempt < 4 && fieldHeight() != target && request > 0;
+                 ++attempt) {
+                SendMessageW(control, CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), request);
+                request += target - fieldHeight();
+            }
+        }
+    }
+    if (font_ != nullptr)
+        DeleteObject(font_);
+    font_ = font;
+    InvalidateRect(window_, nullptr, TRUE);
+}
+
+std::string Form1::FileName() {
+    return TextOf(Form1Id::Text1);
+}
+
+void Form1::SetFileName(const std::string& text) {
+    SetTextOf(Form1Id::Text1, text);
+}
+
+void Form1::AddSizeEntry(const std::string& text, int kilobytes) {
+    HWND combo = Control(Form1Id::Combo1);
+    const LRESULT index =
+        SendMessageW(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Widen(text).c_str()));
+    SendMessageW(combo, CB_SETITEMDATA, static_cast<WPARAM>(index), kilobytes);
+}
+
+void Form1::SelectSizeEntry(int index) {
+    SendMessageW(Control(Form1Id::Combo1), CB_SETCURSEL, static_cast<WPARAM>(index), 0);
+}
+
+int Form1::SelectedSize() {
+    // The field's text decides: an entry counts as selected only while the
+    // field shows its text, letter for letter.
+    HWND combo = Control(Form1Id::Combo1);
+    const std::wstring text = WindowText(combo);
+    const auto count = static_cast<int>(SendMessageW(combo, CB_GETCOUNT, 0, 0));
+    for (int i = 0; i < count; ++i) {
+        std::wstring entry(static_cast<std::size_t>(SendMessageW(combo, CB_GETLBTEXTLEN, i, 0)) + 1,
+                           L'\0');
+        entry.resize(static_cast<std::size_t>(
+            SendMessageW(combo, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(entry.data()))));
+        if (entry == text)
+            return static_cast<int>(SendMessageW(combo, CB_GETITEMDATA, i, 0));
+    }
+    return 0;
+}
+
+std::string Form1::SizeText() {
+    return TextOf(Form1Id::Combo1);
+}
+
+void Form1::ShowAbout() {
+    ShowAboutWindow(ui_);
+}
+
+void Form1::Close() {
+    SendMessageW(window_, WM_CLOSE, 0, 0);
+}
+
+void Form1::PostKeptRequest() {
+    PostMessageW(window_, kRunKeptRequest, 0, 0);
+}
+
+void Form1::Run(void (Form1Logic::*handler)()) {
+    (logic_.*handler)();
+    user_.FlushCaption();
+}
+
+std::string Form1::TextOf(int id) const {
+    return Narrow(WindowText(Control(id)));
+}
+
+void Form1::SetTextOf(int id, const std::string& text) {
+    SetWindowTextW(Control(id), Widen(text).c_str());
+}
+
+LRESULT CALLBACK Form1::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    Form1* self = nullptr;
+    if (message == WM_NCCREATE) {
+        self = static_cast<Form1*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
+        self->window_ = window;
+        SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
+    } else {
+        self = reinterpret_cast<Form1*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    }
+    if (self == nullptr)
+        return DefWindowProcW(window, message, wParam, lParam);
+    return self->OnMessage(message, wParam, lParam);
+}
+
+LRESULT Form1::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+        case WM_COMMAND:
+            OnCommand(LOWORD(wParam), HIWORD(wParam), reinterpret_cast<HWND>(lParam));
+            return 0;
+        case WM_CLOSE: {
+            // The close button, the system menu, Alt+F4 and "Chiudi" all
+            // come here.
+            bool cancel = false;
+            logic_.Form_Unload(cancel);
+            user_.FlushCaption();
+            if (!cancel)
+                DestroyWindow(window_);
+            return 0;
+        }
+        case WM_DESTROY:
+            SetWindowLongPtrW(window_, GWLP_USERDATA, 0);
+            if (user_.Window() == window_)
+                user_.SetWindow(nullptr);
+            window_ = nullptr;
+            Application::WindowClosed();
+            return 0;
+        case WM_ACTIVATE:
+            // The focus comes back to the control that had it.
+            if (LOWORD(wParam) == WA_INACTIVE) {
+                HWND focus = GetFocus();
+                if (focus != nullptr && IsChild(window_, focus))
+                    lastFocus_ = focus;
+            } else if (lastFocus_ != nullptr && IsWindow(lastFocus_) && !IsIconic(window_)) {
+                SetFocus(lastFocus_);
+                return 0;
+            }
+            break;
+        case WM_SETFOCUS:
+            if (lastFocus_ != nullptr && IsWindow(lastFocus_))
+                SetFocus(lastFocus_);
+            return 0;
+        case WM_DROPFILES:
+            OnDropFiles(reinterpret_cast<HDROP>(wParam));
+            return 0;
+        case WM_CTLCOLOREDIT: {
+            HWND control = reinterpret_cast<HWND>(lParam);
+            if (control == Control(Form1Id::Text1) ||
+                GetParent(control) == Control(Form1Id::Combo1))
+                return reinterpret_cast<LRESULT>(
+                    FieldBrush(reinterpret_cast<HDC>(wParam), control));
+            break;
+        }
+        case WM_DPICHANGED: {
+            dpi_ = HIWORD(wParam);
+            const RECT* suggested = reinterpret_cast<const RECT*>(lParam);
+            SetWindowPos(window_, nullptr, suggested->left, suggested->top,
+                         suggested->right - suggested->left, suggested->bottom - suggested->top,
+                         SWP_NOZORDER | SWP_NOACTIVATE);
+            Layout();
+            return 0;
+        }
+        case kRunKeptRequest:
+            Run(&Form1Logic::RunKeptRequest);
+            return 0;
+        default:
+            break;
+    }
+    return DefWindowProcW(window_, message, wParam, lParam);
+}
+
+// Text1 and the size list are painted on the colour of a button's
+// highlight, not on the usual window background.
+HBRUSH Form1::FieldBrush(HDC dc, HWND) {
+    SetBkColor(dc, GetSysColor(COLOR_BTNHIGHLIGHT));
+    SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
+    return GetSysColorBrush(COLOR_BTNHIGHLIGHT);
+}
+
+void Form1::OnCommand(int id, int code, HWND control) {
+    if (control == nullptr) {
+        // Menu entries, and Enter or Esc from the keyboard navigation.
+        switch (id) {
+            case Form1Id::mnuSeleziona:
+                Run(&Form1Logic::mnuSeleziona_Click);
+                break;
+            case Form1Id::mnuSuddividi:
+                Run(&Form1Logic::mnuSuddividi_Click);
+                break;
+            case Form1Id::mnuUnisci:
+                Run(&Form1Logic::mnuUnisci_Click);
+                break;
+            case Form1Id::mnuChiudi:
+                Run(&Form1Logic::mnuChiudi_Click);
+                break;
+            case Form1Id::mnuAbout:
+                Run(&Form1Logic::mnuAbout_Click);
+                break;
+            case IDOK: {
+                // No button is the window's default: Enter presses the
+                // button that has the focus, and starts nothing elsewhere.
+                HWND focus = GetFocus();
+                const int focusId =
+                    focus != nullptr && GetParent(focus) == window_ ? GetDlgCtrlID(focus) : 0;
+                if (focusId == Form1Id::Command1 || focusId == Form1Id::Command2 ||
+                    focusId == Form1Id::Command3)
+                    OnCommand(focusId, BN_CLICKED, focus);
+                break;
+            }
+            default:
+                break;  // Esc starts nothing
+        }
+        return;
+    }
+    if (code != BN_CLICKED)
+        return;
+    switch (id) {
+        case Form1Id::Command1:
+            Run(&Form1Logic::Command1_Click);
+            break;
+        case Form1Id::Command2:
+            Run(&Form1Logic::Command2_Click);
+            break;
+        case Form1Id::Command3:
+            Run(&Form1Logic::Command3_Click);
+            break;
+        default:
+            break;
+    }
+}
+
+void Form1::OnDropFiles(HDROP drop) {
+    std::vector<std::wstring> paths;
+    const UINT count = DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0);
+    for (UINT i = 0; i < count; ++i) {
+        std::wstring path(DragQueryFileW(drop, i, nullptr, 0) + 1, L'\0');
+        path.resize(DragQueryFileW(drop, i, path.data(), static_cast<UINT>(path.size())));
+        paths.push_back(std::move(path));
+    }
+    DragFinish(drop);
+    AcceptDrop(paths);
+}
+
+bool Form1::AcceptDrop(const std::vector<std::wstring>& paths) {
+    // The field stays as the command read it.
+    if (logic_.Working() || paths.size() != 1)
+        return false;
+    const DWORD attributes = GetFileAttributesW(paths.front().c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY))
+        return false;
+    SetTextOf(Form1Id::Text1, Narrow(paths.front()));
+    return true;
+}
+
+}  // namespace fettafile::win32

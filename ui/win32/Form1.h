@@ -1,0 +1,101 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/OpenFileDialog.h"
+#include "platform/UiServices.h"
+#include "platform/win32/Win32UserInterface.h"
+#include "platform/win32/WinApi.h"
+#include "ui/Form1Logic.h"
+
+namespace fettafile::win32 {
+
+// The identifiers of the main window's controls and menu entries, named
+// after them; tests find the controls by these (GetDlgItem).
+struct Form1Id {
+    static constexpr int Frame2 = 1000;
+    static constexpr int Text1 = 1001;
+    static constexpr int Command1 = 1002;
+    static constexpr int Frame3 = 1003;
+    static constexpr int Combo1 = 1004;
+    static constexpr int Command2 = 1005;
+    static constexpr int Command3 = 1006;
+    static constexpr int mnuSeleziona = 2001;
+    static constexpr int mnuSuddividi = 2002;
+    static constexpr int mnuUnisci = 2003;
+    static constexpr int mnuChiudi = 2004;
+    static constexpr int mnuAbout = 2005;
+};
+
+// The window class of the main window, for FindWindow.
+inline constexpr wchar_t kForm1Class[] = L"Fettafile.Form1";
+
+// The main window on the Windows window library: the file-name field with
+// its "..." button, the list of part sizes, "Suddividi" and "Unisci", and
+// the "&File" and "&?" menus, laid out in twips at the window's pixel
+// density. Its messages reach the handlers of the design (Command2_Click,
+// mnuUnisci_Click, Form_Unload, ...) of Form1Logic, which decides.
+class Form1 : public Form1Window {
+public:
+    Form1(UiServices& ui, Win32UserInterface& user, OpenFileDialog& dialog,
+          EngineCalls engine = EngineCalls::Real());
+    ~Form1();
+    Form1(const Form1&) = delete;
+    Form1& operator=(const Form1&) = delete;
+
+    // Creates the window, centred on the screen with the focus in Text1;
+    // shows it when show is true. Null when the system refused.
+    HWND Create(bool show = true);
+    HWND Window() const { return window_; }
+
+    // True while a split or a join runs, from the check of the field to the
+    // last box.
+    bool Working() const { return logic_.Working(); }
+
+    // Form1Window: the controls, the About window, closing, the event loop.
+    std::string FileName() override;
+    void SetFileName(const std::string& text) override;
+    void AddSizeEntry(const std::string& text, int kilobytes) override;
+    void SelectSizeEntry(int index) override;
+    int SelectedSize() override;
+    std::string SizeText() override;
+    WindowHandle Handle() override { return window_; }
+    void ShowAbout() override;
+    void Close() override;
+    void PostKeptRequest() override;
+
+    // Takes the paths of a drop: one file fills Text1; a folder, several
+    // paths or a drop during a command are refused. True when it took it.
+    bool AcceptDrop(const std::vector<std::wstring>& paths);
+
+private:
+    static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam);
+
+    void CreateControls();
+    void CreateMenus();
+    void Layout();
+    void OnCommand(int id, int code, HWND control);
+    void OnDropFiles(HDROP drop);
+    HBRUSH FieldBrush(HDC dc, HWND control);
+
+    // Runs a handler of the logic; the caption still waiting goes on
+    // screen when it returns.
+    void Run(void (Form1Logic::*handler)());
+
+    HWND Control(int id) const { return GetDlgItem(window_, id); }
+    std::string TextOf(int id) const;
+    void SetTextOf(int id, const std::string& text);
+
+    UiServices& ui_;
+    Win32UserInterface& user_;
+    Form1Logic logic_;
+    HWND window_ = nullptr;
+    HWND tooltip_ = nullptr;
+    HFONT font_ = nullptr;
+    UINT dpi_ = 96;
+    HWND lastFocus_ = nullptr;
+};
+
+}  // namespace fettafile::win32
