@@ -13,7 +13,7 @@ source "$here/../support/x-session.sh"
 
 make_work /tmp/fettafile-installer-XXXXXX
 # The Wine server goes before the folder of its prefix.
-trap 'rc=$?; wineserver -k >/dev/null 2>&1; (exit $rc); x_session_cleanup' EXIT
+trap 'rc=$?; set +e; wineserver -k >/dev/null 2>&1; wineserver -w >/dev/null 2>&1; (exit $rc); x_session_cleanup' EXIT
 private_environment
 export WINEPREFIX=$work/prefix WINEDEBUG=-all
 # No .NET or HTML engine; no menu entries on the X desktop for Start-menu

@@ -81,7 +81,8 @@ keys shift+Tab shift+Tab ctrl+a
 xdotool type --delay 30 "$first_part"
 keys Tab Tab Tab space
 sleep 1
-keys Return # "Ricompongo il file?" Yes
+# No is this question's default button: Left moves to Yes.
+keys Left Return # "Ricompongo il file?" Yes
 await 20 test -s "$data/foto.zip" || fail "il file non è stato ricomposto"
 sleep 1
 keys Return # the success box
