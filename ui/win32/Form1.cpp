@@ -19,7 +19,7 @@ constexpr UINT kRunKeptRequest = WM_APP + 1;
 constexpr int kClientWidth = 3486;
 constexpr int kClientHeight = 2016;
 
-struct ControlSpec {
+struct ControlLayout {
     int id;
     const wchar_t* windowClass;
     DWORD style;
@@ -36,7 +36,7 @@ constexpr DWORD kFocusable = kChild | WS_TABSTOP | WS_GROUP;
 // In the order of the tab index: the system moves the focus through the
 // controls in the order they were made. The frames take no focus and come
 // last, beneath the controls they hold.
-const std::array<ControlSpec, 7> kControls{{
+const std::array<ControlLayout, 7> kControls{{
     {Form1Id::Text1,
      WC_EDITW,
      kFocusable | ES_AUTOHSCROLL,
@@ -95,18 +95,18 @@ const std::array<ControlSpec, 7> kControls{{
      nullptr},
 }};
 
-const ControlSpec* SpecOf(int id) {
-    for (const ControlSpec& spec : kControls)
-        if (spec.id == id)
-            return &spec;
+const ControlLayout* LayoutOf(int id) {
+    for (const ControlLayout& layout : kControls)
+        if (layout.id == id)
+            return &layout;
     return nullptr;
 }
 
 // A control's place in the window's client area: places inside a frame
 // count from the frame's corner.
-TwipsPlace PlaceInWindow(const ControlSpec& spec) {
-    TwipsPlace place = spec.place;
-    if (const ControlSpec* frame = spec.container ? SpecOf(spec.container) : nullptr) {
+TwipsPlace PlaceInWindow(const ControlLayout& layout) {
+    TwipsPlace place = layout.place;
+    if (const ControlLayout* frame = layout.container ? LayoutOf(layout.container) : nullptr) {
         place.left += frame->place.left;
         place.top += frame->place.top;
     }
@@ -205,11 +205,11 @@ void Form1::CreateControls() {
         CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr,
                         WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX, CW_USEDEFAULT, CW_USEDEFAULT,
                         CW_USEDEFAULT, CW_USEDEFAULT, window_, nullptr, instance, nullptr);
-    for (const ControlSpec& spec : kControls) {
+    for (const ControlLayout& layout : kControls) {
         HWND control = CreateWindowExW(
-            spec.exStyle, spec.windowClass, spec.text, spec.style, 0, 0, 0, 0, window_,
-            reinterpret_cast<HMENU>(static_cast<INT_PTR>(spec.id)), instance, nullptr);
-        if (spec.tooltip == nullptr || tooltip_ == nullptr)
+            layout.exStyle, layout.windowClass, layout.text, layout.style, 0, 0, 0, 0, window_,
+            reinterpret_cast<HMENU>(static_cast<INT_PTR>(layout.id)), instance, nullptr);
+        if (layout.tooltip == nullptr || tooltip_ == nullptr)
             continue;
         auto addTool = [&](HWND tool) {
             TTTOOLINFOW info{};
@@ -217,12 +217,12 @@ void Form1::CreateControls() {
             info.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
             info.hwnd = window_;
             info.uId = reinterpret_cast<UINT_PTR>(tool);
-            info.lpszText = const_cast<wchar_t*>(spec.tooltip);
+            info.lpszText = const_cast<wchar_t*>(layout.tooltip);
             SendMessageW(tooltip_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&info));
         };
         addTool(control);
         // The pointer over the size list is over its field, a window of its own.
-        if (spec.id == Form1Id::Combo1) {
+        if (layout.id == Form1Id::Combo1) {
             COMBOBOXINFO combo{};
             combo.cbSize = sizeof combo;
             if (GetComboBoxInfo(control, &combo) && combo.hwndItem != nullptr)
@@ -250,12 +250,12 @@ void Form1::CreateMenus() {
 // Places every control at this density, in the font of this density.
 void Form1::Layout() {
     HFONT font = CreateDialogFont(dpi_);
-    for (const ControlSpec& spec : kControls) {
-        HWND control = Control(spec.id);
+    for (const ControlLayout& layout : kControls) {
+        HWND control = Control(layout.id);
         SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
-        const RECT r = PixelRect(PlaceInWindow(spec), dpi_);
+        const RECT r = PixelRect(PlaceInWindow(layout), dpi_);
         int height = r.bottom - r.top;
-        if (spec.id == Form1Id::Combo1) {
+        if (layout.id == Form1Id::Combo1) {
             // The height given is the field's; the list drops below it.
             const auto entries = static_cast<int>(SendMessageW(control, CB_GETCOUNT, 0, 0));
             SendMessageW(control, CB_SETMINVISIBLE, static_cast<WPARAM>(entries), 0);
@@ -264,7 +264,7 @@ void Form1::Layout() {
         }
         SetWindowPos(control, nullptr, r.left, r.top, r.right - r.left, height,
                      SWP_NOZORDER | SWP_NOACTIVATE);
-        if (spec.id == Form1Id::Combo1) {
+        if (layout.id == Form1Id::Combo1) {
             // The field's height follows its item height: make it the
             // design's, measuring again after each change (systems differ in
             // what they add to the height asked for).

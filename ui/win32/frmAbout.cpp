@@ -20,7 +20,7 @@ constexpr int kClientHeight = 3724;
 
 HWND openWindow = nullptr;
 
-struct ControlSpec {
+struct ControlLayout {
     int id;
     const wchar_t* windowClass;
     DWORD style;
@@ -36,7 +36,7 @@ constexpr DWORD kFocusable = kChild | WS_TABSTOP | WS_GROUP;
 // moves the focus in the order the controls were made); then the rest,
 // beneath them: Text1 lies in front of Frame2, the picture in front of
 // Frame1, and Frame1 in front of the title, which reaches under it.
-const std::array<ControlSpec, 11> kControls{{
+const std::array<ControlLayout, 11> kControls{{
     {AboutId::Picture1, kPictureClass, kFocusable, 0, AboutId::Frame1, {252, 252, 1148, 392}},
     {AboutId::cmdSysInfo,
      WC_BUTTONW,
@@ -90,19 +90,19 @@ const std::array<ControlSpec, 11> kControls{{
     {AboutId::Frame2, WC_BUTTONW, kChild | BS_GROUPBOX, 0, 0, {126, 0, 5684, 3668}},
 }};
 
-const ControlSpec* SpecOf(int id) {
-    for (const ControlSpec& spec : kControls)
-        if (spec.id == id)
-            return &spec;
+const ControlLayout* LayoutOf(int id) {
+    for (const ControlLayout& layout : kControls)
+        if (layout.id == id)
+            return &layout;
     return nullptr;
 }
 
 // A control's place in the window's client area: places inside a frame
 // count from the frame's corner, frames inside frames too.
-TwipsPlace PlaceInWindow(const ControlSpec& spec) {
-    TwipsPlace place = spec.place;
-    for (const ControlSpec* frame = SpecOf(spec.container); frame != nullptr;
-         frame = SpecOf(frame->container)) {
+TwipsPlace PlaceInWindow(const ControlLayout& layout) {
+    TwipsPlace place = layout.place;
+    for (const ControlLayout* frame = LayoutOf(layout.container); frame != nullptr;
+         frame = LayoutOf(frame->container)) {
         place.left += frame->place.left;
         place.top += frame->place.top;
     }
@@ -239,10 +239,10 @@ HWND frmAbout::Create() {
 
 void frmAbout::CreateControls() {
     HINSTANCE instance = GetModuleHandleW(nullptr);
-    for (const ControlSpec& spec : kControls) {
-        CreateWindowExW(spec.exStyle, spec.windowClass, TextOf(spec.id).c_str(), spec.style, 0, 0,
-                        0, 0, window_, reinterpret_cast<HMENU>(static_cast<INT_PTR>(spec.id)),
-                        instance, nullptr);
+    for (const ControlLayout& layout : kControls) {
+        CreateWindowExW(
+            layout.exStyle, layout.windowClass, TextOf(layout.id).c_str(), layout.style, 0, 0, 0, 0,
+            window_, reinterpret_cast<HMENU>(static_cast<INT_PTR>(layout.id)), instance, nullptr);
     }
     tooltip_ =
         CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr,
@@ -253,12 +253,12 @@ void frmAbout::CreateControls() {
 void frmAbout::Layout() {
     HFONT font = CreateDialogFont(dpi_);
     HFONT titleFont = CreateDialogFont(dpi_, 12.96, true, L"MS Sans Serif");
-    for (const ControlSpec& spec : kControls) {
-        HWND control = GetDlgItem(window_, spec.id);
+    for (const ControlLayout& layout : kControls) {
+        HWND control = GetDlgItem(window_, layout.id);
         SendMessageW(control, WM_SETFONT,
-                     reinterpret_cast<WPARAM>(spec.id == AboutId::Label1 ? titleFont : font),
+                     reinterpret_cast<WPARAM>(layout.id == AboutId::Label1 ? titleFont : font),
                      FALSE);
-        const RECT r = PixelRect(PlaceInWindow(spec), dpi_);
+        const RECT r = PixelRect(PlaceInWindow(layout), dpi_);
         SetWindowPos(control, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top,
                      SWP_NOZORDER | SWP_NOACTIVATE);
     }
@@ -270,7 +270,7 @@ void frmAbout::Layout() {
     titleFont_ = titleFont;
 
     // The program's icon at the image's size.
-    const RECT image = PixelRect(PlaceInWindow(*SpecOf(AboutId::Image1)), dpi_);
+    const RECT image = PixelRect(PlaceInWindow(*LayoutOf(AboutId::Image1)), dpi_);
     HICON icon = static_cast<HICON>(
         LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDI_FETTAFILE), IMAGE_ICON,
                    image.right - image.left, image.right - image.left, LR_DEFAULTCOLOR));
@@ -289,7 +289,7 @@ void frmAbout::Layout() {
         info.uId = AboutId::Frame1;
         SendMessageW(tooltip_, TTM_DELTOOLW, 0, reinterpret_cast<LPARAM>(&info));
         info.uFlags = TTF_SUBCLASS;
-        info.rect = PixelRect(PlaceInWindow(*SpecOf(AboutId::Frame1)), dpi_);
+        info.rect = PixelRect(PlaceInWindow(*LayoutOf(AboutId::Frame1)), dpi_);
         info.lpszText = const_cast<wchar_t*>(tip.c_str());
         SendMessageW(tooltip_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&info));
         TTTOOLINFOW picture{};
