@@ -2,7 +2,9 @@
 #include <future>
 #include <limits>
 #include <map>
+#include <optional>
 #include <utility>
+#include <vector>
 
 #include "engine/Engine.h"
 #include "engine/HashFile.h"
@@ -105,6 +107,8 @@ private:
     // The checks made before any part is written, in this order.
     Outcome CheckBeforeWriting();
     Outcome CheckCount();
+    // Looks once at what lies under every part path, for the checks after it.
+    void SurveyParts();
     Outcome CheckPartsAreNotTheFile();
     Outcome CheckPartsAreDistinct();
     Outcome CheckTail();
@@ -135,6 +139,8 @@ private:
     std::int64_t count_ = 0;
     std::int64_t partsOpened_ = 0;
     FileInfo source_;
+    // What each part path leads to, links followed, when something is there.
+    std::vector<std::optional<FileInfo>> existing_;
     std::string stem_;
     std::string tailBytes_;
 
@@ -201,6 +207,7 @@ Outcome Splitter::CheckBeforeWriting() {
     stem_ = *stem;
     FETTAFILE_STEP(CheckCount());
     partsOpened_ = PartsOpened(length_, partBytes_);
+    SurveyParts();
     FETTAFILE_STEP(CheckPartsAreNotTheFile());
     FETTAFILE_STEP(CheckPartsAreDistinct());
     FETTAFILE_STEP(CheckTail());
@@ -217,12 +224,22 @@ Outcome Splitter::CheckCount() {
     return Outcome::Done();
 }
 
+void Splitter::SurveyParts() {
+    existing_.assign(static_cast<std::size_t>(partsOpened_), std::nullopt);
+    for (std::int64_t i = 0; i < partsOpened_; ++i) {
+        FileInfo info;
+        if (ui_.Describe(PartPath(stem_, i), &info, true))
+            existing_[static_cast<std::size_t>(i)] = info;
+    }
+}
+
 // A part path that is the file itself (its name ends in those three digits,
 // or a link leads to it) would be emptied while it is read.
 Outcome Splitter::CheckPartsAreNotTheFile() {
     for (std::int64_t i = 0; i < partsOpened_; ++i) {
         std::string part = PartPath(stem_, i);
-        if (part == filename_ || ui_.IsFile(part, source_)) {
+        const auto& there = existing_[static_cast<std::size_t>(i)];
+        if (part == filename_ || (there && there->id == source_.id)) {
             return Outcome::Refused("Il file da suddividere verrebbe sovrascritto dalla parte '" +
                                     part +
                                     "', che ha il suo stesso nome o è un collegamento ad esso. "
@@ -237,11 +254,11 @@ Outcome Splitter::CheckPartsAreNotTheFile() {
 Outcome Splitter::CheckPartsAreDistinct() {
     std::map<std::pair<std::uint64_t, std::uint64_t>, std::string> existing;
     for (std::int64_t i = 0; i < partsOpened_; ++i) {
-        std::string part = PartPath(stem_, i);
-        FileInfo info;
-        if (!ui_.Describe(part, &info, true) || !info.IsRegular())
+        const auto& info = existing_[static_cast<std::size_t>(i)];
+        if (!info || !info->IsRegular())
             continue;
-        auto [other, added] = existing.try_emplace({info.id.volume, info.id.index}, part);
+        std::string part = PartPath(stem_, i);
+        auto [other, added] = existing.try_emplace({info->id.volume, info->id.index}, part);
         if (!added) {
             return Outcome::Refused("Le parti '" + other->second + "' e '" + part +
                                     "' sono lo stesso file (una è un collegamento all'altra): la "
@@ -280,12 +297,9 @@ Outcome Splitter::CheckRoom() {
     std::uint64_t needed = static_cast<std::uint64_t>(length_ + kHeaderBytes * partsOpened_);
     FileInfo folderInfo;
     if (ui_.Describe(folder, &folderInfo, true)) {
-        for (std::int64_t i = 0; i < partsOpened_; ++i) {
-            FileInfo part;
-            if (ui_.Describe(PartPath(stem_, i), &part, true) && part.IsRegular() &&
-                part.id.volume == folderInfo.id.volume) {
-                needed -= std::min(needed, static_cast<std::uint64_t>(part.size));
-            }
+        for (const auto& part : existing_) {
+            if (part && part->IsRegular() && part->id.volume == folderInfo.id.volume)
+                needed -= std::min(needed, static_cast<std::uint64_t>(part->size));
         }
     }
     if (auto refusal = CheckFreeSpace(ui_, folder, needed, "le parti"))

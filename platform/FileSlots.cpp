@@ -48,7 +48,7 @@ Status FileSlots::Open(const std::string& path, int slot, OpenMode mode) {
     if (Status status = fs_.Open(path, mode, &file); !status)
         return status;
     FileInfo info;
-    Status status = fs_.FileStat(file, &info);
+    Status status = fs_.FileShape(file, &info);
     if (!status || info.IsDirectory() || info.kind == FileKind::Other) {
         fs_.Close(file);
         return status ? Status::Error(err::PathFileAccess) : status;
@@ -105,8 +105,11 @@ Status FileSlots::PutInPlace(int slot, const std::string& target) {
 }
 
 Status FileSlots::Length(int slot, std::int64_t* length) {
+    Slot* s = Use(slot);
+    if (!s || s->file == kNoFile)
+        return Status::Error(err::BadFileName);
     FileInfo info;
-    Status status = Info(slot, &info);
+    Status status = fs_.FileShape(s->file, &info);
     if (status)
         *length = info.size;
     return status;
@@ -144,7 +147,7 @@ bool FileSlots::AtEnd(int slot) {
     if (!s || s->file == kNoFile)
         return true;
     FileInfo info;
-    if (!fs_.FileStat(s->file, &info))
+    if (!fs_.FileShape(s->file, &info))
         return true;
     return s->position >= info.size;
 }

@@ -88,6 +88,10 @@ public:
     // Data and metadata reach the disk.
     virtual Status Flush(FileHandle file) = 0;
     virtual Status FileStat(FileHandle file, FileInfo* info) = 0;
+    // FileStat without the identity (info->id stays zero): the kind, size,
+    // links and visibility, for the many looks that need no more. Systems
+    // where the identity costs a question to the volume answer it faster.
+    virtual Status FileShape(FileHandle file, FileInfo* info) { return FileStat(file, info); }
     // followLinks false describes a symbolic link itself.
     virtual Status PathStat(const std::string& path, FileInfo* info, bool followLinks) = 0;
     // The room the user running the program may fill in folder (quotas and

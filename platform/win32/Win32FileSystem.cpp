@@ -46,10 +46,17 @@ std::wstring DriveRoot(const std::wstring& system) {
 // "Periferica non disponibile" rather than a missing file or folder.
 Status PathError(const std::wstring& system) {
     const DWORD code = ::GetLastError();
-    if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND ||
-        code == ERROR_INVALID_DRIVE || code == ERROR_NOT_READY) {
-        const std::wstring root = DriveRoot(system);
-        if (!root.empty() && ::GetDriveTypeW(root.c_str()) == DRIVE_NO_ROOT_DIR) {
+    // A file missing from a folder below the root says that folder, and so
+    // its drive, is there. Asking the system about the drive costs more than
+    // the open itself (under Wine a round trip to the mount manager), and the
+    // split and the join look for hundreds of parts that are not there yet.
+    const std::wstring root = DriveRoot(system);
+    const bool belowRoot = system.find(L'\\', 4 + root.size()) != std::wstring::npos;
+    const bool missingDrive =
+        code == ERROR_PATH_NOT_FOUND || code == ERROR_INVALID_DRIVE || code == ERROR_NOT_READY ||
+        (code == ERROR_FILE_NOT_FOUND && !belowRoot);
+    if (missingDrive && !root.empty()) {
+        if (::GetDriveTypeW(root.c_str()) == DRIVE_NO_ROOT_DIR) {
             return Status(err::DeviceUnavailable, ErrorDescription(err::DeviceUnavailable),
                           Fault::PathNotFound);
         }
@@ -59,6 +66,18 @@ Status PathError(const std::wstring& system) {
 
 std::uint64_t Join(DWORD high, DWORD low) {
     return (static_cast<std::uint64_t>(high) << 32) | low;
+}
+
+// The kind and visibility of a file on the disk, from its attributes.
+void Classify(DWORD attributes, DWORD reparseTag, FileInfo* info) {
+    info->hidden = (attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) != 0;
+    if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) &&
+        (reparseTag == IO_REPARSE_TAG_SYMLINK || reparseTag == IO_REPARSE_TAG_MOUNT_POINT)) {
+        info->kind = FileKind::Symlink;
+    } else {
+        info->kind =
+            (attributes & FILE_ATTRIBUTE_DIRECTORY) ? FileKind::Directory : FileKind::Regular;
+    }
 }
 
 Status Describe(HANDLE handle, FileInfo* info) {
@@ -78,18 +97,12 @@ Status Describe(HANDLE handle, FileInfo* info) {
     info->id.index = Join(data.nFileIndexHigh, data.nFileIndexLow);
     info->size = static_cast<std::int64_t>(Join(data.nFileSizeHigh, data.nFileSizeLow));
     info->links = data.nNumberOfLinks;
-    info->hidden = (data.dwFileAttributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) != 0;
-    if (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
-        FILE_ATTRIBUTE_TAG_INFO tag{};
-        if (::GetFileInformationByHandleEx(handle, FileAttributeTagInfo, &tag, sizeof tag) &&
-            (tag.ReparseTag == IO_REPARSE_TAG_SYMLINK ||
-             tag.ReparseTag == IO_REPARSE_TAG_MOUNT_POINT)) {
-            info->kind = FileKind::Symlink;
-            return Status::Ok();
-        }
+    FILE_ATTRIBUTE_TAG_INFO tag{};
+    if ((data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) &&
+        !::GetFileInformationByHandleEx(handle, FileAttributeTagInfo, &tag, sizeof tag)) {
+        tag.ReparseTag = 0;
     }
-    info->kind = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ? FileKind::Directory
-                                                                    : FileKind::Regular;
+    Classify(data.dwFileAttributes, tag.ReparseTag, info);
     return Status::Ok();
 }
 
@@ -219,6 +232,27 @@ Status Win32FileSystem::Flush(FileHandle file) {
 
 Status Win32FileSystem::FileStat(FileHandle file, FileInfo* info) {
     return Describe(AsHandle(file), info);
+}
+
+Status Win32FileSystem::FileShape(FileHandle file, FileInfo* info) {
+    *info = FileInfo{};
+    HANDLE handle = AsHandle(file);
+    const DWORD type = ::GetFileType(handle);
+    if (type != FILE_TYPE_DISK)
+        return Describe(handle, info);
+    // Two questions to the file alone: GetFileInformationByHandle also asks
+    // the volume for its serial number, which under Wine is a round trip to
+    // the mount manager, made for every part the split and the join open.
+    FILE_STANDARD_INFO standard{};
+    FILE_ATTRIBUTE_TAG_INFO tag{};
+    if (!::GetFileInformationByHandleEx(handle, FileStandardInfo, &standard, sizeof standard) ||
+        !::GetFileInformationByHandleEx(handle, FileAttributeTagInfo, &tag, sizeof tag)) {
+        return LastWin32Error();
+    }
+    info->size = standard.EndOfFile.QuadPart;
+    info->links = standard.NumberOfLinks;
+    Classify(tag.FileAttributes, tag.ReparseTag, info);
+    return Status::Ok();
 }
 
 Status Win32FileSystem::PathStat(const std::string& path, FileInfo* info, bool followLinks) {

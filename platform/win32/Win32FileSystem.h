@@ -30,6 +30,7 @@ public:
     Status Close(FileHandle file) override;
     Status Flush(FileHandle file) override;
     Status FileStat(FileHandle file, FileInfo* info) override;
+    Status FileShape(FileHandle file, FileInfo* info) override;
     Status PathStat(const std::string& path, FileInfo* info, bool followLinks) override;
     Status FreeSpace(const std::string& folder, std::uint64_t* bytes) override;
     Status Remove(const std::string& path) override;

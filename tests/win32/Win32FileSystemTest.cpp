@@ -140,6 +140,55 @@ TEST_F(Win32FileSystemTest, SameFileBySerialNumberAndIndex) {
     EXPECT_EQ(foto.links, 2u);
 }
 
+// FileShape tells what FileStat tells but the identity, which it leaves zero.
+TEST_F(Win32FileSystemTest, TheShapeOfAnOpenFileIsItsDescriptionWithoutIdentity) {
+    Put(fs, dir / "foto.zip", PatternBytes(70000));
+    ASSERT_TRUE(::CreateHardLinkW(System(dir / "legame.zip").c_str(),
+                                  System(dir / "foto.zip").c_str(), nullptr));
+    Put(fs, dir / "vuoto.txt", "");
+    Put(fs, dir / "nascosto.txt", "abc");
+    ASSERT_TRUE(::SetFileAttributesW(System(dir / "nascosto.txt").c_str(), FILE_ATTRIBUTE_HIDDEN));
+    struct Case {
+        std::string path;
+        FileKind kind;
+        std::int64_t size;
+        bool hidden;
+    };
+    const Case cases[] = {
+        {dir / "foto.zip", FileKind::Regular, 70000, false},
+        {dir / "vuoto.txt", FileKind::Regular, 0, false},
+        {dir / "nascosto.txt", FileKind::Regular, 3, true},
+        {dir.path(), FileKind::Directory, -1, false},
+    };
+    for (const Case& c : cases) {
+        FileHandle file = kNoFile;
+        ASSERT_TRUE(fs.Open(c.path, OpenMode::Read, &file).ok()) << c.path;
+        FileInfo shape, stat;
+        EXPECT_TRUE(fs.FileShape(file, &shape).ok()) << c.path;
+        EXPECT_TRUE(fs.FileStat(file, &stat).ok()) << c.path;
+        fs.Close(file);
+        EXPECT_EQ(shape.kind, c.kind) << c.path;
+        if (c.size >= 0) {
+            EXPECT_EQ(shape.size, c.size) << c.path;
+        }
+        EXPECT_EQ(shape.hidden, c.hidden) << c.path;
+        EXPECT_EQ(shape.kind, stat.kind) << c.path;
+        EXPECT_EQ(shape.size, stat.size) << c.path;
+        EXPECT_EQ(shape.links, stat.links) << c.path;
+        EXPECT_EQ(shape.hidden, stat.hidden) << c.path;
+        EXPECT_EQ(shape.id, FileId{}) << c.path;
+    }
+    FileHandle file = kNoFile;
+    ASSERT_TRUE(fs.Open(dir / "legame.zip", OpenMode::Write, &file).ok());
+    std::size_t written = 0;
+    ASSERT_TRUE(fs.Write(file, "nuovo", 5, &written).ok());
+    FileInfo shape;
+    EXPECT_TRUE(fs.FileShape(file, &shape).ok());
+    fs.Close(file);
+    EXPECT_EQ(shape.size, 5);
+    EXPECT_EQ(shape.links, 2u);
+}
+
 // A file another program holds without sharing: "Autorizzazione negata",
 // and nothing the user had changes.
 TEST_F(Win32FileSystemTest, AFileHeldByAnotherProgramIsDenied) {
@@ -195,12 +244,17 @@ TEST_F(Win32FileSystemTest, ADriveThatDoesNotExist) {
             letter = c;
     }
     ASSERT_NE(letter, 0);
-    const std::string path = std::string(1, letter) + ":\\dati\\foto.zip";
-    FileHandle file = kNoFile;
-    for (OpenMode mode : {OpenMode::Read, OpenMode::Write}) {
-        const Status status = fs.Open(path, mode, &file);
-        EXPECT_EQ(status.number(), err::DeviceUnavailable) << path;
-        EXPECT_EQ(status.description(), "Periferica non disponibile");
+    // In a folder and at the drive's root.
+    for (const std::string& path : {std::string(1, letter) + ":\\dati\\foto.zip",
+                                    std::string(1, letter) + ":\\foto.zip"}) {
+        FileHandle file = kNoFile;
+        for (OpenMode mode : {OpenMode::Read, OpenMode::Write}) {
+            const Status status = fs.Open(path, mode, &file);
+            EXPECT_EQ(status.number(), err::DeviceUnavailable) << path;
+            EXPECT_EQ(status.description(), "Periferica non disponibile");
+        }
+        FileInfo info;
+        EXPECT_EQ(fs.PathStat(path, &info, true).number(), err::DeviceUnavailable) << path;
     }
     std::uint64_t room = 0;
     EXPECT_EQ(fs.FreeSpace(std::string(1, letter) + ":\\", &room).number(), err::DeviceUnavailable);
