@@ -36,9 +36,9 @@ int wmain(int argc, wchar_t** argv) {
     LARGE_INTEGER start, created, probed;
     ::QueryPerformanceCounter(&start);
     for (int i = 0; i < count; ++i) {
-        HANDLE file = ::CreateFileW(Name(folder, L"file", i).c_str(), GENERIC_WRITE,
-                                    FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
-                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+        HANDLE file =
+            ::CreateFileW(Name(folder, L"file", i).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                          CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (file == INVALID_HANDLE_VALUE)
             return 1;
         DWORD written = 0;
@@ -48,8 +48,8 @@ int wmain(int argc, wchar_t** argv) {
     ::QueryPerformanceCounter(&created);
     for (int i = 0; i < count; ++i) {
         HANDLE file = ::CreateFileW(Name(folder, L"manca", i).c_str(), FILE_READ_ATTRIBUTES,
-                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
         if (file != INVALID_HANDLE_VALUE)
             ::CloseHandle(file);
     }

@@ -52,9 +52,9 @@ Status PathError(const std::wstring& system) {
     // split and the join look for hundreds of parts that are not there yet.
     const std::wstring root = DriveRoot(system);
     const bool belowRoot = system.find(L'\\', 4 + root.size()) != std::wstring::npos;
-    const bool missingDrive =
-        code == ERROR_PATH_NOT_FOUND || code == ERROR_INVALID_DRIVE || code == ERROR_NOT_READY ||
-        (code == ERROR_FILE_NOT_FOUND && !belowRoot);
+    const bool missingDrive = code == ERROR_PATH_NOT_FOUND || code == ERROR_INVALID_DRIVE ||
+                              code == ERROR_NOT_READY ||
+                              (code == ERROR_FILE_NOT_FOUND && !belowRoot);
     if (missingDrive && !root.empty()) {
         if (::GetDriveTypeW(root.c_str()) == DRIVE_NO_ROOT_DIR) {
             return Status(err::DeviceUnavailable, ErrorDescription(err::DeviceUnavailable),

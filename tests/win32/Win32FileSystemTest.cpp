@@ -245,8 +245,8 @@ TEST_F(Win32FileSystemTest, ADriveThatDoesNotExist) {
     }
     ASSERT_NE(letter, 0);
     // In a folder and at the drive's root.
-    for (const std::string& path : {std::string(1, letter) + ":\\dati\\foto.zip",
-                                    std::string(1, letter) + ":\\foto.zip"}) {
+    for (const std::string& path :
+         {std::string(1, letter) + ":\\dati\\foto.zip", std::string(1, letter) + ":\\foto.zip"}) {
         FileHandle file = kNoFile;
         for (OpenMode mode : {OpenMode::Read, OpenMode::Write}) {
             const Status status = fs.Open(path, mode, &file);

@@ -7,6 +7,7 @@
 #include "platform/win32/WideText.h"
 #include "ui/win32/Application.h"
 #include "ui/win32/Twips.h"
+#include "ui/win32/WindowLayout.h"
 #include "ui/win32/frmAbout.h"
 
 namespace fettafile::win32 {
@@ -18,20 +19,6 @@ constexpr UINT kRunKeptRequest = WM_APP + 1;
 // The client area below the menu bar.
 constexpr int kClientWidth = 3486;
 constexpr int kClientHeight = 2016;
-
-struct ControlLayout {
-    int id;
-    const wchar_t* windowClass;
-    DWORD style;
-    DWORD exStyle;
-    int container;  // the frame it stands in, or 0 for the window
-    TwipsPlace place;
-    const wchar_t* text;
-    const wchar_t* tooltip;
-};
-
-constexpr DWORD kChild = WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS;
-constexpr DWORD kFocusable = kChild | WS_TABSTOP | WS_GROUP;
 
 // In the order of the tab index: the system moves the focus through the
 // controls in the order they were made. The frames take no focus and come
@@ -95,24 +82,6 @@ const std::array<ControlLayout, 7> kControls{{
      nullptr},
 }};
 
-const ControlLayout* LayoutOf(int id) {
-    for (const ControlLayout& layout : kControls)
-        if (layout.id == id)
-            return &layout;
-    return nullptr;
-}
-
-// A control's place in the window's client area: places inside a frame
-// count from the frame's corner.
-TwipsPlace PlaceInWindow(const ControlLayout& layout) {
-    TwipsPlace place = layout.place;
-    if (const ControlLayout* frame = layout.container ? LayoutOf(layout.container) : nullptr) {
-        place.left += frame->place.left;
-        place.top += frame->place.top;
-    }
-    return place;
-}
-
 std::wstring WindowText(HWND control) {
     std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(control)) + 1, L'\0');
     text.resize(static_cast<std::size_t>(
@@ -134,15 +103,7 @@ Form1::~Form1() {
 
 HWND Form1::Create(bool show) {
     static const ATOM registered = [] {
-        WNDCLASSEXW windowClass{};
-        windowClass.cbSize = sizeof windowClass;
-        windowClass.lpfnWndProc = &Form1::WindowProc;
-        windowClass.hInstance = GetModuleHandleW(nullptr);
-        windowClass.hIcon = Application::Icon(GetSystemMetrics(SM_CXICON));
-        windowClass.hIconSm = Application::Icon(GetSystemMetrics(SM_CXSMICON));
-        windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-        windowClass.hbrBackground = GetSysColorBrush(COLOR_BTNFACE);
-        windowClass.lpszClassName = kForm1Class;
+        const WNDCLASSEXW windowClass = WindowClass(&Form1::WindowProc, kForm1Class);
         return RegisterClassExW(&windowClass);
     }();
     if (registered == 0)
@@ -169,24 +130,15 @@ HWND Form1::Create(bool show) {
 
     // The window's size for its client area at this density, centred on the
     // work area of the screen it is on.
-    RECT frame{0, 0, Px(kClientWidth, dpi_), Px(kClientHeight, dpi_)};
-    AdjustWindowRectExForDpi(&frame, style, TRUE, exStyle, dpi_);
-    const int width = frame.right - frame.left;
-    const int height = frame.bottom - frame.top;
-    MONITORINFO monitor{};
-    monitor.cbSize = sizeof monitor;
-    GetMonitorInfoW(MonitorFromWindow(window_, MONITOR_DEFAULTTOPRIMARY), &monitor);
-    const RECT& work = monitor.rcWork;
-    SetWindowPos(window_, nullptr, work.left + (work.right - work.left - width) / 2,
-                 work.top + (work.bottom - work.top - height) / 2, width, height,
-                 SWP_NOZORDER | SWP_NOACTIVATE);
+    const SIZE frame =
+        CentreOnScreen(window_, style, exStyle, true, kClientWidth, kClientHeight, dpi_);
     // The menu bar may wrap at a small width; the client area keeps its
     // height below it.
     RECT client;
     GetClientRect(window_, &client);
     if (client.bottom != Px(kClientHeight, dpi_)) {
-        SetWindowPos(window_, nullptr, 0, 0, width,
-                     height + Px(kClientHeight, dpi_) - client.bottom,
+        SetWindowPos(window_, nullptr, 0, 0, frame.cx,
+                     frame.cy + Px(kClientHeight, dpi_) - client.bottom,
                      SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOMOVE);
     }
     if (show) {
@@ -206,9 +158,7 @@ void Form1::CreateControls() {
                         WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX, CW_USEDEFAULT, CW_USEDEFAULT,
                         CW_USEDEFAULT, CW_USEDEFAULT, window_, nullptr, instance, nullptr);
     for (const ControlLayout& layout : kControls) {
-        HWND control = CreateWindowExW(
-            layout.exStyle, layout.windowClass, layout.text, layout.style, 0, 0, 0, 0, window_,
-            reinterpret_cast<HMENU>(static_cast<INT_PTR>(layout.id)), instance, nullptr);
+        HWND control = CreateControl(window_, layout, layout.text);
         if (layout.tooltip == nullptr || tooltip_ == nullptr)
             continue;
         auto addTool = [&](HWND tool) {
@@ -253,7 +203,7 @@ void Form1::Layout() {
     for (const ControlLayout& layout : kControls) {
         HWND control = Control(layout.id);
         SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
-        const RECT r = PixelRect(PlaceInWindow(layout), dpi_);
+        const RECT r = PixelRect(PlaceInWindow(kControls, layout), dpi_);
         int height = r.bottom - r.top;
         if (layout.id == Form1Id::Combo1) {
             // The height given is the field's; the list drops below it.
@@ -356,16 +306,11 @@ void Form1::SetTextOf(int id, const std::string& text) {
 }
 
 LRESULT CALLBACK Form1::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    Form1* self = nullptr;
-    if (message == WM_NCCREATE) {
-        self = static_cast<Form1*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
-        self->window_ = window;
-        SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
-    } else {
-        self = reinterpret_cast<Form1*>(GetWindowLongPtrW(window, GWLP_USERDATA));
-    }
+    Form1* self = OwnerOf<Form1>(window, message, lParam);
     if (self == nullptr)
         return DefWindowProcW(window, message, wParam, lParam);
+    if (message == WM_NCCREATE)
+        self->window_ = window;
     return self->OnMessage(message, wParam, lParam);
 }
 

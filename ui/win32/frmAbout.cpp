@@ -9,6 +9,7 @@
 #include "ui/win32/Resources.h"
 #include "ui/win32/SystemInformation.h"
 #include "ui/win32/Twips.h"
+#include "ui/win32/WindowLayout.h"
 
 namespace fettafile::win32 {
 namespace {
@@ -19,18 +20,6 @@ constexpr int kClientWidth = 5922;
 constexpr int kClientHeight = 3724;
 
 HWND openWindow = nullptr;
-
-struct ControlLayout {
-    int id;
-    const wchar_t* windowClass;
-    DWORD style;
-    DWORD exStyle;
-    int container;  // the frame it stands in, or 0 for the window
-    TwipsPlace place;
-};
-
-constexpr DWORD kChild = WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS;
-constexpr DWORD kFocusable = kChild | WS_TABSTOP | WS_GROUP;
 
 // The controls that take the focus first, in their tab order (the system
 // moves the focus in the order the controls were made); then the rest,
@@ -90,23 +79,9 @@ const std::array<ControlLayout, 11> kControls{{
     {AboutId::Frame2, WC_BUTTONW, kChild | BS_GROUPBOX, 0, 0, {126, 0, 5684, 3668}},
 }};
 
-const ControlLayout* LayoutOf(int id) {
-    for (const ControlLayout& layout : kControls)
-        if (layout.id == id)
-            return &layout;
-    return nullptr;
-}
-
-// A control's place in the window's client area: places inside a frame
-// count from the frame's corner, frames inside frames too.
-TwipsPlace PlaceInWindow(const ControlLayout& layout) {
-    TwipsPlace place = layout.place;
-    for (const ControlLayout* frame = LayoutOf(layout.container); frame != nullptr;
-         frame = LayoutOf(frame->container)) {
-        place.left += frame->place.left;
-        place.top += frame->place.top;
-    }
-    return place;
+// Where a control of the table lies in the client area.
+TwipsPlace PlaceOf(int id) {
+    return PlaceInWindow(kControls, *LayoutOf(kControls, id));
 }
 
 std::wstring TextOf(int id) {
@@ -178,27 +153,14 @@ frmAbout::~frmAbout() {
 
 HWND frmAbout::Create() {
     static const bool registered = [] {
-        HINSTANCE instance = GetModuleHandleW(nullptr);
-        WNDCLASSEXW windowClass{};
-        windowClass.cbSize = sizeof windowClass;
-        windowClass.lpfnWndProc = &frmAbout::WindowProc;
+        WNDCLASSEXW windowClass = WindowClass(&frmAbout::WindowProc, kAboutClass);
         // A dialog of its own class: the system's dialog procedure gives it
         // the default button, Enter, Esc and the focus kept across
         // activations.
         windowClass.cbWndExtra = DLGWINDOWEXTRA;
-        windowClass.hInstance = instance;
-        windowClass.hIcon = Application::Icon(GetSystemMetrics(SM_CXICON));
-        windowClass.hIconSm = Application::Icon(GetSystemMetrics(SM_CXSMICON));
-        windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-        windowClass.hbrBackground = GetSysColorBrush(COLOR_BTNFACE);
-        windowClass.lpszClassName = kAboutClass;
-        WNDCLASSEXW pictureClass{};
-        pictureClass.cbSize = sizeof pictureClass;
-        pictureClass.lpfnWndProc = PictureProc;
-        pictureClass.hInstance = instance;
-        pictureClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-        pictureClass.hbrBackground = GetSysColorBrush(COLOR_BTNFACE);
-        pictureClass.lpszClassName = kPictureClass;
+        WNDCLASSEXW pictureClass = WindowClass(PictureProc, kPictureClass);
+        pictureClass.hIcon = nullptr;
+        pictureClass.hIconSm = nullptr;
         return RegisterClassExW(&windowClass) != 0 && RegisterClassExW(&pictureClass) != 0;
     }();
     if (!registered)
@@ -216,17 +178,7 @@ HWND frmAbout::Create() {
     CreateControls();
     Layout();
 
-    RECT frame{0, 0, Px(kClientWidth, dpi_), Px(kClientHeight, dpi_)};
-    AdjustWindowRectExForDpi(&frame, style, FALSE, exStyle, dpi_);
-    const int width = frame.right - frame.left;
-    const int height = frame.bottom - frame.top;
-    MONITORINFO monitor{};
-    monitor.cbSize = sizeof monitor;
-    GetMonitorInfoW(MonitorFromWindow(window_, MONITOR_DEFAULTTOPRIMARY), &monitor);
-    const RECT& work = monitor.rcWork;
-    SetWindowPos(window_, nullptr, work.left + (work.right - work.left - width) / 2,
-                 work.top + (work.bottom - work.top - height) / 2, width, height,
-                 SWP_NOZORDER | SWP_NOACTIVATE);
+    CentreOnScreen(window_, style, exStyle, false, kClientWidth, kClientHeight, dpi_);
     SendMessageW(window_, DM_SETDEFID, AboutId::cmdOK, 0);
     ShowWindow(window_, SW_SHOWNORMAL);
     SetForegroundWindow(window_);
@@ -238,16 +190,12 @@ HWND frmAbout::Create() {
 }
 
 void frmAbout::CreateControls() {
-    HINSTANCE instance = GetModuleHandleW(nullptr);
-    for (const ControlLayout& layout : kControls) {
-        CreateWindowExW(
-            layout.exStyle, layout.windowClass, TextOf(layout.id).c_str(), layout.style, 0, 0, 0, 0,
-            window_, reinterpret_cast<HMENU>(static_cast<INT_PTR>(layout.id)), instance, nullptr);
-    }
-    tooltip_ =
-        CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr,
-                        WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX, CW_USEDEFAULT, CW_USEDEFAULT,
-                        CW_USEDEFAULT, CW_USEDEFAULT, window_, nullptr, instance, nullptr);
+    for (const ControlLayout& layout : kControls)
+        CreateControl(window_, layout, TextOf(layout.id).c_str());
+    tooltip_ = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr,
+                               WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX, CW_USEDEFAULT,
+                               CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, window_, nullptr,
+                               GetModuleHandleW(nullptr), nullptr);
 }
 
 void frmAbout::Layout() {
@@ -258,7 +206,7 @@ void frmAbout::Layout() {
         SendMessageW(control, WM_SETFONT,
                      reinterpret_cast<WPARAM>(layout.id == AboutId::Label1 ? titleFont : font),
                      FALSE);
-        const RECT r = PixelRect(PlaceInWindow(layout), dpi_);
+        const RECT r = PixelRect(PlaceInWindow(kControls, layout), dpi_);
         SetWindowPos(control, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top,
                      SWP_NOZORDER | SWP_NOACTIVATE);
     }
@@ -270,7 +218,7 @@ void frmAbout::Layout() {
     titleFont_ = titleFont;
 
     // The program's icon at the image's size.
-    const RECT image = PixelRect(PlaceInWindow(*LayoutOf(AboutId::Image1)), dpi_);
+    const RECT image = PixelRect(PlaceOf(AboutId::Image1), dpi_);
     HICON icon = static_cast<HICON>(
         LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDI_FETTAFILE), IMAGE_ICON,
                    image.right - image.left, image.right - image.left, LR_DEFAULTCOLOR));
@@ -289,7 +237,7 @@ void frmAbout::Layout() {
         info.uId = AboutId::Frame1;
         SendMessageW(tooltip_, TTM_DELTOOLW, 0, reinterpret_cast<LPARAM>(&info));
         info.uFlags = TTF_SUBCLASS;
-        info.rect = PixelRect(PlaceInWindow(*LayoutOf(AboutId::Frame1)), dpi_);
+        info.rect = PixelRect(PlaceOf(AboutId::Frame1), dpi_);
         info.lpszText = const_cast<wchar_t*>(tip.c_str());
         SendMessageW(tooltip_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&info));
         TTTOOLINFOW picture{};
@@ -304,16 +252,11 @@ void frmAbout::Layout() {
 }
 
 LRESULT CALLBACK frmAbout::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    frmAbout* self = nullptr;
-    if (message == WM_NCCREATE) {
-        self = static_cast<frmAbout*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
-        self->window_ = window;
-        SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
-    } else {
-        self = reinterpret_cast<frmAbout*>(GetWindowLongPtrW(window, GWLP_USERDATA));
-    }
+    frmAbout* self = OwnerOf<frmAbout>(window, message, lParam);
     if (self == nullptr)
         return DefDlgProcW(window, message, wParam, lParam);
+    if (message == WM_NCCREATE)
+        self->window_ = window;
     return self->Handle(message, wParam, lParam);
 }
 
