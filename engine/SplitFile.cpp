@@ -11,8 +11,8 @@
 #include "engine/Outcome.h"
 #include "engine/PartFormat.h"
 #include "engine/RoomCheck.h"
-#include "platform/Sha256.h"
 #include "platform/Paths.h"
+#include "platform/Sha256.h"
 #include "platform/Text.h"
 
 namespace fettafile {

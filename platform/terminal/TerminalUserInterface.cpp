@@ -194,9 +194,7 @@ void TerminalUserInterface::Interrupted() {
     // The line of the question or of the progress ends first.
     // The terminal's stream may be held by the read of the answer: its
     // descriptor is written to directly.
-    auto toTty = [this](const std::string& text) {
-        WriteAround(streams_.tty, text);
-    };
+    auto toTty = [this](const std::string& text) { WriteAround(streams_.tty, text); };
     if (asking_) {
         if (streams_.inIsTerminal && streams_.errIsTerminal)
             WriteLocked("\n");
