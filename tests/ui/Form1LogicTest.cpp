@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/Engine.h"
+#include "tests/support/Form1Expectations.h"
 #include "tests/support/RecordingUserInterface.h"
 #include "tests/support/ScriptedOpenFileDialog.h"
 #include "tests/support/TempDir.h"
@@ -28,17 +29,15 @@ using testing::TempDir;
 using testing::WriteFile;
 using namespace std::string_literals;
 
-const char* const kSplitFailed = "Errore durante la suddivisione del file...";
-const char* const kJoinFailed = "Errore durante la ricomposizione del file...";
-const Box kCloseQuestion{"Sei sicuro di voler chiudere fettafile ?", MB_YESNO, "Fettafile"};
+using testing::kCloseQuestion;
+using testing::kJoinDoneButton;
+using testing::kJoinDoneMenu;
+using testing::kJoinFailed;
+using testing::kSplitDoneButton;
+using testing::kSplitDoneMenu;
+using testing::kSplitFailed;
+using testing::SplitCall;
 const Box kSplitDone{kSplitDoneButton, MB_OK, "Fettafile"};
-
-struct SplitCall {
-    std::string path;
-    std::int64_t size;
-    bool operator==(const SplitCall&) const = default;
-    friend void PrintTo(const SplitCall& c, std::ostream* os) { *os << c.path << " @ " << c.size; }
-};
 
 // The window as the logic sees it: a field, a size list whose field shows
 // an entry's text or typed text, and an event loop of posted requests that

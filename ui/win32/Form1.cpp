@@ -306,11 +306,9 @@ void Form1::SetTextOf(int id, const std::string& text) {
 }
 
 LRESULT CALLBACK Form1::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    Form1* self = OwnerOf<Form1>(window, message, lParam);
+    Form1* self = OwnerOf(window, message, lParam, &Form1::window_);
     if (self == nullptr)
         return DefWindowProcW(window, message, wParam, lParam);
-    if (message == WM_NCCREATE)
-        self->window_ = window;
     return self->OnMessage(message, wParam, lParam);
 }
 

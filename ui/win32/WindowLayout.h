@@ -46,13 +46,16 @@ SIZE CentreOnScreen(HWND window, DWORD style, DWORD exStyle, bool menu, int widt
                     UINT dpi);
 
 // The object of type T a window belongs to: handed over at creation
-// (CREATESTRUCTW::lpCreateParams) and kept in the window's user data from
-// WM_NCCREATE on. Null for the messages that come before it.
+// (CREATESTRUCTW::lpCreateParams), which learns its window (handle) then, and
+// kept in the window's user data from WM_NCCREATE on. Null for the messages
+// that come before it.
 template <class T>
-T* OwnerOf(HWND window, UINT message, LPARAM lParam) {
+T* OwnerOf(HWND window, UINT message, LPARAM lParam, HWND T::*handle) {
     if (message != WM_NCCREATE)
         return reinterpret_cast<T*>(GetWindowLongPtrW(window, GWLP_USERDATA));
     auto* owner = static_cast<T*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
+    if (owner != nullptr)
+        owner->*handle = window;
     SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(owner));
     return owner;
 }

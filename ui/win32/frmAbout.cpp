@@ -252,11 +252,9 @@ void frmAbout::Layout() {
 }
 
 LRESULT CALLBACK frmAbout::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    frmAbout* self = OwnerOf<frmAbout>(window, message, lParam);
+    frmAbout* self = OwnerOf(window, message, lParam, &frmAbout::window_);
     if (self == nullptr)
         return DefDlgProcW(window, message, wParam, lParam);
-    if (message == WM_NCCREATE)
-        self->window_ = window;
     return self->Handle(message, wParam, lParam);
 }
 

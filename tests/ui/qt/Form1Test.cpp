@@ -32,6 +32,7 @@
 
 #include "engine/Engine.h"
 #include "platform/Sha256.h"
+#include "tests/support/Form1Expectations.h"
 #include "tests/support/QtTestSupport.h"
 #include "tests/support/RecordingUserInterface.h"
 #include "tests/support/ScriptedOpenFileDialog.h"
@@ -49,43 +50,25 @@ using testing::TempDir;
 using testing::WriteFile;
 using namespace std::string_literals;
 
-const char* const kSplitFailed = "Errore durante la suddivisione del file...";
-const char* const kJoinFailed = "Errore durante la ricomposizione del file...";
-const char* const kSplitDoneButton =
-    "Operazione completata correttamente. Il file è stato suddiviso";
-const char* const kSplitDoneMenu =
-    "Operazione completata correttamente. Il file è stato suddiviso.";
-const char* const kJoinDoneButton =
-    "Operazione completata correttamente. il file è stato ricomposto.";
-const char* const kJoinDoneMenu = "File ricomposto!";
-const Box kCloseQuestion{"Sei sicuro di voler chiudere fettafile ?", MB_YESNO, "Fettafile"};
-
-struct SplitCall {
-    std::string path;
-    std::int64_t size;
-    bool operator==(const SplitCall&) const = default;
-    friend void PrintTo(const SplitCall& c, std::ostream* os) { *os << c.path << " @ " << c.size; }
-};
+using testing::kCloseQuestion;
+using testing::kJoinDoneButton;
+using testing::kJoinDoneMenu;
+using testing::kJoinFailed;
+using testing::kSplitDoneButton;
+using testing::kSplitDoneMenu;
+using testing::kSplitFailed;
+using testing::SplitCall;
 
 // The main window with scripted services and dialog. The engine is either a
 // recording stand-in (the default) or the real one.
 class Form1Test : public ::testing::Test {
 protected:
     explicit Form1Test(bool realEngine = false)
-        : form(ui, dialog, realEngine ? EngineCalls::Real() : RecordingEngine()) {}
+        : form(ui, dialog,
+               realEngine ? EngineCalls::Real()
+                          : testing::RecordingEngine(splits, assembles, engineResult,
+                                                     [this] { Work(); })) {}
 
-    EngineCalls RecordingEngine() {
-        return {[this](UiServices&, const std::string& path, std::int64_t size) {
-                    splits.push_back({path, size});
-                    Work();
-                    return engineResult;
-                },
-                [this](UiServices&, const std::string& path) {
-                    assembles.push_back(path);
-                    Work();
-                    return engineResult;
-                }};
-    }
     // What happens while the engine copies: duringWork runs once, on the
     // first call, then the window system's events are handed to Qt as the
     // window's Refresh does at every progress step.

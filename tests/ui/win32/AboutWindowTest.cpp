@@ -72,38 +72,30 @@ TEST_F(AboutWindowTest, ControlsStandWhereTheirTwipsPutThem) {
     struct Place {
         int id;
         const char* name;
-        int left, top, width, height;  // twips in the client area
+        TwipsBox place;  // in the client area
     };
     // Places inside the frames count from the window here.
     const Place places[] = {
-        {AboutId::Frame2, "Frame2", 126, 0, 5684, 3668},
-        {AboutId::Image1, "Image1", 252, 126, 448, 448},
-        {AboutId::Label1, "Label1", 756, 126, 4172, 392},
-        {AboutId::Label2, "Label2", 756, 504, 3920, 266},
-        {AboutId::Label3, "Label3", 756, 756, 3794, 266},
-        {AboutId::Label4, "Label4", 756, 1008, 3668, 266},
-        {AboutId::Frame1, "Frame1", 4032, 126, 1652, 770},
-        {AboutId::Picture1, "Picture1", 4284, 378, 1148, 392},
-        {AboutId::cmdOK, "cmdOK", 4536, 2394, 1134, 345},
-        {AboutId::cmdSysInfo, "cmdSysInfo", 4536, 2898, 1120, 345},
-        {AboutId::Text1, "Text1", 252, 1890, 4172, 1652},
+        {AboutId::Frame2, "Frame2", {126, 0, 5684, 3668}},
+        {AboutId::Image1, "Image1", {252, 126, 448, 448}},
+        {AboutId::Label1, "Label1", {756, 126, 4172, 392}},
+        {AboutId::Label2, "Label2", {756, 504, 3920, 266}},
+        {AboutId::Label3, "Label3", {756, 756, 3794, 266}},
+        {AboutId::Label4, "Label4", {756, 1008, 3668, 266}},
+        {AboutId::Frame1, "Frame1", {4032, 126, 1652, 770}},
+        {AboutId::Picture1, "Picture1", {4284, 378, 1148, 392}},
+        {AboutId::cmdOK, "cmdOK", {4536, 2394, 1134, 345}},
+        {AboutId::cmdSysInfo, "cmdSysInfo", {4536, 2898, 1120, 345}},
+        {AboutId::Text1, "Text1", {252, 1890, 4172, 1652}},
     };
-    const int dpi = static_cast<int>(GetDpiForWindow(about));
-    auto px = [dpi](int twips) { return MulDiv(twips, dpi, 1440); };
-    auto twips = [dpi](long pixels) { return MulDiv(static_cast<int>(pixels), 1440, dpi); };
+    const UINT dpi = GetDpiForWindow(about);
+    auto px = [dpi](int twips) { return MulDiv(twips, static_cast<int>(dpi), 1440); };
     std::cout << "control | twips (left, top, width x height) | measured at " << dpi
               << " dpi, in twips\n";
     for (const Place& p : places) {
         HWND control = Item(p.id);
         ASSERT_NE(control, nullptr) << p.name;
-        const RECT r = PlaceInParent(control);
-        std::cout << p.name << " | " << p.left << ", " << p.top << ", " << p.width << " x "
-                  << p.height << " | " << twips(r.left) << ", " << twips(r.top) << ", "
-                  << twips(r.right - r.left) << " x " << twips(r.bottom - r.top) << "\n";
-        EXPECT_EQ(r.left, px(p.left)) << p.name;
-        EXPECT_EQ(r.top, px(p.top)) << p.name;
-        EXPECT_EQ(r.right - r.left, px(p.width)) << p.name;
-        EXPECT_EQ(r.bottom - r.top, px(p.height)) << p.name;
+        ExpectTwipsPlace(control, p.name, p.place, dpi);
     }
     RECT client;
     GetClientRect(about, &client);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/win32/WideText.h"
+#include "tests/support/Form1Expectations.h"
 #include "tests/support/RecordingUserInterface.h"
 #include "tests/support/ScriptedOpenFileDialog.h"
 #include "tests/support/TempDir.h"
@@ -24,27 +25,14 @@ namespace {
 
 using win32::Form1Id;
 
-const char* const kSplitFailed = "Errore durante la suddivisione del file...";
-const char* const kSplitDoneButton =
-    "Operazione completata correttamente. Il file è stato suddiviso";
-const char* const kSplitDoneMenu =
-    "Operazione completata correttamente. Il file è stato suddiviso.";
-const char* const kJoinDoneButton =
-    "Operazione completata correttamente. il file è stato ricomposto.";
-const char* const kJoinDoneMenu = "File ricomposto!";
-const Box kCloseQuestion{"Sei sicuro di voler chiudere fettafile ?", MB_YESNO, "Fettafile"};
-
-struct SplitCall {
-    std::string path;
-    std::int64_t size;
-    bool operator==(const SplitCall&) const = default;
-};
-
 // The main window, shown, over recorded boxes and a recording engine; the
 // controls are found by their identifiers and driven with messages.
 class Form1WindowTest : public ::testing::Test {
 protected:
-    Form1WindowTest() : ui(SystemFileSystem()), form(ui, adapter, dialog, RecordingEngine()) {}
+    Form1WindowTest()
+        : ui(SystemFileSystem()),
+          form(ui, adapter, dialog,
+               RecordingEngine(splits, assembles, engineResult, [this] { Work(); })) {}
 
     void SetUp() override {
         ASSERT_NE(form.Create(true), nullptr);
@@ -59,18 +47,6 @@ protected:
         PumpMessages();
     }
 
-    EngineCalls RecordingEngine() {
-        return {[this](UiServices&, const std::string& path, std::int64_t size) {
-                    splits.push_back({path, size});
-                    Work();
-                    return engineResult;
-                },
-                [this](UiServices&, const std::string& path) {
-                    assembles.push_back(path);
-                    Work();
-                    return engineResult;
-                }};
-    }
     // What happens while the engine copies: duringWork runs once, then the
     // non-input messages are handed on as the window's Refresh does.
     void Work() {
@@ -111,23 +87,20 @@ TEST_F(Form1WindowTest, ControlsStandWhereTheirTwipsPutThemAtTheScreensDensity) 
     struct Place {
         int id;
         const wchar_t* windowClass;
-        int left, top, width, height;  // twips in the client area
+        TwipsBox place;  // in the client area
         const char* text;
     };
     const Place places[] = {
-        {Form1Id::Frame2, L"Button", 126, 0, 3290, 644, "Seleziona il file"},
-        {Form1Id::Text1, L"Edit", 252, 252, 2534, 266, ""},
-        {Form1Id::Command1, L"Button", 2772, 252, 518, 266, "..."},
-        {Form1Id::Frame3, L"Button", 126, 756, 3290, 644, "Seleziona le dimensioni"},
-        {Form1Id::Combo1, L"ComboBox", 252, 1008, 3038, 294, "1440 Kb"},
-        {Form1Id::Command2, L"Button", 126, 1512, 1652, 392, "Suddividi"},
-        {Form1Id::Command3, L"Button", 1890, 1512, 1526, 392, "Unisci"},
+        {Form1Id::Frame2, L"Button", {126, 0, 3290, 644}, "Seleziona il file"},
+        {Form1Id::Text1, L"Edit", {252, 252, 2534, 266}, ""},
+        {Form1Id::Command1, L"Button", {2772, 252, 518, 266}, "..."},
+        {Form1Id::Frame3, L"Button", {126, 756, 3290, 644}, "Seleziona le dimensioni"},
+        {Form1Id::Combo1, L"ComboBox", {252, 1008, 3038, 294}, "1440 Kb"},
+        {Form1Id::Command2, L"Button", {126, 1512, 1652, 392}, "Suddividi"},
+        {Form1Id::Command3, L"Button", {1890, 1512, 1526, 392}, "Unisci"},
     };
     const UINT dpi = Dpi(main);
     auto px = [dpi](int twips) { return MulDiv(twips, static_cast<int>(dpi), 1440); };
-    auto twips = [dpi](long pixels) {
-        return MulDiv(static_cast<int>(pixels), 1440, static_cast<int>(dpi));
-    };
     std::cout << "control | twips (left, top, width x height) | measured at " << dpi
               << " dpi, in twips\n";
     for (const Place& p : places) {
@@ -137,14 +110,7 @@ TEST_F(Form1WindowTest, ControlsStandWhereTheirTwipsPutThemAtTheScreensDensity) 
         GetClassNameW(control, name, 32);
         EXPECT_STREQ(name, p.windowClass) << p.id;
         EXPECT_EQ(TextOf(control), p.text) << p.id;
-        const RECT r = PlaceInParent(control);
-        std::cout << p.id << " | " << p.left << ", " << p.top << ", " << p.width << " x "
-                  << p.height << " | " << twips(r.left) << ", " << twips(r.top) << ", "
-                  << twips(r.right - r.left) << " x " << twips(r.bottom - r.top) << "\n";
-        EXPECT_EQ(r.left, px(p.left)) << p.id;
-        EXPECT_EQ(r.top, px(p.top)) << p.id;
-        EXPECT_EQ(r.right - r.left, px(p.width)) << p.id;
-        EXPECT_EQ(r.bottom - r.top, px(p.height)) << p.id;
+        ExpectTwipsPlace(control, std::to_string(p.id), p.place, dpi);
     }
     RECT client;
     GetClientRect(main, &client);

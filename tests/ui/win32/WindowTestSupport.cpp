@@ -1,5 +1,9 @@
 #include "tests/ui/win32/WindowTestSupport.h"
 
+#include <gtest/gtest.h>
+
+#include <iostream>
+
 #include "platform/win32/WideText.h"
 #include "ui/win32/Application.h"
 
@@ -143,6 +147,20 @@ RECT PlaceInParent(HWND window) {
     GetWindowRect(window, &r);
     MapWindowPoints(nullptr, GetParent(window), reinterpret_cast<POINT*>(&r), 2);
     return r;
+}
+
+void ExpectTwipsPlace(HWND control, const std::string& name, const TwipsBox& place, UINT dpi) {
+    const int d = static_cast<int>(dpi);
+    auto px = [d](int twips) { return MulDiv(twips, d, 1440); };
+    auto twips = [d](long pixels) { return MulDiv(static_cast<int>(pixels), 1440, d); };
+    const RECT r = PlaceInParent(control);
+    std::cout << name << " | " << place.left << ", " << place.top << ", " << place.width << " x "
+              << place.height << " | " << twips(r.left) << ", " << twips(r.top) << ", "
+              << twips(r.right - r.left) << " x " << twips(r.bottom - r.top) << "\n";
+    EXPECT_EQ(r.left, px(place.left)) << name;
+    EXPECT_EQ(r.top, px(place.top)) << name;
+    EXPECT_EQ(r.right - r.left, px(place.width)) << name;
+    EXPECT_EQ(r.bottom - r.top, px(place.height)) << name;
 }
 
 }  // namespace fettafile::testing

@@ -70,4 +70,12 @@ std::string TextOf(HWND window);
 // A window's place in its parent's client area, in pixels.
 RECT PlaceInParent(HWND window);
 
+// A place in twips in a parent's client area.
+struct TwipsBox {
+    int left, top, width, height;
+};
+// Expects control at place in its parent's client area, each side to the
+// pixel at dpi, and prints where it stands, in twips, under name.
+void ExpectTwipsPlace(HWND control, const std::string& name, const TwipsBox& place, UINT dpi);
+
 }  // namespace fettafile::testing
