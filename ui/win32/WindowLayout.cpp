@@ -55,4 +55,11 @@ SIZE CentreOnScreen(HWND window, DWORD style, DWORD exStyle, bool menu, int widt
     return size;
 }
 
+void TakeSuggestedPlace(HWND window, LPARAM lParam) {
+    const RECT* suggested = reinterpret_cast<const RECT*>(lParam);
+    SetWindowPos(window, nullptr, suggested->left, suggested->top,
+                 suggested->right - suggested->left, suggested->bottom - suggested->top,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
 }  // namespace fettafile::win32

@@ -45,6 +45,9 @@ WNDCLASSEXW WindowClass(WNDPROC procedure, const wchar_t* name);
 SIZE CentreOnScreen(HWND window, DWORD style, DWORD exStyle, bool menu, int width, int height,
                     UINT dpi);
 
+// Moves window to the place the system suggests with WM_DPICHANGED (lParam).
+void TakeSuggestedPlace(HWND window, LPARAM lParam);
+
 // The object of type T a window belongs to: handed over at creation
 // (CREATESTRUCTW::lpCreateParams), which learns its window (handle) then, and
 // kept in the window's user data from WM_NCCREATE on. Null for the messages
