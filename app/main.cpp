@@ -5,12 +5,12 @@
 
 #include "platform/UiServices.h"
 #include "platform/Version.h"
-#include "platform/qt/ItalianQtTexts.h"
-#include "platform/qt/QtOpenFileDialog.h"
-#include "platform/qt/QtUserInterface.h"
-#include "platform/qt/WindowCloseCatcher.h"
 #include "ui/qt/AppIcon.h"
 #include "ui/qt/Form1.h"
+#include "ui/qt/ItalianQtTexts.h"
+#include "ui/qt/QtOpenFileDialog.h"
+#include "ui/qt/QtUserInterface.h"
+#include "ui/qt/WindowCloseCatcher.h"
 #include "ui/qt/frmAbout.h"
 
 int main(int argc, char* argv[]) {

@@ -19,13 +19,13 @@ namespace {
 // Answers Yes to the question and prints any other box.
 class BenchUser : public fettafile::UserInterface {
 public:
-    int MessageBox(const std::string& prompt, int style,
-                   const std::optional<std::string>& title) override {
-        if (fettafile::MbButtons(style) == fettafile::MB_YESNO)
-            return fettafile::IDYES;
+    fettafile::MbAnswer MessageBox(const std::string& prompt, fettafile::MbStyle style,
+                                   const std::optional<std::string>& title) override {
+        if (fettafile::MbButtons(style) == fettafile::MbStyle::YesNo)
+            return fettafile::MbAnswer::Yes;
         std::fprintf(stderr, "%s: %s\n", title.value_or(fettafile::kAppTitle).c_str(),
                      prompt.c_str());
-        return fettafile::IDOK;
+        return fettafile::MbAnswer::Ok;
     }
     void SetCaption(const std::string& text) override { caption_ = text; }
     void Refresh() override {}

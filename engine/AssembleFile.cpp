@@ -81,8 +81,9 @@ Outcome Joiner::Run() {
 }
 
 Outcome Joiner::Steps() {
-    if (ui_.user.MessageBox("Ricompongo il file?", MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2,
-                            "Ricomponi") == IDNO) {
+    if (ui_.user.MessageBox("Ricompongo il file?",
+                            MbStyle::YesNo | MbStyle::IconQuestion | MbStyle::DefButton2,
+                            "Ricomponi") == MbAnswer::No) {
         return Outcome::Declined();
     }
     auto stem = Stem(filename_);
@@ -96,12 +97,12 @@ Outcome Joiner::Steps() {
     FETTAFILE_TRY_ON(ui_.files.Read(kReadSlot, kHeaderLength, &head), first);
     PartHeader header = PartHeader::FromBytes(head);
     if (!header.HasMagic())
-        return Outcome::Refused("Questo non è un file suddiviso!", MB_OK);
+        return Outcome::Refused("Questo non è un file suddiviso!", MbStyle::Ok);
     std::int16_t index = 0;
     FETTAFILE_TRY_ON(header.Index(&index), first);
     FETTAFILE_TRY_ON(header.Count(&count_), first);
     if (index != 0)
-        return Outcome::Refused("Questo non è il primo file della sequenza!", MB_OK);
+        return Outcome::Refused("Questo non è il primo file della sequenza!", MbStyle::Ok);
     FETTAFILE_TRY_ON(ui_.files.Close(kReadSlot), first);
 
     JoinedPathResult joined = JoinedPath(stem_, header.TailBytes());
@@ -247,18 +248,18 @@ Outcome Joiner::CopyPart(std::int16_t index, bool write) {
     FETTAFILE_TRY_ON(ui_.files.Read(kReadSlot, kHeaderLength, &head), about);
     PartHeader header = PartHeader::FromBytes(head);
     if (!header.HasMagic())
-        return Outcome::Refused("Questo non è un file suddiviso! " + part, MB_OK);
+        return Outcome::Refused("Questo non è un file suddiviso! " + part, MbStyle::Ok);
     std::int16_t read = 0;
     FETTAFILE_TRY_ON(header.Index(&read), about);
     if (read != index)
-        return Outcome::Refused("Il file '" + part + "' è fuori dalla sequenza!", MB_OK);
+        return Outcome::Refused("Il file '" + part + "' è fuori dalla sequenza!", MbStyle::Ok);
     // The length the splitter gives each part is checked before a byte of
     // it is copied: a part cut short or grown on its way stops the join here.
     if (index == 0 && partLength >= static_cast<std::int64_t>(kHeaderLength))
         firstPayload_ = partLength - static_cast<std::int64_t>(kHeaderLength);
     if (auto problem = PartLengthProblem(index, count_, partLength, firstPayload_)) {
         return Outcome::Refused("Il file '" + part + "' non ha la lunghezza giusta! " + *problem,
-                                MB_OK);
+                                MbStyle::Ok);
     }
     const std::int64_t payload = partLength - static_cast<std::int64_t>(kHeaderLength);
     std::int64_t copied = 0;
@@ -293,7 +294,7 @@ Outcome Joiner::CopyPart(std::int16_t index, bool write) {
     }
     if (hash && Sha256::Hex(hash->Finish()) != digests_[static_cast<std::size_t>(index)]) {
         keepPartial_ = false;
-        return Outcome::Refused(DamagedPartText(part, hashPath_), MB_OK);
+        return Outcome::Refused(DamagedPartText(part, hashPath_), MbStyle::Ok);
     }
     FETTAFILE_TRY_ON(ui_.files.Close(kReadSlot), about);
     return Outcome::Done();

@@ -23,19 +23,19 @@ public:
 
     static Outcome Done() { return Outcome(Kind::Done); }
     static Outcome Declined() { return Outcome(Kind::Declined); }
-    static Outcome Refused(std::string prompt, int style,
+    static Outcome Refused(std::string prompt, MbStyle style,
                            std::optional<std::string> title = std::nullopt) {
         return Outcome(Kind::Refused, std::move(prompt), style, std::move(title), {});
     }
     // A refusal of our own, beyond the boxes the program always had: an
     // exclamation mark and the application's title.
     static Outcome Refused(std::string prompt) {
-        return Refused(std::move(prompt), MB_OK | MB_ICONEXCLAMATION);
+        return Refused(std::move(prompt), MbStyle::Ok | MbStyle::IconExclamation);
     }
     // about: what the failing operation was working on (see
     // UserInterface::ErrorBox), empty when nothing in particular.
     static Outcome Failed(Status status, std::string about = {}) {
-        Outcome outcome(Kind::Failed, {}, MB_OK, std::nullopt, std::move(status));
+        Outcome outcome(Kind::Failed, {}, MbStyle::Ok, std::nullopt, std::move(status));
         outcome.about_ = std::move(about);
         return outcome;
     }
@@ -47,7 +47,7 @@ public:
 
 private:
     explicit Outcome(Kind kind) : kind_(kind) {}
-    Outcome(Kind kind, std::string prompt, int style, std::optional<std::string> title,
+    Outcome(Kind kind, std::string prompt, MbStyle style, std::optional<std::string> title,
             Status status)
         : kind_(kind),
           prompt_(std::move(prompt)),
@@ -57,7 +57,7 @@ private:
 
     Kind kind_;
     std::string prompt_;
-    int style_ = MB_OK;
+    MbStyle style_ = MbStyle::Ok;
     std::optional<std::string> title_;
     Status status_;
     std::string about_;

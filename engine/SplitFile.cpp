@@ -157,7 +157,8 @@ private:
 };
 
 Outcome Splitter::Run() {
-    if (ui_.user.MessageBox("Suddivido il file?", MB_YESNO | MB_ICONQUESTION, "Split?") == IDNO) {
+    if (ui_.user.MessageBox("Suddivido il file?", MbStyle::YesNo | MbStyle::IconQuestion,
+                            "Split?") == MbAnswer::No) {
         return Outcome::Declined();
     }
     if (filesize_ < kSmallestPartKb)
@@ -174,13 +175,13 @@ Outcome Splitter::Run() {
     if (length_ <= partBytes_) {
         FETTAFILE_TRY_ON(ui_.files.Close(kReadSlot), file);
         return Outcome::Refused("Questo file è più piccolo della grandezza in cui va suddiviso!",
-                                MB_ICONEXCLAMATION, "Grandezza file");
+                                MbStyle::IconExclamation, "Grandezza file");
     }
     std::string head;
     FETTAFILE_TRY_ON(ui_.files.Read(kReadSlot, kHeaderLength, &head), file);
     FETTAFILE_TRY_ON(ui_.files.Close(kReadSlot), file);
     if (PartHeader::FromBytes(head).HasMagic()) {
-        return Outcome::Refused("Il file è già stato suddiviso!", MB_OK);
+        return Outcome::Refused("Il file è già stato suddiviso!", MbStyle::Ok);
     }
 
     FETTAFILE_STEP(CheckBeforeWriting());

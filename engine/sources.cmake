@@ -2,7 +2,6 @@
 # build and the fuzzers' build.
 set(FETTAFILE_ENGINE_SOURCES
     engine/AssembleFile.cpp
-    engine/Commands.cpp engine/Commands.h
     engine/Engine.h
     engine/HashFile.cpp engine/HashFile.h
     engine/Outcome.cpp engine/Outcome.h

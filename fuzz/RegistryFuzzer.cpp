@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "fuzz/FuzzCheck.h"
-#include "platform/Registry.h"
+#include "platform/posix/HiveRegistry.h"
 #include "tests/support/TempDir.h"
 
 using namespace fettafile;

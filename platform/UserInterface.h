@@ -8,32 +8,43 @@ namespace fettafile {
 
 inline constexpr const char* kAppTitle = "Fettafile";
 
-// Message-box styles and answers, with the values Windows gives them.
-inline constexpr int MB_OK = 0;
-inline constexpr int MB_YESNO = 4;
-inline constexpr int MB_ICONHAND = 16;
-inline constexpr int MB_ICONQUESTION = 32;
-inline constexpr int MB_ICONEXCLAMATION = 48;
-inline constexpr int MB_ICONASTERISK = 64;
-inline constexpr int MB_DEFBUTTON2 = 256;
-inline constexpr int IDOK = 1;
-inline constexpr int IDYES = 6;
-inline constexpr int IDNO = 7;
+// Message-box styles, with the values Windows gives them. A style is made
+// of three fields: which buttons, which icon, and which button is the
+// default; combine them with |.
+enum class MbStyle : unsigned {
+    Ok = 0,
+    YesNo = 4,
+    IconHand = 16,
+    IconQuestion = 32,
+    IconExclamation = 48,
+    IconAsterisk = 64,
+    DefButton2 = 256,
+};
 
-// The three fields a style is made of: which buttons, which icon, and which
-// button is the default.
-inline constexpr int kMbButtonsMask = 0xF;
-inline constexpr int kMbIconMask = 0xF0;
-inline constexpr int kMbDefaultButtonMask = 0xF00;
+// The answers of a box, with the values Windows gives them.
+enum class MbAnswer : int {
+    Ok = 1,
+    Yes = 6,
+    No = 7,
+};
 
-inline constexpr int MbButtons(int style) {
-    return style & kMbButtonsMask;
+constexpr MbStyle operator|(MbStyle a, MbStyle b) {
+    return static_cast<MbStyle>(static_cast<unsigned>(a) | static_cast<unsigned>(b));
 }
-inline constexpr int MbIcon(int style) {
-    return style & kMbIconMask;
+
+inline constexpr unsigned kMbButtonsMask = 0xF;
+inline constexpr unsigned kMbIconMask = 0xF0;
+inline constexpr unsigned kMbDefaultButtonMask = 0xF00;
+
+// The fields of a style.
+constexpr MbStyle MbButtons(MbStyle style) {
+    return static_cast<MbStyle>(static_cast<unsigned>(style) & kMbButtonsMask);
 }
-inline constexpr int MbDefaultButton(int style) {
-    return style & kMbDefaultButtonMask;
+constexpr MbStyle MbIcon(MbStyle style) {
+    return static_cast<MbStyle>(static_cast<unsigned>(style) & kMbIconMask);
+}
+constexpr MbStyle MbDefaultButton(MbStyle style) {
+    return static_cast<MbStyle>(static_cast<unsigned>(style) & kMbDefaultButtonMask);
 }
 
 // The user-interface port: how the program talks to the person using it.
@@ -42,10 +53,10 @@ class UserInterface {
 public:
     virtual ~UserInterface() = default;
 
-    // Shows a modal box and returns IDOK, IDYES or IDNO. An omitted title
-    // shows kAppTitle.
-    virtual int MessageBox(const std::string& prompt, int style,
-                           const std::optional<std::string>& title = std::nullopt) = 0;
+    // Shows a modal box and returns its answer. An omitted title shows
+    // kAppTitle.
+    virtual MbAnswer MessageBox(const std::string& prompt, MbStyle style,
+                                const std::optional<std::string>& title = std::nullopt) = 0;
     // Replaces the main window's caption; Refresh repaints the window.
     virtual void SetCaption(const std::string& text) = 0;
     virtual void Refresh() = 0;
@@ -68,10 +79,10 @@ public:
     // working on ("file 'x.001'", "copiando 'x.bin' in 'x.001'"), empty when
     // nothing in particular: the window shows that in its caption and the box
     // alone; an adapter without a caption may add it to the box.
-    virtual int ErrorBox(const std::string& prompt, const std::string& title,
-                         const std::string& about) {
+    virtual MbAnswer ErrorBox(const std::string& prompt, const std::string& title,
+                              const std::string& about) {
         (void)about;
-        return MessageBox(prompt, MB_ICONEXCLAMATION, title);
+        return MessageBox(prompt, MbStyle::IconExclamation, title);
     }
     // The split or join has ended, however it ended, and its files are
     // closed; its outcome box, if any, comes next. An adapter that shows

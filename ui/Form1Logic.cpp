@@ -46,7 +46,7 @@ void Form1Logic::Form_Unload(bool& Cancel) {
     }
     ++running_;
     asking_ = true;
-    Cancel = ui_.user.MessageBox(kCloseQuestion, MB_YESNO) == IDNO;
+    Cancel = ui_.user.MessageBox(kCloseQuestion, MbStyle::YesNo) == MbAnswer::No;
     asking_ = false;
     --running_;
     if (!Cancel)

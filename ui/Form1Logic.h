@@ -6,9 +6,9 @@
 #include <optional>
 #include <string>
 
-#include "engine/Commands.h"
 #include "platform/OpenFileDialog.h"
 #include "platform/UiServices.h"
+#include "ui/Commands.h"
 
 namespace fettafile {
 

@@ -34,7 +34,7 @@ std::string BrowseForFile(UiServices& ui, OpenFileDialog& dialog, std::string fi
     bool confirmed = false;
     const Status status = dialog.GetOpenFileName(request, &confirmed);
     if (!status) {
-        ui.user.MessageBox(status.description(), MB_OK | MB_ICONEXCLAMATION,
+        ui.user.MessageBox(status.description(), MbStyle::Ok | MbStyle::IconExclamation,
                            "Errore " + std::to_string(status.number()));
         return {};
     }

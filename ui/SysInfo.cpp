@@ -109,7 +109,7 @@ bool StartSysInfo(UserInterface& user, Registry& registry,
     } catch (const std::exception&) {
         // Any failure ends in the one box below.
     }
-    user.MessageBox(kSysInfoUnavailable, MB_OK);
+    user.MessageBox(kSysInfoUnavailable, MbStyle::Ok);
     return false;
 }
 

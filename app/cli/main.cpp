@@ -6,16 +6,16 @@
 #include <string>
 #include <vector>
 
-#include "engine/Commands.h"
 #include "engine/Engine.h"
 #include "engine/HashFile.h"
 #include "engine/PartFormat.h"
 #include "engine/VerifySet.h"
+#include "platform/Console.h"
 #include "platform/Text.h"
 #include "platform/UiServices.h"
 #include "platform/Version.h"
-#include "platform/terminal/Console.h"
-#include "platform/terminal/TerminalUserInterface.h"
+#include "ui/Commands.h"
+#include "ui/terminal/TerminalUserInterface.h"
 
 namespace {
 
@@ -160,7 +160,7 @@ int main(int argc, char** argv) {
             ui.user.MessageBox(
                 "Non è un'estensione valida per un file suddiviso. Devi selezionare il primo dei "
                 "file.",
-                MB_ICONEXCLAMATION, "Errore!");
+                MbStyle::IconExclamation, "Errore!");
             return 1;
         }
         return Verify(ui, path);

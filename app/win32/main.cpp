@@ -2,11 +2,11 @@
 
 #include "platform/UiServices.h"
 #include "platform/win32/WideText.h"
-#include "platform/win32/Win32OpenFileDialog.h"
-#include "platform/win32/Win32UserInterface.h"
 #include "platform/win32/WinApi.h"
 #include "ui/win32/Application.h"
 #include "ui/win32/Form1.h"
+#include "ui/win32/Win32OpenFileDialog.h"
+#include "ui/win32/Win32UserInterface.h"
 
 // The program on Windows: the main window over the system's message boxes
 // and open-file dialog. A path on the command line ("Open with", a part file

@@ -6,7 +6,7 @@
 #include <thread>
 #include <utility>
 
-#include "platform/terminal/Console.h"
+#include "platform/Console.h"
 
 namespace fettafile {
 

@@ -1,6 +1,6 @@
 // The registry where the system has none: the read-only hive installed with
 // the program.
-#include "platform/Registry.h"
+#include "platform/posix/HiveRegistry.h"
 
 namespace fettafile {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <utility>
 
-#include "platform/terminal/Console.h"
+#include "platform/Console.h"
 #include "platform/win32/WideText.h"
 
 namespace fettafile {

@@ -15,8 +15,10 @@
 namespace fettafile::testing {
 
 // The engine's own question boxes.
-inline const Box kSplitQuestion{"Suddivido il file?", MB_YESNO | MB_ICONQUESTION, "Split?"};
-inline const Box kJoinQuestion{"Ricompongo il file?", MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2,
+inline const Box kSplitQuestion{"Suddivido il file?", MbStyle::YesNo | MbStyle::IconQuestion,
+                                "Split?"};
+inline const Box kJoinQuestion{"Ricompongo il file?",
+                               MbStyle::YesNo | MbStyle::IconQuestion | MbStyle::DefButton2,
                                "Ricomponi"};
 
 // The header the splitter writes, as text.

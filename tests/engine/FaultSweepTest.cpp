@@ -136,7 +136,7 @@ TEST_P(FaultSweepTest, EveryFailingOperationEndsCleanly) {
         EXPECT_FALSE(run.ui.files.IsOpen(2));
         EXPECT_EQ(run.descriptorsAfter, run.descriptorsBefore);
         ASSERT_FALSE(run.ui.boxes.empty());
-        EXPECT_EQ(MbIcon(run.ui.boxes[0].style), MB_ICONQUESTION);
+        EXPECT_EQ(MbIcon(run.ui.boxes[0].style), MbStyle::IconQuestion);
 
         if (run.ok) {
             EXPECT_FALSE(MustFail(call, run.dir.path())) << "the fault was passed over";
@@ -148,7 +148,7 @@ TEST_P(FaultSweepTest, EveryFailingOperationEndsCleanly) {
             }
         } else {
             ASSERT_EQ(run.ui.boxes.size(), 2u);
-            EXPECT_EQ(run.ui.boxes[1], (Box{expected.description(), MB_ICONEXCLAMATION,
+            EXPECT_EQ(run.ui.boxes[1], (Box{expected.description(), MbStyle::IconExclamation,
                                             "Errore #" + std::to_string(expected.number())}));
         }
 

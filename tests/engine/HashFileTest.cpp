@@ -71,7 +71,7 @@ struct HashCase {
     // The hash file's text, from the good one.
     std::function<std::string(const std::string& good, const std::string& dir)> text;
     std::optional<std::string> box;  // {dir} for the folder; nullopt: the join succeeds
-    int style = MB_OK | MB_ICONEXCLAMATION;
+    MbStyle style = MbStyle::Ok | MbStyle::IconExclamation;
 };
 
 class HashFileCaseTest : public HashJoinTest, public ::testing::WithParamInterface<HashCase> {};
@@ -211,7 +211,7 @@ INSTANTIATE_TEST_SUITE_P(
                  },
                  "Il file '{dir}/foto.000' è danneggiato! Il suo SHA-256 non è quello scritto in "
                  "'{dir}/foto.000.sha256'.",
-                 MB_OK}),
+                 MbStyle::Ok}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The splitter's hash file, for a name sha256sum must escape too: sha256sum

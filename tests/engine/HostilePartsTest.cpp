@@ -37,7 +37,7 @@ std::string Header(const std::string& index, const std::string& count, const std
 const Box kPart2TooShort{
     "Il file '{dir}/dati.002' non ha la lunghezza giusta! Contiene 120 byte dopo l'intestazione, "
     "la prima parte 1024: ogni parte tranne l'ultima ne contiene quanti la prima.",
-    MB_OK, kAppTitle};
+    MbStyle::Ok, kAppTitle};
 
 const std::string kBadTail =
     "Il nome del file da ricomporre, scritto nella prima parte, contiene caratteri non validi in "
@@ -56,10 +56,10 @@ void Put(const std::string& dir, const std::string& name, const std::string& byt
 }
 
 Box Exclamation(const std::string& prompt) {
-    return {prompt, MB_OK | MB_ICONEXCLAMATION, kAppTitle};
+    return {prompt, MbStyle::Ok | MbStyle::IconExclamation, kAppTitle};
 }
 Box Plain(const std::string& prompt) {
-    return {prompt, MB_OK, kAppTitle};
+    return {prompt, MbStyle::Ok, kAppTitle};
 }
 Box Error(int number) {
     return ErrorBox(number);
@@ -305,7 +305,7 @@ TEST(HostilePartsSingleTest, NameTheDiskRefusesIsToldInItalian) {
     EXPECT_EQ(fs.FiredCall().path, dir / "dati.sa?");
     ASSERT_EQ(ui.boxes.size(), 2u);
     EXPECT_EQ(ui.boxes[1],
-              (Box{"Nome o numero di file non valido", MB_ICONEXCLAMATION, "Errore #52"}));
+              (Box{"Nome o numero di file non valido", MbStyle::IconExclamation, "Errore #52"}));
 }
 
 }  // namespace

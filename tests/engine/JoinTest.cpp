@@ -77,7 +77,7 @@ TEST_F(JoinTest, RebuildsTheFileUnderItsName) {
 
 TEST_F(JoinTest, AnsweredNoOpensNothing) {
     WriteParts();
-    ui.answers = {IDNO};
+    ui.answers = {MbAnswer::No};
     EXPECT_FALSE(AssembleFile(ui, Path("foto.000")));
     EXPECT_EQ(ui.boxes, std::vector<Box>{kJoinQuestion});
     EXPECT_EQ(fs.Calls(), 0);
@@ -128,33 +128,33 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         SequenceCase{"NotAPart",
                      [](const std::string& d) { Put(d, "foto.000", "Non sono una parte."); },
-                     Box{"Questo non è un file suddiviso!", MB_OK, kAppTitle},
+                     Box{"Questo non è un file suddiviso!", MbStyle::Ok, kAppTitle},
                      std::nullopt,
                      {}},
         SequenceCase{"LowerCaseMagic",
                      [](const std::string& d) { Put(d, "foto.000", "splitit000003zip" + kA); },
-                     Box{"Questo non è un file suddiviso!", MB_OK, kAppTitle},
+                     Box{"Questo non è un file suddiviso!", MbStyle::Ok, kAppTitle},
                      std::nullopt,
                      {}},
         // Part 001 copied under a name that ends in 000.
         SequenceCase{"NotTheFirst",
                      [](const std::string& d) { Put(d, "foto.000", HeaderText(1, 3, "zip") + kB); },
-                     Box{"Questo non è il primo file della sequenza!", MB_OK, kAppTitle},
+                     Box{"Questo non è il primo file della sequenza!", MbStyle::Ok, kAppTitle},
                      std::nullopt,
                      {}},
         SequenceCase{"MissingPart",
                      [](const std::string& d) { fsys::remove(d + "/foto.002"); },
-                     Box{"Impossibile trovare il file", MB_ICONEXCLAMATION, "Errore #53"},
+                     Box{"Impossibile trovare il file", MbStyle::IconExclamation, "Errore #53"},
                      kA + kB,
                      {"foto.000", "foto.001", "foto.002"}},
         SequenceCase{"LaterPartWithoutMagic",
                      [](const std::string& d) { Put(d, "foto.001", "XPLITIT001003zip" + kB); },
-                     Box{"Questo non è un file suddiviso! {dir}/foto.001", MB_OK, kAppTitle},
+                     Box{"Questo non è un file suddiviso! {dir}/foto.001", MbStyle::Ok, kAppTitle},
                      kA,
                      {"foto.000", "foto.001"}},
         SequenceCase{"LaterPartOutOfSequence",
                      [](const std::string& d) { Put(d, "foto.001", HeaderText(2, 3, "zip") + kC); },
-                     Box{"Il file '{dir}/foto.001' è fuori dalla sequenza!", MB_OK, kAppTitle},
+                     Box{"Il file '{dir}/foto.001' è fuori dalla sequenza!", MbStyle::Ok, kAppTitle},
                      kA,
                      {"foto.000", "foto.001"}},
         // Only the magic and the index of later parts are looked at.
@@ -170,7 +170,7 @@ INSTANTIATE_TEST_SUITE_P(
                      Box{"Il file '{dir}/foto.001' non ha la lunghezza giusta! Contiene 10000 byte "
                          "dopo l'intestazione, la prima parte 16384: ogni parte tranne l'ultima ne "
                          "contiene quanti la prima.",
-                         MB_OK, kAppTitle},
+                         MbStyle::Ok, kAppTitle},
                      kA,
                      {"foto.000", "foto.001"}},
         SequenceCase{"GrownMiddlePart",
@@ -178,7 +178,7 @@ INSTANTIATE_TEST_SUITE_P(
                      Box{"Il file '{dir}/foto.001' non ha la lunghezza giusta! Contiene 16387 byte "
                          "dopo l'intestazione, la prima parte 16384: ogni parte tranne l'ultima ne "
                          "contiene quanti la prima.",
-                         MB_OK, kAppTitle},
+                         MbStyle::Ok, kAppTitle},
                      kA,
                      {"foto.000", "foto.001"}},
         SequenceCase{"LastPartLongerThanTheFirst",
@@ -186,7 +186,7 @@ INSTANTIATE_TEST_SUITE_P(
                      Box{"Il file '{dir}/foto.002' non ha la lunghezza giusta! Contiene 16385 byte "
                          "dopo l'intestazione, più dei 16384 della prima parte: l'ultima parte non "
                          "ne contiene di più.",
-                         MB_OK, kAppTitle},
+                         MbStyle::Ok, kAppTitle},
                      kA + kB,
                      {"foto.000", "foto.001", "foto.002"}},
         SequenceCase{"ShortFirstPart",
@@ -194,7 +194,7 @@ INSTANTIATE_TEST_SUITE_P(
                      Box{"Il file '{dir}/foto.000' non ha la lunghezza giusta! Contiene 16000 byte "
                          "dopo l'intestazione, che non sono un numero intero di Kb come in ogni "
                          "prima parte.",
-                         MB_OK, kAppTitle},
+                         MbStyle::Ok, kAppTitle},
                      "",
                      {"foto.000"}},
         // Cut at a kilobyte, part 000 looks whole: the next part tells.
@@ -203,7 +203,7 @@ INSTANTIATE_TEST_SUITE_P(
                      Box{"Il file '{dir}/foto.001' non ha la lunghezza giusta! Contiene 16384 byte "
                          "dopo l'intestazione, la prima parte 15360: ogni parte tranne l'ultima ne "
                          "contiene quanti la prima.",
-                         MB_OK, kAppTitle},
+                         MbStyle::Ok, kAppTitle},
                      kA.substr(0, 15360),
                      {"foto.000", "foto.001"}},
         SequenceCase{"HeaderOnlyLastPart",
@@ -218,7 +218,7 @@ INSTANTIATE_TEST_SUITE_P(
                      {"Terminato"}},
         SequenceCase{"CountTooLarge",
                      [](const std::string& d) { Put(d, "foto.000", "SPLITIT0009E9zip" + kA); },
-                     Box{"Overflow", MB_ICONEXCLAMATION, "Errore #6"},
+                     Box{"Overflow", MbStyle::IconExclamation, "Errore #6"},
                      std::nullopt,
                      {}},
         SequenceCase{"HeaderOnlyParts",
@@ -235,7 +235,7 @@ INSTANTIATE_TEST_SUITE_P(
                      [](const std::string& d) { Put(d, "foto.001", "SPLITIT001"); },
                      Box{"Il file '{dir}/foto.001' non ha la lunghezza giusta! È più corto della "
                          "sua intestazione: 10 byte su 16.",
-                         MB_OK, kAppTitle},
+                         MbStyle::Ok, kAppTitle},
                      kA,
                      {"foto.000", "foto.001"}},
         SequenceCase{"TailWithASeparator",
@@ -243,7 +243,7 @@ INSTANTIATE_TEST_SUITE_P(
                      Box{"Il nome del file da ricomporre, scritto nella prima parte, contiene "
                          "caratteri non validi in un nome di file. Il file non è stato "
                          "ricomposto.",
-                         MB_OK | MB_ICONEXCLAMATION, kAppTitle},
+                         MbStyle::Ok | MbStyle::IconExclamation, kAppTitle},
                      std::nullopt,
                      {}},
         // The tail names part 001, which the join has still to read.
@@ -252,7 +252,7 @@ INSTANTIATE_TEST_SUITE_P(
                      Box{"Il file ricomposto '{dir}/foto.001' verrebbe scritto sopra la parte "
                          "'{dir}/foto.001', che deve ancora essere letta. Il file non è stato "
                          "ricomposto.",
-                         MB_OK | MB_ICONEXCLAMATION, kAppTitle},
+                         MbStyle::Ok | MbStyle::IconExclamation, kAppTitle},
                      std::nullopt,
                      {}},
         // A count of 0 reads no part, but the selected one is still the
@@ -262,7 +262,7 @@ INSTANTIATE_TEST_SUITE_P(
                      Box{"Il file ricomposto '{dir}/foto.000' verrebbe scritto sopra la parte "
                          "'{dir}/foto.000', che deve ancora essere letta. Il file non è stato "
                          "ricomposto.",
-                         MB_OK | MB_ICONEXCLAMATION, kAppTitle},
+                         MbStyle::Ok | MbStyle::IconExclamation, kAppTitle},
                      std::nullopt,
                      {}},
         SequenceCase{
@@ -271,7 +271,7 @@ INSTANTIATE_TEST_SUITE_P(
             Box{"Il file ricomposto '{dir}/foto.zip' verrebbe scritto sopra la parte "
                 "'{dir}/foto.002', che deve ancora essere letta. Il file non è stato "
                 "ricomposto.",
-                MB_OK | MB_ICONEXCLAMATION, kAppTitle},
+                MbStyle::Ok | MbStyle::IconExclamation, kAppTitle},
             HeaderText(2, 3, "zip") + kC,
             {}},
         SequenceCase{
@@ -280,7 +280,7 @@ INSTANTIATE_TEST_SUITE_P(
             Box{"Il file ricomposto '{dir}/foto.zip' verrebbe scritto sopra la parte "
                 "'{dir}/foto.001', che deve ancora essere letta. Il file non è stato "
                 "ricomposto.",
-                MB_OK | MB_ICONEXCLAMATION, kAppTitle},
+                MbStyle::Ok | MbStyle::IconExclamation, kAppTitle},
             HeaderText(1, 3, "zip") + kB,
             {}}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -317,7 +317,7 @@ TEST_F(JoinTest, RefusesWhenTheFileDoesNotFit) {
                        dir.path() +
                        "', ma ne restano liberi solo 1000 byte. Libera spazio o scegli un'altra "
                        "cartella e riprova.",
-                   MB_OK | MB_ICONEXCLAMATION, kAppTitle}));
+                   MbStyle::Ok | MbStyle::IconExclamation, kAppTitle}));
     EXPECT_EQ(ReadFile(Path("foto.zip")), "vecchio");
     EXPECT_TRUE(small.captions.empty());
 }
@@ -376,14 +376,14 @@ TEST_F(JoinTest, FailureKeepsAnExistingFileIntact) {
         {"missing part", [&] { fsys::remove(Path("foto.002")); }, ErrorBox(err::FileNotFound), {}},
         {"not a part",
          [&] { WriteFile(Path("foto.001"), "niente"); },
-         Box{"Questo non è un file suddiviso! " + Path("foto.001"), MB_OK, kAppTitle},
+         Box{"Questo non è un file suddiviso! " + Path("foto.001"), MbStyle::Ok, kAppTitle},
          {}},
         {"short middle part",
          [&] { WriteFile(Path("foto.001"), HeaderText(1, 3, "zip") + kB.substr(1)); },
          Box{"Il file '" + Path("foto.001") +
                  "' non ha la lunghezza giusta! Contiene 16383 byte dopo l'intestazione, la "
                  "prima parte 16384: ogni parte tranne l'ultima ne contiene quanti la prima.",
-             MB_OK, kAppTitle},
+             MbStyle::Ok, kAppTitle},
          {}},
         // One byte of the last part flipped on its way; the hash file tells.
         {"flipped byte with a hash file",
@@ -396,7 +396,7 @@ TEST_F(JoinTest, FailureKeepsAnExistingFileIntact) {
          Box{"Il file '" + Path("foto.002") +
                  "' è danneggiato! Il suo SHA-256 non è quello scritto in '" +
                  Path("foto.000.sha256") + "'.",
-             MB_OK, kAppTitle},
+             MbStyle::Ok, kAppTitle},
          {}},
         // The second opening is the try of the old file for writing: a file
         // the user may not write is not replaced behind its back.

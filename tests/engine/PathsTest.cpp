@@ -71,7 +71,7 @@ TEST_P(PathsTest, RoundTripsOrRefusesBeforeWriting) {
     RecordingUiServices ui;
     EXPECT_FALSE(SplitFile(ui, path, 16));
     ASSERT_EQ(ui.boxes.size(), 2u);
-    EXPECT_EQ(ui.boxes[1], (Box{c.refusal, MB_OK | MB_ICONEXCLAMATION, kAppTitle}));
+    EXPECT_EQ(ui.boxes[1], (Box{c.refusal, MbStyle::Ok | MbStyle::IconExclamation, kAppTitle}));
     EXPECT_EQ(Changes(before, Snapshot(folder)), "");
 }
 

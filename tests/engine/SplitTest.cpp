@@ -195,7 +195,7 @@ TEST_P(SplitRefusalTest, ShowsItsBoxAndWritesNothing) {
     EXPECT_TRUE(ReadFile(Path(c.file)) == data);
 }
 
-const int kOwnRefusal = MB_OK | MB_ICONEXCLAMATION;
+const MbStyle kOwnRefusal = MbStyle::Ok | MbStyle::IconExclamation;
 const char* const kUnjoinableTail =
     "Il nome del file termina con caratteri che non si possono usare nel nome del file "
     "ricomposto (una barra rovesciata o un carattere di controllo): le parti non si potrebbero "
@@ -209,18 +209,18 @@ INSTANTIATE_TEST_SUITE_P(
                     16384,
                     16,
                     {"Questo file è più piccolo della grandezza in cui va suddiviso!",
-                     MB_ICONEXCLAMATION, "Grandezza file"}},
+                     MbStyle::IconExclamation, "Grandezza file"}},
         RefusalCase{"SmallerThanOnePart",
                     "foto.zip",
                     100,
                     16,
                     {"Questo file è più piccolo della grandezza in cui va suddiviso!",
-                     MB_ICONEXCLAMATION, "Grandezza file"}},
+                     MbStyle::IconExclamation, "Grandezza file"}},
         RefusalCase{"AlreadySplit",
                     "foto.000",
                     40000,
                     16,
-                    {"Il file è già stato suddiviso!", MB_OK, kAppTitle},
+                    {"Il file è già stato suddiviso!", MbStyle::Ok, kAppTitle},
                     true},
         // Its name is the name of its own part 001, or of the header-only
         // part that follows a last part 15 bytes short.
@@ -274,7 +274,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(EngineTest, SplitAnsweredNoOpensNothing) {
     WriteFile(Path("foto.zip"), PatternBytes(40000));
-    ui.answers = {IDNO};
+    ui.answers = {MbAnswer::No};
     EXPECT_FALSE(SplitFile(ui, Path("foto.zip"), 16));
     EXPECT_EQ(ui.boxes, std::vector<Box>{kSplitQuestion});
     EXPECT_EQ(fs.Calls(), 0);
@@ -298,7 +298,7 @@ TEST_F(EngineTest, SplitOfANameShorterThanThreeIsRefusedWithOrWithoutAFolder) {
     const Box tooShort{
         "Il nome del file è troppo corto per essere suddiviso: servono almeno tre caratteri "
         "dopo l'ultima barra del percorso. Rinomina il file e riprova.",
-        MB_OK | MB_ICONEXCLAMATION, kAppTitle};
+        MbStyle::Ok | MbStyle::IconExclamation, kAppTitle};
     const fsys::path before = fsys::current_path();
     fsys::current_path(dir.path());
     for (const char* name : {"ab", "./ab", "é"}) {
@@ -378,7 +378,7 @@ TEST_F(EngineTest, SplitRefusesTwoPartsThatAreOneFile) {
                                      "' sono lo stesso file (una è un collegamento all'altra): la "
                                      "suddivisione le scriverebbe una sopra l'altra. Rimuovi il "
                                      "collegamento e riprova.",
-                                 MB_OK | MB_ICONEXCLAMATION, kAppTitle}}));
+                                 MbStyle::Ok | MbStyle::IconExclamation, kAppTitle}}));
     EXPECT_EQ(ReadFile(Path("foto.000")), "vecchia parte");
     EXPECT_FALSE(fsys::exists(Path("foto.001")));
 }
@@ -397,7 +397,7 @@ TEST_F(EngineTest, SplitRefusesWhenThePartsDoNotFit) {
                        dir.path() +
                        "', ma ne restano liberi solo 19,53 KB. Libera spazio o scegli un'altra "
                        "cartella e riprova.",
-                   MB_OK | MB_ICONEXCLAMATION, kAppTitle}));
+                   MbStyle::Ok | MbStyle::IconExclamation, kAppTitle}));
     EXPECT_EQ(Names(), std::vector<std::string>{"foto.zip"});
 
     // Parts of an earlier split are emptied first: their room counts.
@@ -540,7 +540,7 @@ TEST_F(EngineTest, SplitOfAFileThatChangesIsAFailure) {
                       (Box{"Il file '" + file + "' " + c.says +
                                ". Le parti scritte non sono valide: ripeti la suddivisione quando "
                                "il file non viene più modificato.",
-                           MB_OK | MB_ICONEXCLAMATION, kAppTitle}));
+                           MbStyle::Ok | MbStyle::IconExclamation, kAppTitle}));
         }
     }
 }
@@ -572,12 +572,12 @@ TEST_F(EngineTest, NothingThrownLeavesTheEngine) {
     RecordingUiServices window(fs);
     window.user.onCaption = [](const std::string&) { throw std::runtime_error("no window"); };
     EXPECT_FALSE(SplitFile(window, Path("foto.zip"), 16));
-    EXPECT_EQ(window.boxes.back(), (Box{"Errore interno", MB_ICONEXCLAMATION, "Errore #51"}));
+    EXPECT_EQ(window.boxes.back(), (Box{"Errore interno", MbStyle::IconExclamation, "Errore #51"}));
     EXPECT_FALSE(window.files.IsOpen(1));
     EXPECT_FALSE(window.files.IsOpen(2));
     window.Reset();
     EXPECT_FALSE(AssembleFile(window, Path("foto.000")));
-    EXPECT_EQ(window.boxes.back(), (Box{"Errore interno", MB_ICONEXCLAMATION, "Errore #51"}));
+    EXPECT_EQ(window.boxes.back(), (Box{"Errore interno", MbStyle::IconExclamation, "Errore #51"}));
     // The file the join would have replaced is as it was.
     EXPECT_EQ(Names(), (std::vector<std::string>{"foto.000", "foto.zip"}));
 }

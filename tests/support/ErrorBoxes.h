@@ -27,7 +27,7 @@ inline Box ErrorBox(int number) {
         {75, "Errore di accesso al percorso/file"},
         {76, "Impossibile trovare il percorso"},
     };
-    return {kTexts.at(number), MB_ICONEXCLAMATION, "Errore #" + std::to_string(number)};
+    return {kTexts.at(number), MbStyle::IconExclamation, "Errore #" + std::to_string(number)};
 }
 
 }  // namespace fettafile::testing

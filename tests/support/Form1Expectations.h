@@ -24,7 +24,8 @@ inline constexpr const char* kSplitDoneMenu =
 inline constexpr const char* kJoinDoneButton =
     "Operazione completata correttamente. il file è stato ricomposto.";
 inline constexpr const char* kJoinDoneMenu = "File ricomposto!";
-inline const Box kCloseQuestion{"Sei sicuro di voler chiudere fettafile ?", MB_YESNO, "Fettafile"};
+inline const Box kCloseQuestion{"Sei sicuro di voler chiudere fettafile ?", MbStyle::YesNo,
+                                "Fettafile"};
 
 // A split the window asked of the engine.
 struct SplitCall {

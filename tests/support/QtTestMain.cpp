@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "platform/qt/ItalianQtTexts.h"
+#include "ui/qt/ItalianQtTexts.h"
 
 // The widget tests share one application object on the offscreen platform,
 // with Qt's own texts in Italian as the program has them.

@@ -15,32 +15,33 @@ namespace fettafile::testing {
 // One message box as the program asked for it.
 struct Box {
     std::string prompt;
-    int style = 0;
+    MbStyle style = MbStyle::Ok;
     std::string title;  // kAppTitle when the caller omitted it
     bool operator==(const Box&) const = default;
     friend void PrintTo(const Box& box, std::ostream* os) {
-        *os << '"' << box.title << ": " << box.prompt << "\" (" << box.style << ')';
+        *os << '"' << box.title << ": " << box.prompt << "\" (" << static_cast<unsigned>(box.style)
+            << ')';
     }
 };
 
 // The user-interface port for tests: records every box and caption, answers
-// questions from a script (IDYES when the script is empty, IDOK for boxes
+// questions from a script (MbAnswer::Yes when the script is empty, MbAnswer::Ok for boxes
 // with one button).
 class RecordingUserInterface : public UserInterface {
 public:
-    int MessageBox(const std::string& prompt, int style,
-                   const std::optional<std::string>& title = std::nullopt) override {
+    MbAnswer MessageBox(const std::string& prompt, MbStyle style,
+                        const std::optional<std::string>& title = std::nullopt) override {
         boxes.push_back({prompt, style, title.value_or(kAppTitle)});
         if (whileShown) {
             ++shown;
             whileShown(boxes.back());
             --shown;
         }
-        if (MbButtons(style) != MB_YESNO)
-            return IDOK;
+        if (MbButtons(style) != MbStyle::YesNo)
+            return MbAnswer::Ok;
         if (answers.empty())
-            return IDYES;
-        int answer = answers.front();
+            return MbAnswer::Yes;
+        MbAnswer answer = answers.front();
         answers.pop_front();
         return answer;
     }
@@ -50,8 +51,8 @@ public:
         captions.push_back(text);
     }
     void Refresh() override { ++refreshes; }
-    int ErrorBox(const std::string& prompt, const std::string& title,
-                 const std::string& about) override {
+    MbAnswer ErrorBox(const std::string& prompt, const std::string& title,
+                      const std::string& about) override {
         abouts.push_back(about);
         return UserInterface::ErrorBox(prompt, title, about);
     }
@@ -74,7 +75,7 @@ public:
     std::vector<std::string> abouts;
     std::vector<std::string> writing;
     std::vector<std::string> captions;
-    std::deque<int> answers;
+    std::deque<MbAnswer> answers;
     int refreshes = 0;
     // Runs before a caption is recorded: lets a test make the window fail.
     std::function<void(const std::string&)> onCaption;
@@ -107,7 +108,7 @@ public:
     std::vector<std::string>& abouts = user.abouts;
     std::vector<std::string>& writing = user.writing;
     std::vector<std::string>& captions = user.captions;
-    std::deque<int>& answers = user.answers;
+    std::deque<MbAnswer>& answers = user.answers;
     int& refreshes = user.refreshes;
     void Reset() { user.Reset(); }
 };

@@ -37,7 +37,7 @@ using testing::kSplitDoneButton;
 using testing::kSplitDoneMenu;
 using testing::kSplitFailed;
 using testing::SplitCall;
-const Box kSplitDone{kSplitDoneButton, MB_OK, "Fettafile"};
+const Box kSplitDone{kSplitDoneButton, MbStyle::Ok, "Fettafile"};
 
 // The window as the logic sees it: a field, a size list whose field shows
 // an entry's text or typed text, and an event loop of posted requests that
@@ -186,7 +186,7 @@ TEST_F(Form1LogicTest, CancelFailureOrErrorOfTheDialogLeavesTheFieldAsItWas) {
     EXPECT_EQ(dialog.requests.size(), 3u);
     ASSERT_EQ(ui.boxes.size(), 1u);
     EXPECT_EQ(ui.boxes[0].title, "Errore 5");
-    EXPECT_EQ(ui.boxes[0].style, MB_OK | MB_ICONEXCLAMATION);
+    EXPECT_EQ(ui.boxes[0].style, MbStyle::Ok | MbStyle::IconExclamation);
 }
 
 // --- CheckForFile and the commands ---------------------------------------------
@@ -197,9 +197,10 @@ TEST_F(Form1LogicTest, BlankFieldIsEmptiedAndReported) {
         window.fileName = "    ";
         Press(entry);
         EXPECT_EQ(window.fileName, "") << entry;
-        EXPECT_EQ(ui.boxes, (std::vector<Box>{{"Devi prima selezionare il file da suddividere o "
-                                               "da ricomporre",
-                                               MB_ICONEXCLAMATION, "Nessun file selezionato!"}}))
+        EXPECT_EQ(ui.boxes,
+                  (std::vector<Box>{{"Devi prima selezionare il file da suddividere o "
+                                     "da ricomporre",
+                                     MbStyle::IconExclamation, "Nessun file selezionato!"}}))
             << entry;
     }
     EXPECT_TRUE(splits.empty());
@@ -232,7 +233,7 @@ TEST_F(Form1LogicTest, PathsThatAreNotFoundGetTheirBox) {
             window.fileName = path;
             Press(entry);
             EXPECT_EQ(ui.boxes, (std::vector<Box>{{"Il file '" + path + "' non è stato trovato!",
-                                                   MB_ICONEXCLAMATION, "File inesistente!"}}))
+                                                   MbStyle::IconExclamation, "File inesistente!"}}))
                 << path << " " << entry;
             EXPECT_EQ(window.fileName, path);
         }
@@ -259,7 +260,7 @@ TEST_F(Form1LogicTest, JoinNeedsAPathEndingIn000) {
     const std::string year = File("anno2000");
     const Box wrongExtension{
         "Non è un'estensione valida per un file suddiviso. Devi selezionare il primo dei file.",
-        MB_ICONEXCLAMATION, "Errore!"};
+        MbStyle::IconExclamation, "Errore!"};
 
     window.fileName = notPart;
     Press("Command3");
@@ -303,7 +304,7 @@ TEST_F(Form1LogicTest, OutcomeBoxesFollowTheEngineResult) {
         engineResult = c.result;
         window.fileName = c.path;
         Press(c.entry);
-        EXPECT_EQ(ui.boxes, (std::vector<Box>{{c.prompt, MB_OK, "Fettafile"}}))
+        EXPECT_EQ(ui.boxes, (std::vector<Box>{{c.prompt, MbStyle::Ok, "Fettafile"}}))
             << c.entry << " " << c.result;
     }
 }
@@ -335,7 +336,7 @@ TEST_P(Form1LogicTypedSizeTest, SplitReadsTheFieldsText) {
     EXPECT_EQ(ui.boxes, (std::vector<Box>{{"La grandezza '" + std::string(GetParam().text) +
                                                "' non è valida. Scegli una grandezza dell'elenco o "
                                                "scrivi un numero di Kb da 16 a 2097151.",
-                                           MB_ICONEXCLAMATION, "Grandezza non valida"}}));
+                                           MbStyle::IconExclamation, "Grandezza non valida"}}));
     EXPECT_EQ(ReadFile(path), PatternBytes(40 * 1024));
     std::vector<std::string> folder;
     for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
@@ -385,12 +386,12 @@ TEST_F(Form1LogicEngineTest, NoToTheEnginesQuestionIsFollowedByTheFailureBox) {
     };
     for (const auto& c : cases) {
         ui.Reset();
-        ui.answers = {IDNO};
+        ui.answers = {MbAnswer::No};
         window.fileName = c.path;
         Press(c.entry);
         ASSERT_EQ(ui.boxes.size(), 2u) << c.entry;
         EXPECT_EQ(ui.boxes[0].prompt, c.question);
-        EXPECT_EQ(ui.boxes[1], (Box{c.failure, MB_OK, "Fettafile"}));
+        EXPECT_EQ(ui.boxes[1], (Box{c.failure, MbStyle::Ok, "Fettafile"}));
     }
     EXPECT_FALSE(std::filesystem::exists(dir / "foto.000"));
     EXPECT_EQ(ReadFile(whole), PatternBytes(70000));
@@ -406,7 +407,7 @@ TEST_F(Form1LogicEngineTest, FolderPathThatPassesTheCheckFailsInTheSplitter) {
     ASSERT_EQ(ui.boxes.size(), 3u);
     EXPECT_EQ(ui.boxes[0].prompt, "Suddivido il file?");
     EXPECT_EQ(ui.boxes[1].title.rfind("Errore #", 0), 0u) << ui.boxes[1].title;
-    EXPECT_EQ(ui.boxes[2], (Box{kSplitFailed, MB_OK, "Fettafile"}));
+    EXPECT_EQ(ui.boxes[2], (Box{kSplitFailed, MbStyle::Ok, "Fettafile"}));
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir / "cartella"),
                             std::filesystem::directory_iterator()),
               1);
@@ -418,7 +419,7 @@ TEST_F(Form1LogicEngineTest, FileNotLargerThanThePartGetsTheEnginesBoxThenTheFai
     Press("Command2");
     ASSERT_EQ(ui.boxes.size(), 3u);
     EXPECT_EQ(ui.boxes[1].title, "Grandezza file");
-    EXPECT_EQ(ui.boxes[2], (Box{kSplitFailed, MB_OK, "Fettafile"}));
+    EXPECT_EQ(ui.boxes[2], (Box{kSplitFailed, MbStyle::Ok, "Fettafile"}));
 }
 
 // --- Requests during a command ------------------------------------------------------
@@ -440,7 +441,7 @@ protected:
 
 TEST_F(Form1LogicKeptTest, RunAfterTheCommandInTheirOrderEachAfterTheOneBefore) {
     dialog.Choose(first);
-    ui.answers = {IDNO};
+    ui.answers = {MbAnswer::No};
     duringWork = [this] {
         for (const char* entry : {"Command1", "mnuChiudi", "mnuAbout", "mnuChiudi", "Command3"})
             Press(entry);
@@ -455,8 +456,9 @@ TEST_F(Form1LogicKeptTest, RunAfterTheCommandInTheirOrderEachAfterTheOneBefore) 
     // of the file chosen in the chooser.
     EXPECT_EQ(dialog.requests.size(), 1u);
     EXPECT_EQ(assembles, std::vector<std::string>{first});
-    EXPECT_EQ(ui.boxes, (std::vector<Box>{
-                            kSplitDone, kCloseQuestion, {kJoinDoneButton, MB_OK, "Fettafile"}}));
+    EXPECT_EQ(ui.boxes,
+              (std::vector<Box>{
+                  kSplitDone, kCloseQuestion, {kJoinDoneButton, MbStyle::Ok, "Fettafile"}}));
     EXPECT_EQ(window.events, (std::vector<std::string>{"split", "About", "join"}));
     EXPECT_EQ(modalAtWork, (std::vector<int>{0, 0}));
     EXPECT_FALSE(window.closed);
@@ -498,7 +500,7 @@ TEST_F(Form1LogicKeptTest, OnceTheCloseIsAcceptedTheRestAreDropped) {
 }
 
 TEST_F(Form1LogicKeptTest, ACloseAskedForWhileTheQuestionIsOpenIsAnsweredByIt) {
-    ui.answers = {IDNO};
+    ui.answers = {MbAnswer::No};
     ui.user.whileShown = [this](const Box& box) {
         if (box == kCloseQuestion)
             Press("mnuChiudi");

@@ -168,7 +168,7 @@ TEST_F(BrowseForFileTest, DialogErrorShowsOneBoxAndGivesEmptyText) {
     EXPECT_EQ(Browse(), "");
     ASSERT_EQ(ui.boxes.size(), 1u);
     EXPECT_EQ(ui.boxes[0], (Box{"Chiamata di routine o argomento non validi",
-                                MB_OK | MB_ICONEXCLAMATION, "Errore 5"}));
+                                MbStyle::Ok | MbStyle::IconExclamation, "Errore 5"}));
 }
 
 TEST_F(BrowseForFileTest, MalformedRecordIsReportedAsError) {

@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/terminal/Console.h"
+#include "platform/Console.h"
 #include "tests/support/TempDir.h"
 
 namespace fettafile {

@@ -50,7 +50,7 @@ void Put(const std::string& path, const std::string& bytes) {
 }
 
 bool HasErrorBox(const RecordingUiServices& ui, int number, const std::string& text) {
-    const Box box{text, MB_ICONEXCLAMATION, "Errore #" + std::to_string(number)};
+    const Box box{text, MbStyle::IconExclamation, "Errore #" + std::to_string(number)};
     return std::find(ui.boxes.begin(), ui.boxes.end(), box) != ui.boxes.end();
 }
 

@@ -73,10 +73,10 @@ TEST(GetKeyValueZeroTest, AValueOfZeroBytesIsAnErrorAfterTheKeyIsClosed) {
 // A user interface that keeps the boxes it is shown.
 class Boxes : public UserInterface {
 public:
-    int MessageBox(const std::string& prompt, int style,
-                   const std::optional<std::string>& title) override {
-        shown.push_back(prompt + "|" + std::to_string(style) + "|" + title.value_or("(omesso)"));
-        return IDOK;
+    MbAnswer MessageBox(const std::string& prompt, MbStyle style,
+                        const std::optional<std::string>& title) override {
+        shown.push_back(prompt + "|" + std::to_string(static_cast<unsigned>(style)) + "|" + title.value_or("(omesso)"));
+        return MbAnswer::Ok;
     }
     void SetCaption(const std::string&) override {}
     void Refresh() override {}

@@ -7,11 +7,11 @@
 #include <vector>
 
 #include "platform/win32/WideText.h"
-#include "platform/win32/Win32OpenFileDialog.h"
-#include "platform/win32/Win32UserInterface.h"
 #include "tests/support/TempDir.h"
 #include "tests/ui/win32/WindowTestSupport.h"
 #include "ui/Modulo1.h"
+#include "ui/win32/Win32OpenFileDialog.h"
+#include "ui/win32/Win32UserInterface.h"
 
 namespace fettafile::testing {
 namespace {
@@ -21,22 +21,23 @@ namespace {
 TEST(Win32MessageBoxTest, DrawsTheStylesAsTheProgramAsks) {
     struct Case {
         const char* name;
-        int style;
+        MbStyle style;
         std::optional<std::string> title;
-        int press;
-        int answer;
+        int press;  // the system's button
+        MbAnswer answer;
         bool yesNo;
         bool icon;
-        int defaultButton;
+        int defaultButton;  // the system's button
     };
     const Case cases[] = {
-        {"outcome", MB_OK, std::nullopt, IDOK, IDOK, false, false, IDOK},
-        {"refusal", MB_ICONEXCLAMATION, "Errore!", IDOK, IDOK, false, true, IDOK},
-        {"close question, No", MB_YESNO, std::nullopt, IDNO, IDNO, true, false, IDYES},
-        {"engine question, Yes", MB_YESNO | MB_ICONQUESTION, std::nullopt, IDYES, IDYES, true, true,
+        {"outcome", MbStyle::Ok, std::nullopt, IDOK, MbAnswer::Ok, false, false, IDOK},
+        {"refusal", MbStyle::IconExclamation, "Errore!", IDOK, MbAnswer::Ok, false, true, IDOK},
+        {"close question, No", MbStyle::YesNo, std::nullopt, IDNO, MbAnswer::No, true, false,
          IDYES},
-        {"No as default", MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2, std::nullopt, IDNO, IDNO,
-         true, true, IDNO},
+        {"engine question, Yes", MbStyle::YesNo | MbStyle::IconQuestion, std::nullopt, IDYES,
+         MbAnswer::Yes, true, true, IDYES},
+        {"No as default", MbStyle::YesNo | MbStyle::IconQuestion | MbStyle::DefButton2,
+         std::nullopt, IDNO, MbAnswer::No, true, true, IDNO},
     };
     Win32UserInterface user;
     for (const Case& c : cases) {
@@ -69,7 +70,7 @@ TEST(Win32MessageBoxTest, TheWaitingCaptionShowsBeforeABox) {
         captionAtBox = TextOf(window);
         PressButton(box, IDOK);
     });
-    user.MessageBox("Terminato", MB_OK);
+    user.MessageBox("Terminato", MbStyle::Ok);
     EXPECT_EQ(captionAtBox, "Splitta file : 1 (64 Kb)");
     DestroyWindow(window);
 }

@@ -5,9 +5,9 @@
 
 #include "platform/OpenFileDialog.h"
 #include "platform/UiServices.h"
-#include "platform/win32/Win32UserInterface.h"
 #include "platform/win32/WinApi.h"
 #include "ui/Form1Logic.h"
+#include "ui/win32/Win32UserInterface.h"
 
 namespace fettafile::win32 {
 

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/posix/HiveRegistry.h"
 #include "tests/support/RecordingUserInterface.h"
 #include "tests/support/TempDir.h"
 #include "ui/qt/frmAbout.h"
@@ -235,7 +236,7 @@ TEST_F(AboutWindowTest, ButtonsCloseOrStartSysInfo) {
     QTest::mouseClick(w->cmdSysInfo, Qt::LeftButton);
     ASSERT_EQ(ui.boxes.size(), 1u);
     EXPECT_EQ(ui.boxes[0],
-              (testing::Box{"Informazioni sul sistema non disponibili", MB_OK, "Fettafile"}));
+              (testing::Box{"Informazioni sul sistema non disponibili", MbStyle::Ok, "Fettafile"}));
     EXPECT_TRUE(w->isVisible());
     QTest::mouseClick(w->cmdOK, Qt::LeftButton);
     DeleteClosedWindows();

@@ -375,7 +375,7 @@ TEST_P(Form1CloseTest, AsksAndNoKeepsTheWindowAsItWas) {
     Combo1()->setCurrentIndex(2);
     form.setWindowTitle("Terminato");
 
-    ui.answers = {IDNO};
+    ui.answers = {MbAnswer::No};
     GetParam().close(*this, form);
     QCoreApplication::processEvents();
     EXPECT_EQ(ui.boxes, std::vector<Box>{kCloseQuestion});
@@ -384,7 +384,7 @@ TEST_P(Form1CloseTest, AsksAndNoKeepsTheWindowAsItWas) {
     EXPECT_EQ(Combo1()->currentText(), "64 Kb");
     EXPECT_EQ(form.windowTitle(), "Terminato");
 
-    ui.answers = {IDYES};
+    ui.answers = {MbAnswer::Yes};
     GetParam().close(*this, form);
     QCoreApplication::processEvents();
     EXPECT_EQ(ui.boxes, (std::vector<Box>{kCloseQuestion, kCloseQuestion}));
@@ -422,15 +422,15 @@ TEST_F(Form1Test, EachButtonAndMenuEntryRunsItsOwnCommand) {
     } cases[] = {
         {"Command1", whole, {}, 1},
         {"mnuSeleziona", whole, {}, 1},
-        {"Command2", whole, {{kSplitDoneButton, MB_OK, "Fettafile"}}, 0},
-        {"mnuSuddividi", whole, {{kSplitDoneMenu, MB_OK, "Fettafile"}}, 0},
-        {"Command3", first, {{kJoinDoneButton, MB_OK, "Fettafile"}}, 0},
-        {"mnuUnisci", first, {{kJoinDoneMenu, MB_OK, "Fettafile"}}, 0},
+        {"Command2", whole, {{kSplitDoneButton, MbStyle::Ok, "Fettafile"}}, 0},
+        {"mnuSuddividi", whole, {{kSplitDoneMenu, MbStyle::Ok, "Fettafile"}}, 0},
+        {"Command3", first, {{kJoinDoneButton, MbStyle::Ok, "Fettafile"}}, 0},
+        {"mnuUnisci", first, {{kJoinDoneMenu, MbStyle::Ok, "Fettafile"}}, 0},
         {"mnuChiudi", whole, {kCloseQuestion}, 0},
     };
     for (const auto& c : cases) {
         ui.Reset();
-        ui.answers = {IDNO};
+        ui.answers = {MbAnswer::No};
         dialog.requests.clear();
         Text1()->setText(QString::fromStdString(c.path));
         if (c.entry[0] == 'C') {
@@ -488,7 +488,7 @@ TEST_F(Form1Test, APastedTextWithANulReachesTheCheckWhole) {
     ASSERT_EQ(Text1()->text().toStdString(), pasted);
     Click("Command2");
     EXPECT_EQ(ui.boxes, (std::vector<Box>{{"Il file '" + pasted + "' non è stato trovato!",
-                                           MB_ICONEXCLAMATION, "File inesistente!"}}));
+                                           MbStyle::IconExclamation, "File inesistente!"}}));
     EXPECT_EQ(Text1()->text().toStdString(), pasted);
     EXPECT_TRUE(splits.empty());
 }
@@ -634,7 +634,7 @@ TEST_P(Form1LateHandlerTest, RunsAfterTheCommandsLastBoxNeverInsideIt) {
     EXPECT_TRUE(boxesInside.empty());
     EXPECT_EQ(seenInside, splitsItself);
     EXPECT_EQ(Seen(), splitsItself);
-    const Box done{kSplitDoneButton, MB_OK, "Fettafile"};
+    const Box done{kSplitDoneButton, MbStyle::Ok, "Fettafile"};
     EXPECT_EQ(ui.boxes, std::vector<Box>{done});
 
     QCoreApplication::processEvents();
@@ -679,14 +679,14 @@ TEST_P(Form1LateCloseTest, IsAskedAfterTheCommandsLastBox) {
     for (bool succeeds : {true, false}) {
         SCOPED_TRACE(succeeds);
         ui.Reset();
-        ui.answers = {IDNO};
+        ui.answers = {MbAnswer::No};
         engineResult = succeeds;
         duringWork = [&] { GetParam().request(form); };
         Click("Command2");
         QCoreApplication::processEvents();
         EXPECT_TRUE(boxesInside.empty());
         EXPECT_TRUE(visibleInside);
-        const Box outcome{succeeds ? kSplitDoneButton : kSplitFailed, MB_OK, "Fettafile"};
+        const Box outcome{succeeds ? kSplitDoneButton : kSplitFailed, MbStyle::Ok, "Fettafile"};
         EXPECT_EQ(ui.boxes, (std::vector<Box>{outcome, kCloseQuestion}));
         EXPECT_TRUE(form.isVisible());  // answered No
     }
@@ -697,7 +697,8 @@ TEST_P(Form1LateCloseTest, IsAskedAfterTheCommandsLastBox) {
     duringWork = [&] { GetParam().request(form); };
     Click("Command2");
     QCoreApplication::processEvents();
-    EXPECT_EQ(ui.boxes, (std::vector<Box>{{kSplitDoneButton, MB_OK, "Fettafile"}, kCloseQuestion}));
+    EXPECT_EQ(ui.boxes,
+              (std::vector<Box>{{kSplitDoneButton, MbStyle::Ok, "Fettafile"}, kCloseQuestion}));
     EXPECT_FALSE(form.isVisible());
     EXPECT_EQ(maxDepth, 1);
 }
@@ -755,7 +756,7 @@ TEST_F(Form1Test, KeptRequestsRunOneAfterTheOther) {
     const std::string second = File("secondo.zip");
     dialog.whileOpen = RunEventLoop;
     ui.user.whileShown = [](const Box&) { RunEventLoop(); };
-    const Box done{kSplitDoneButton, MB_OK, "Fettafile"};
+    const Box done{kSplitDoneButton, MbStyle::Ok, "Fettafile"};
     auto post = [this](const char* button) {
         QMetaObject::invokeMethod(Find<QPushButton>(button), "click", Qt::QueuedConnection);
     };
@@ -775,9 +776,9 @@ TEST_F(Form1Test, KeptRequestsRunOneAfterTheOther) {
         EXPECT_EQ(Text1()->text().toStdString(), second);
         EXPECT_EQ(ui.boxes, (std::vector<Box>{done, done}));
     }
-    for (int answer : {IDNO, IDYES}) {
-        SCOPED_TRACE(answer == IDNO ? "close, No, then \"Suddividi\""
-                                    : "close, Yes: \"Suddividi\" is dropped");
+    for (MbAnswer answer : {MbAnswer::No, MbAnswer::Yes}) {
+        SCOPED_TRACE(answer == MbAnswer::No ? "close, No, then \"Suddividi\""
+                                            : "close, Yes: \"Suddividi\" is dropped");
         ui.Reset();
         splits.clear();
         modalAtWork.clear();
@@ -789,7 +790,7 @@ TEST_F(Form1Test, KeptRequestsRunOneAfterTheOther) {
         };
         Click("Command2");
         Settle();
-        if (answer == IDNO) {
+        if (answer == MbAnswer::No) {
             EXPECT_EQ(ui.boxes, (std::vector<Box>{done, kCloseQuestion, done}));
             EXPECT_EQ(modalAtWork, (std::vector<int>{0, 0}));
             EXPECT_TRUE(form.isVisible());
@@ -834,12 +835,12 @@ TEST_F(Form1Test, ClicksAndKeysDuringACommandWaitAndAreHandledAfterIt) {
     EXPECT_EQ(sizeInside, "64");
     EXPECT_EQ(assemblesInside, 0u);
     EXPECT_EQ(splits, (std::vector<SplitCall>{{first, 64}}));
-    EXPECT_EQ(ui.boxes, (std::vector<Box>{{kSplitDoneButton, MB_OK, "Fettafile"}}));
+    EXPECT_EQ(ui.boxes, (std::vector<Box>{{kSplitDoneButton, MbStyle::Ok, "Fettafile"}}));
 
     QCoreApplication::processEvents();
     EXPECT_EQ(Combo1()->currentText(), "640");
     EXPECT_EQ(assembles, std::vector<std::string>{first});
-    EXPECT_EQ(ui.boxes.back(), (Box{kJoinDoneButton, MB_OK, "Fettafile"}));
+    EXPECT_EQ(ui.boxes.back(), (Box{kJoinDoneButton, MbStyle::Ok, "Fettafile"}));
     EXPECT_EQ(maxDepth, 1);
 }
 
@@ -871,7 +872,7 @@ TEST_F(Form1EngineTest, SplitsFromTheButtonAndJoinsFromTheMenu) {
     Click("Command2");
     ASSERT_FALSE(ui.boxes.empty());
     EXPECT_EQ(ui.boxes.front().prompt, "Suddivido il file?");
-    EXPECT_EQ(ui.boxes.back(), (Box{kSplitDoneButton, MB_OK, "Fettafile"}));
+    EXPECT_EQ(ui.boxes.back(), (Box{kSplitDoneButton, MbStyle::Ok, "Fettafile"}));
     EXPECT_EQ(ReadFile(dir / "foto.000").size(), 16u + 65536);
     EXPECT_EQ(ReadFile(dir / "foto.001").size(), 16u + 4464);
     EXPECT_EQ(ui.captions.back(), "Terminato");
@@ -882,7 +883,7 @@ TEST_F(Form1EngineTest, SplitsFromTheButtonAndJoinsFromTheMenu) {
     Trigger("mnuUnisci");
     ASSERT_FALSE(ui.boxes.empty());
     EXPECT_EQ(ui.boxes.front().prompt, "Ricompongo il file?");
-    EXPECT_EQ(ui.boxes.back(), (Box{kJoinDoneMenu, MB_OK, "Fettafile"}));
+    EXPECT_EQ(ui.boxes.back(), (Box{kJoinDoneMenu, MbStyle::Ok, "Fettafile"}));
     EXPECT_TRUE(ReadFile(whole) == content);
 }
 
@@ -950,8 +951,8 @@ TEST_F(Form1EngineTest, DamagedPartsGetTheirBoxThenTheFailureBox) {
                           "Il file '" + dir / "foto." + damage.part + damage.says, 0),
                       0u)
                 << ui.boxes[1].prompt;
-            EXPECT_EQ(ui.boxes[1].style, MB_OK);
-            EXPECT_EQ(ui.boxes[2], (Box{kJoinFailed, MB_OK, "Fettafile"}));
+            EXPECT_EQ(ui.boxes[1].style, MbStyle::Ok);
+            EXPECT_EQ(ui.boxes[2], (Box{kJoinFailed, MbStyle::Ok, "Fettafile"}));
             EXPECT_EQ(ReadFile(whole), "vecchio");
         }
     }
@@ -973,8 +974,8 @@ TEST_F(Form1EngineTest, TwoCharacterNameWithoutAFolderIsRefusedInWords) {
         EXPECT_EQ(ui.boxes[1],
                   (Box{"Il nome del file è troppo corto per essere suddiviso: servono almeno tre "
                        "caratteri dopo l'ultima barra del percorso. Rinomina il file e riprova.",
-                       MB_OK | MB_ICONEXCLAMATION, "Fettafile"}));
-        EXPECT_EQ(ui.boxes[2], (Box{kSplitFailed, MB_OK, "Fettafile"}));
+                       MbStyle::Ok | MbStyle::IconExclamation, "Fettafile"}));
+        EXPECT_EQ(ui.boxes[2], (Box{kSplitFailed, MbStyle::Ok, "Fettafile"}));
     }
     std::filesystem::current_path(before);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()),

@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/posix/HiveRegistry.h"
 #include "tests/support/RecordingUserInterface.h"
 #include "tests/support/TempDir.h"
 #include "ui/qt/frmAbout.h"
@@ -196,7 +197,7 @@ TEST_F(SysInfoTest, LooksInTwoPlacesAndShowsOneBoxWhenNeitherWorks) {
         EXPECT_EQ(run.existsAsked, c.existsAsked);
         if (c.box) {
             EXPECT_EQ(run.boxes, std::vector<Box>({{"Informazioni sul sistema non disponibili",
-                                                    MB_OK, "Fettafile"}}));
+                                                    MbStyle::Ok, "Fettafile"}}));
         } else {
             EXPECT_TRUE(run.boxes.empty());
         }
@@ -217,8 +218,9 @@ TEST_F(SysInfoTest, WithoutAHiveFileTheBoxShows) {
     frmAbout window(ui, services);
     window.StartSysInfo();
     EXPECT_EQ(launches, 0);
-    EXPECT_EQ(ui.boxes,
-              std::vector<Box>({{"Informazioni sul sistema non disponibili", MB_OK, "Fettafile"}}));
+    EXPECT_EQ(
+        ui.boxes,
+        std::vector<Box>({{"Informazioni sul sistema non disponibili", MbStyle::Ok, "Fettafile"}}));
 }
 
 TEST_F(SysInfoTest, GetKeyValueReadsTextNumbersAndOtherTypes) {

@@ -192,8 +192,9 @@ TEST_F(AboutWindowTest, ShownAgainItIsTheSameWindowAndClosedItIsNewAgain) {
 TEST_F(AboutWindowTest, SystemInfoWithAMissingProgramSaysItIsNotAvailable) {
     SendMessageW(Item(AboutId::cmdSysInfo), BM_CLICK, 0, 0);
     PumpMessages(std::chrono::milliseconds(30));
-    EXPECT_EQ(ui.boxes,
-              std::vector<Box>({{"Informazioni sul sistema non disponibili", MB_OK, "Fettafile"}}));
+    EXPECT_EQ(
+        ui.boxes,
+        std::vector<Box>({{"Informazioni sul sistema non disponibili", MbStyle::Ok, "Fettafile"}}));
     EXPECT_TRUE(IsWindow(about));
 }
 

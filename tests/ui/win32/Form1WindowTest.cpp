@@ -253,7 +253,7 @@ TEST_F(Form1WindowTest, ButtonsAndMenuEntriesRunTheirCommands) {
             EXPECT_EQ(splits, std::vector<SplitCall>({{whole, 1440}}));
             EXPECT_TRUE(assembles.empty());
         }
-        EXPECT_EQ(ui.boxes, std::vector<Box>({{c.done, MB_OK, "Fettafile"}}));
+        EXPECT_EQ(ui.boxes, std::vector<Box>({{c.done, MbStyle::Ok, "Fettafile"}}));
     }
 }
 
@@ -277,16 +277,16 @@ TEST_F(Form1WindowTest, RefusalsShowTheirBoxesAndCallNoEngine) {
     const Case cases[] = {
         {"   ",
          Form1Id::Command2,
-         {"Devi prima selezionare il file da suddividere o da ricomporre", MB_ICONEXCLAMATION,
+         {"Devi prima selezionare il file da suddividere o da ricomporre", MbStyle::IconExclamation,
           "Nessun file selezionato!"}},
         {dir / "manca.zip",
          Form1Id::Command3,
-         {"Il file '" + (dir / "manca.zip") + "' non è stato trovato!", MB_ICONEXCLAMATION,
+         {"Il file '" + (dir / "manca.zip") + "' non è stato trovato!", MbStyle::IconExclamation,
           "File inesistente!"}},
         {whole,
          Form1Id::Command3,
          {"Non è un'estensione valida per un file suddiviso. Devi selezionare il primo dei file.",
-          MB_ICONEXCLAMATION, "Errore!"}},
+          MbStyle::IconExclamation, "Errore!"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.field);
@@ -303,7 +303,7 @@ TEST_F(Form1WindowTest, AFailedSplitEndsInTheGenericBox) {
     SetText(Form1Id::Text1, File("foto.zip"));
     engineResult = false;
     Click(Form1Id::Command2);
-    EXPECT_EQ(ui.boxes, std::vector<Box>({{kSplitFailed, MB_OK, "Fettafile"}}));
+    EXPECT_EQ(ui.boxes, std::vector<Box>({{kSplitFailed, MbStyle::Ok, "Fettafile"}}));
 }
 
 // A path with letters of no single-byte code page reaches the engine whole.
@@ -329,7 +329,7 @@ TEST_F(Form1WindowTest, EveryWayOfClosingAsksAndNoKeepsTheWindow) {
     for (const Way& way : ways) {
         SCOPED_TRACE(way.name);
         ui.Reset();
-        ui.answers = {IDNO};
+        ui.answers = {MbAnswer::No};
         way.close(main);
         PumpMessages();
         EXPECT_EQ(ui.boxes, std::vector<Box>{kCloseQuestion});
@@ -337,7 +337,7 @@ TEST_F(Form1WindowTest, EveryWayOfClosingAsksAndNoKeepsTheWindow) {
         EXPECT_EQ(TextOf(Item(Form1Id::Text1)), "C:\\dati\\foto.zip");
     }
     ui.Reset();
-    ui.answers = {IDYES};
+    ui.answers = {MbAnswer::Yes};
     SendMessageW(main, WM_SYSCOMMAND, SC_CLOSE, 0);
     PumpMessages();
     EXPECT_EQ(ui.boxes, std::vector<Box>{kCloseQuestion});
@@ -348,7 +348,7 @@ TEST_F(Form1WindowTest, EveryWayOfClosingAsksAndNoKeepsTheWindow) {
 TEST_F(Form1WindowTest, AltF4Asks) {
     SetForegroundWindow(main);
     PumpMessages(std::chrono::milliseconds(50));
-    ui.answers = {IDNO};
+    ui.answers = {MbAnswer::No};
     INPUT keys[4] = {};
     for (INPUT& key : keys)
         key.type = INPUT_KEYBOARD;
@@ -377,11 +377,12 @@ TEST_F(Form1WindowTest, RequestsDuringACommandRunAfterIt) {
         // The field changes only after the command has read it.
         EXPECT_EQ(TextOf(main), "Fettafile");
     };
-    ui.answers = {IDNO};
+    ui.answers = {MbAnswer::No};
     Click(Form1Id::Command2);
-    EXPECT_EQ(ui.boxes, std::vector<Box>({{kSplitDoneButton, MB_OK, "Fettafile"}}));
+    EXPECT_EQ(ui.boxes, std::vector<Box>({{kSplitDoneButton, MbStyle::Ok, "Fettafile"}}));
     PumpMessages(std::chrono::milliseconds(50));
-    EXPECT_EQ(ui.boxes, std::vector<Box>({{kSplitDoneButton, MB_OK, "Fettafile"}, kCloseQuestion}));
+    EXPECT_EQ(ui.boxes,
+              std::vector<Box>({{kSplitDoneButton, MbStyle::Ok, "Fettafile"}, kCloseQuestion}));
     EXPECT_TRUE(IsWindow(main));
     (void)part;
 }

@@ -1,4 +1,4 @@
-#include "platform/win32/Win32OpenFileDialog.h"
+#include "ui/win32/Win32OpenFileDialog.h"
 
 #include <vector>
 

@@ -1,4 +1,4 @@
-#include "platform/CaptionThrottle.h"
+#include "ui/CaptionThrottle.h"
 
 #include <gtest/gtest.h>
 

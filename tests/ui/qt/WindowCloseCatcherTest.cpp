@@ -1,4 +1,4 @@
-#include "platform/qt/WindowCloseCatcher.h"
+#include "ui/qt/WindowCloseCatcher.h"
 
 #include <gtest/gtest.h>
 #include <xcb/xcb.h>

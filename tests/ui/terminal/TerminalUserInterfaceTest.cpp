@@ -1,4 +1,4 @@
-#include "platform/terminal/TerminalUserInterface.h"
+#include "ui/terminal/TerminalUserInterface.h"
 
 #include <sys/socket.h>
 #include <unistd.h>
@@ -56,19 +56,19 @@ TEST_F(TerminalTest, QuestionsAreAnsweredFromTheTerminalOrBySi) {
         const char* name;
         bool assumeYes, inTerminal;
         std::string input;
-        int answer;
+        MbAnswer answer;
         const char* echoed;  // what follows "[s/N] "
     } cases[] = {
-        {"s", false, true, "s\n", IDYES, ""},
-        {"Sì", false, true, "  Sì\n", IDYES, ""},
-        {"yes", false, true, "yes\n", IDYES, ""},
-        {"empty line", false, true, "\n", IDNO, ""},
-        {"no", false, true, "no\n", IDNO, ""},
-        {"other", false, true, "ok\n", IDNO, ""},
-        {"end of input", false, true, "", IDNO, "\n"},
-        {"no terminal", false, false, "s\n", IDNO, "N\n"},
-        {"--si", true, false, "", IDYES, "s\n"},
-        {"--si on a terminal", true, true, "n\n", IDYES, "s\n"},
+        {"s", false, true, "s\n", MbAnswer::Yes, ""},
+        {"Sì", false, true, "  Sì\n", MbAnswer::Yes, ""},
+        {"yes", false, true, "yes\n", MbAnswer::Yes, ""},
+        {"empty line", false, true, "\n", MbAnswer::No, ""},
+        {"no", false, true, "no\n", MbAnswer::No, ""},
+        {"other", false, true, "ok\n", MbAnswer::No, ""},
+        {"end of input", false, true, "", MbAnswer::No, "\n"},
+        {"no terminal", false, false, "s\n", MbAnswer::No, "N\n"},
+        {"--si", true, false, "", MbAnswer::Yes, "s\n"},
+        {"--si on a terminal", true, true, "n\n", MbAnswer::Yes, "s\n"},
     };
     for (const auto& c : cases) {
         errSize_ = 0;
@@ -76,8 +76,9 @@ TEST_F(TerminalTest, QuestionsAreAnsweredFromTheTerminalOrBySi) {
         if (in_)
             std::fclose(in_);
         TerminalUserInterface ui = Make(c.assumeYes, c.inTerminal, c.inTerminal, c.input);
-        EXPECT_EQ(ui.MessageBox("Suddivido il file?", MB_YESNO | MB_ICONQUESTION, "Split?"),
-                  c.answer)
+        EXPECT_EQ(
+            ui.MessageBox("Suddivido il file?", MbStyle::YesNo | MbStyle::IconQuestion, "Split?"),
+            c.answer)
             << c.name;
         EXPECT_EQ(Written(), std::string("Split?: Suddivido il file? [s/N] ") + c.echoed) << c.name;
     }
@@ -85,10 +86,10 @@ TEST_F(TerminalTest, QuestionsAreAnsweredFromTheTerminalOrBySi) {
 
 TEST_F(TerminalTest, BoxesAreLinesWithTheirTitle) {
     TerminalUserInterface ui = Make(false, true, true);
-    EXPECT_EQ(ui.MessageBox("Il file è già stato suddiviso!", MB_OK), IDOK);
-    EXPECT_EQ(
-        ui.MessageBox("Il file 'x' non è stato trovato!", MB_ICONEXCLAMATION, "File inesistente!"),
-        IDOK);
+    EXPECT_EQ(ui.MessageBox("Il file è già stato suddiviso!", MbStyle::Ok), MbAnswer::Ok);
+    EXPECT_EQ(ui.MessageBox("Il file 'x' non è stato trovato!", MbStyle::IconExclamation,
+                            "File inesistente!"),
+              MbAnswer::Ok);
     EXPECT_EQ(Written(),
               "Fettafile: Il file è già stato suddiviso!\n"
               "File inesistente!: Il file 'x' non è stato trovato!\n");
@@ -102,16 +103,16 @@ TEST_F(TerminalTest, QuestionsGoToTheTerminalWhenStandardInputOrErrorIsNotIt) {
         const char* name;
         bool inTerminal, errTerminal;
         std::string typed;
-        int answer;
+        MbAnswer answer;
         const char* kept;  // what standard error keeps
     } cases[] = {
-        {"yes, input from a file", false, false, "s\n", IDYES,
+        {"yes, input from a file", false, false, "s\n", MbAnswer::Yes,
          "Split?: Suddivido il file? [s/N] s\n"},
-        {"no, input the terminal", true, false, "no\n", IDNO,
+        {"no, input the terminal", true, false, "no\n", MbAnswer::No,
          "Split?: Suddivido il file? [s/N] N\n"},
-        {"terminal closed", false, false, "", IDNO, "Split?: Suddivido il file? [s/N] N\n"},
+        {"terminal closed", false, false, "", MbAnswer::No, "Split?: Suddivido il file? [s/N] N\n"},
         // Standard error on the terminal already shows the question there.
-        {"input from a pipe", false, true, "sì\n", IDYES, ""},
+        {"input from a pipe", false, true, "sì\n", MbAnswer::Yes, ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -135,7 +136,8 @@ TEST_F(TerminalTest, QuestionsGoToTheTerminalWhenStandardInputOrErrorIsNotIt) {
         streams.closeTty = true;
         {
             TerminalUserInterface ui(false, streams);
-            EXPECT_EQ(ui.MessageBox("Suddivido il file?", MB_YESNO | MB_ICONQUESTION, "Split?"),
+            EXPECT_EQ(ui.MessageBox("Suddivido il file?", MbStyle::YesNo | MbStyle::IconQuestion,
+                                    "Split?"),
                       c.answer);
         }
         char seen[256] = {};
@@ -149,10 +151,13 @@ TEST_F(TerminalTest, QuestionsGoToTheTerminalWhenStandardInputOrErrorIsNotIt) {
 
 TEST_F(TerminalTest, BoxAfterANoSaysNothingWasWritten) {
     TerminalUserInterface ui = Make(false, false, false);
-    EXPECT_EQ(ui.MessageBox("Suddivido il file?", MB_YESNO | MB_ICONQUESTION, "Split?"), IDNO);
-    EXPECT_EQ(ui.MessageBox("Errore durante la suddivisione del file...", MB_OK), IDOK);
+    EXPECT_EQ(ui.MessageBox("Suddivido il file?", MbStyle::YesNo | MbStyle::IconQuestion, "Split?"),
+              MbAnswer::No);
+    EXPECT_EQ(ui.MessageBox("Errore durante la suddivisione del file...", MbStyle::Ok),
+              MbAnswer::Ok);
     // Only the box right after the No.
-    EXPECT_EQ(ui.MessageBox("Errore durante la suddivisione del file...", MB_OK), IDOK);
+    EXPECT_EQ(ui.MessageBox("Errore durante la suddivisione del file...", MbStyle::Ok),
+              MbAnswer::Ok);
     EXPECT_EQ(Written(),
               "Split?: Suddivido il file? [s/N] N\n"
               "fettafile-cli: risposta no, non è stato scritto nulla.\n"
@@ -194,7 +199,7 @@ TEST_F(TerminalTest, ProgressShowsOnlyForWorkThatLastsAndEndsAt100Percent) {
             now_ += 10ms;
         }
         ui.Finished();
-        ui.MessageBox("Fatto", MB_OK);
+        ui.MessageBox("Fatto", MbStyle::Ok);
         const std::string written = Written();
         std::size_t draws = 0;
         for (std::size_t at = written.find("\r\033[K"); at != std::string::npos;
@@ -260,7 +265,7 @@ TEST_F(TerminalTest, InterruptionSaysWhatStaysOnDisk) {
         ui.Interrupted();
         // Nothing more reaches the screen afterwards.
         ui.Progress(900, 1000);
-        ui.MessageBox("Fatto", MB_OK);
+        ui.MessageBox("Fatto", MbStyle::Ok);
         EXPECT_EQ(Written(), line + c.written);
     }
 }

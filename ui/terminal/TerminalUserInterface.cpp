@@ -1,10 +1,10 @@
-#include "platform/terminal/TerminalUserInterface.h"
+#include "ui/terminal/TerminalUserInterface.h"
 
 #include <cmath>
 #include <utility>
 
+#include "platform/Console.h"
 #include "platform/Text.h"
-#include "platform/terminal/Console.h"
 
 namespace fettafile {
 
@@ -56,27 +56,27 @@ void TerminalUserInterface::Write(const std::string& text) {
     WriteLocked(text);
 }
 
-int TerminalUserInterface::MessageBox(const std::string& prompt, int style,
-                                      const std::optional<std::string>& title) {
+MbAnswer TerminalUserInterface::MessageBox(const std::string& prompt, MbStyle style,
+                                           const std::optional<std::string>& title) {
     EndProgress();
     const std::string line = title.value_or(kAppTitle) + ": " + prompt;
-    if (MbButtons(style) == MB_YESNO)
+    if (MbButtons(style) == MbStyle::YesNo)
         return Ask(line);
-    if (std::exchange(declined_, false) && MbIcon(style) == 0 && !title) {
+    if (std::exchange(declined_, false) && MbIcon(style) == MbStyle::Ok && !title) {
         // After a No the engine shows nothing and the command its failure
         // box; here the plain truth instead.
         Write("fettafile-cli: risposta no, non è stato scritto nulla.\n");
-        return IDOK;
+        return MbAnswer::Ok;
     }
     Write(line + "\n");
-    return IDOK;
+    return MbAnswer::Ok;
 }
 
-int TerminalUserInterface::Ask(const std::string& question) {
+MbAnswer TerminalUserInterface::Ask(const std::string& question) {
     const std::string prompt = question + " [s/N] ";
     if (assumeYes_) {
         Write(prompt + "s\n");
-        return IDYES;
+        return MbAnswer::Yes;
     }
     // Where the question is asked and answered: standard error and input
     // when both are the terminal, else the terminal itself; with none, No.
@@ -91,12 +91,12 @@ int TerminalUserInterface::Ask(const std::string& question) {
     if (answerFrom == nullptr) {
         Write(prompt + "N\n");
         declined_ = true;
-        return IDNO;
+        return MbAnswer::No;
     }
     {
         std::lock_guard lock(mutex_);
         if (stopped_)
-            return IDNO;
+            return MbAnswer::No;
         std::fputs(prompt.c_str(), ask);
         std::fflush(ask);
         asking_ = true;
@@ -121,14 +121,14 @@ int TerminalUserInterface::Ask(const std::string& question) {
             WriteLocked(prompt + (yes ? "s" : "N") + "\n");
     }
     declined_ = !yes;
-    return yes ? IDYES : IDNO;
+    return yes ? MbAnswer::Yes : MbAnswer::No;
 }
 
-int TerminalUserInterface::ErrorBox(const std::string& prompt, const std::string& title,
-                                    const std::string& about) {
+MbAnswer TerminalUserInterface::ErrorBox(const std::string& prompt, const std::string& title,
+                                         const std::string& about) {
     // The window's caption names the part or file; a terminal has none.
-    return MessageBox(about.empty() ? prompt : prompt + " (" + about + ")", MB_ICONEXCLAMATION,
-                      title);
+    return MessageBox(about.empty() ? prompt : prompt + " (" + about + ")",
+                      MbStyle::IconExclamation, title);
 }
 
 void TerminalUserInterface::Writing(const std::string& path, bool replaces) {

@@ -19,10 +19,10 @@
 #include <ostream>
 #include <string>
 
-#include "platform/qt/QtOpenFileDialog.h"
-#include "platform/qt/QtUserInterface.h"
 #include "tests/support/QtTestSupport.h"
 #include "tests/support/TempDir.h"
+#include "ui/qt/QtOpenFileDialog.h"
+#include "ui/qt/QtUserInterface.h"
 
 namespace fettafile {
 namespace {
@@ -70,13 +70,13 @@ private:
 
 struct BoxCase {
     const char* name;
-    int style;
+    MbStyle style;
     std::optional<std::string> title;
     QStringList buttons;  // sorted
     QMessageBox::Icon icon;
     QString defaultButton;
     QString pressed;  // "Esc" presses Escape
-    int expected;
+    MbAnswer expected;
     friend void PrintTo(const BoxCase& c, std::ostream* os) { *os << c.name; }
 };
 
@@ -111,59 +111,65 @@ TEST_P(QtMessageBoxTest, ShowsTheStyleAndReturnsTheAnswer) {
     EXPECT_TRUE(seen);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Styles, QtMessageBoxTest,
-    ::testing::Values(
-        BoxCase{"OkNoIconDefaultTitle",
-                MB_OK,
-                std::nullopt,
-                {"OK"},
-                QMessageBox::NoIcon,
-                "OK",
-                "OK",
-                IDOK},
-        BoxCase{"OkExclamation",
-                MB_ICONEXCLAMATION,
-                "File inesistente!"s,
-                {"OK"},
-                QMessageBox::Warning,
-                "OK",
-                "OK",
-                IDOK},
-        BoxCase{"OkEscape", MB_OK, std::nullopt, {"OK"}, QMessageBox::NoIcon, "OK", "Esc", IDOK},
-        BoxCase{"YesNoYes",
-                MB_YESNO,
-                std::nullopt,
-                {"No", "Sì"},
-                QMessageBox::NoIcon,
-                "Sì",
-                "Sì",
-                IDYES},
-        BoxCase{"YesNoNo",
-                MB_YESNO | MB_ICONQUESTION,
-                "Split?"s,
-                {"No", "Sì"},
-                QMessageBox::Question,
-                "Sì",
-                "No",
-                IDNO},
-        BoxCase{"DefaultButton2",
-                MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2,
-                "Ricomponi"s,
-                {"No", "Sì"},
-                QMessageBox::Question,
-                "No",
-                "Sì",
-                IDYES},
-        BoxCase{"EscapeAnswersNo",
-                MB_YESNO,
-                std::nullopt,
-                {"No", "Sì"},
-                QMessageBox::NoIcon,
-                "Sì",
-                "Esc",
-                IDNO}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Styles, QtMessageBoxTest,
+                         ::testing::Values(BoxCase{"OkNoIconDefaultTitle",
+                                                   MbStyle::Ok,
+                                                   std::nullopt,
+                                                   {"OK"},
+                                                   QMessageBox::NoIcon,
+                                                   "OK",
+                                                   "OK",
+                                                   MbAnswer::Ok},
+                                           BoxCase{"OkExclamation",
+                                                   MbStyle::IconExclamation,
+                                                   "File inesistente!"s,
+                                                   {"OK"},
+                                                   QMessageBox::Warning,
+                                                   "OK",
+                                                   "OK",
+                                                   MbAnswer::Ok},
+                                           BoxCase{"OkEscape",
+                                                   MbStyle::Ok,
+                                                   std::nullopt,
+                                                   {"OK"},
+                                                   QMessageBox::NoIcon,
+                                                   "OK",
+                                                   "Esc",
+                                                   MbAnswer::Ok},
+                                           BoxCase{"YesNoYes",
+                                                   MbStyle::YesNo,
+                                                   std::nullopt,
+                                                   {"No", "Sì"},
+                                                   QMessageBox::NoIcon,
+                                                   "Sì",
+                                                   "Sì",
+                                                   MbAnswer::Yes},
+                                           BoxCase{"YesNoNo",
+                                                   MbStyle::YesNo | MbStyle::IconQuestion,
+                                                   "Split?"s,
+                                                   {"No", "Sì"},
+                                                   QMessageBox::Question,
+                                                   "Sì",
+                                                   "No",
+                                                   MbAnswer::No},
+                                           BoxCase{"DefaultButton2",
+                                                   MbStyle::YesNo | MbStyle::IconQuestion |
+                                                       MbStyle::DefButton2,
+                                                   "Ricomponi"s,
+                                                   {"No", "Sì"},
+                                                   QMessageBox::Question,
+                                                   "No",
+                                                   "Sì",
+                                                   MbAnswer::Yes},
+                                           BoxCase{"EscapeAnswersNo",
+                                                   MbStyle::YesNo,
+                                                   std::nullopt,
+                                                   {"No", "Sì"},
+                                                   QMessageBox::NoIcon,
+                                                   "Sì",
+                                                   "Esc",
+                                                   MbAnswer::No}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // --- Caption and repaint -----------------------------------------------------------
 
@@ -200,7 +206,7 @@ TEST(QtCaptionTest, ThrottledCaptionsShowFirstAndTheLastAppearsBeforeABox) {
     QString titleAtShow;
     RecordOnShow recorder([&] { titleAtShow = window.windowTitle(); });
     WhenModalShown([](QWidget* modal) { modal->close(); });
-    ui.MessageBox("Fatto", MB_OK);
+    ui.MessageBox("Fatto", MbStyle::Ok);
     EXPECT_EQ(titleAtShow, "Terminato");
 }
 

@@ -1,4 +1,4 @@
-#include "engine/Commands.h"
+#include "ui/Commands.h"
 
 #include "platform/Text.h"
 
@@ -34,12 +34,12 @@ std::optional<std::int64_t> ParseTypedPartSize(std::string_view text) {
 bool CheckFileExists(UiServices& ui, const std::string& Filename) {
     if (Filename.empty()) {
         ui.user.MessageBox("Devi prima selezionare il file da suddividere o da ricomporre",
-                           MB_ICONEXCLAMATION, "Nessun file selezionato!");
+                           MbStyle::IconExclamation, "Nessun file selezionato!");
         return false;
     }
     if (ui.Exists(Filename))
         return true;
-    ui.user.MessageBox("Il file '" + Filename + "' non è stato trovato!", MB_ICONEXCLAMATION,
+    ui.user.MessageBox("Il file '" + Filename + "' non è stato trovato!", MbStyle::IconExclamation,
                        "File inesistente!");
     return false;
 }
@@ -53,14 +53,14 @@ bool SplitCommand(UiServices& ui, const std::string& Filename, std::optional<std
                                "numero di Kb da " +
                                std::to_string(kMinTypedPartSize) + " a " +
                                std::to_string(kMaxTypedPartSize) + ".",
-                           MB_ICONEXCLAMATION, "Grandezza non valida");
+                           MbStyle::IconExclamation, "Grandezza non valida");
         return false;
     }
     if (split(ui, Filename, *size)) {
-        ui.user.MessageBox(successText, MB_OK);
+        ui.user.MessageBox(successText, MbStyle::Ok);
         return true;
     }
-    ui.user.MessageBox("Errore durante la suddivisione del file...", MB_OK);
+    ui.user.MessageBox("Errore durante la suddivisione del file...", MbStyle::Ok);
     return false;
 }
 
@@ -70,14 +70,14 @@ bool JoinCommand(UiServices& ui, const std::string& Filename, const std::string&
         ui.user.MessageBox(
             "Non è un'estensione valida per un file suddiviso. Devi selezionare il primo dei "
             "file.",
-            MB_ICONEXCLAMATION, "Errore!");
+            MbStyle::IconExclamation, "Errore!");
         return false;
     }
     if (assemble(ui, Filename)) {
-        ui.user.MessageBox(successText, MB_OK);
+        ui.user.MessageBox(successText, MbStyle::Ok);
         return true;
     }
-    ui.user.MessageBox("Errore durante la ricomposizione del file...", MB_OK);
+    ui.user.MessageBox("Errore durante la ricomposizione del file...", MbStyle::Ok);
     return false;
 }
 

@@ -1,4 +1,4 @@
-#include "platform/qt/ItalianQtTexts.h"
+#include "ui/qt/ItalianQtTexts.h"
 
 #include <QCoreApplication>
 #include <QLibraryInfo>

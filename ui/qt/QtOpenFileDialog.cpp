@@ -1,4 +1,4 @@
-#include "platform/qt/QtOpenFileDialog.h"
+#include "ui/qt/QtOpenFileDialog.h"
 
 #include <QFileDialog>
 #include <QFileInfo>

@@ -7,8 +7,8 @@
 #include <chrono>
 #include <optional>
 
-#include "platform/CaptionThrottle.h"
 #include "platform/UserInterface.h"
+#include "ui/CaptionThrottle.h"
 
 namespace fettafile {
 
@@ -37,8 +37,8 @@ public:
 
     static constexpr std::chrono::milliseconds kDefaultEventInterval{20};
 
-    int MessageBox(const std::string& prompt, int style,
-                   const std::optional<std::string>& title = std::nullopt) override;
+    MbAnswer MessageBox(const std::string& prompt, MbStyle style,
+                        const std::optional<std::string>& title = std::nullopt) override;
     void SetCaption(const std::string& text) override;
     void Refresh() override;
 

@@ -1,4 +1,4 @@
-#include "platform/Registry.h"
+#include "platform/posix/HiveRegistry.h"
 
 #include <algorithm>
 #include <cstring>

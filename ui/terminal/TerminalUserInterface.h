@@ -46,15 +46,15 @@ public:
     ~TerminalUserInterface() override;
     TerminalUserInterface& operator=(const TerminalUserInterface&) = delete;
 
-    // Questions (MB_YESNO) are answered Yes only by a line that starts with
+    // Questions (MbStyle::YesNo) are answered Yes only by a line that starts with
     // "s" or "y", in either case; with no terminal to ask on, the answer is
-    // No. Every other box is one line and returns IDOK; the command's box
+    // No. Every other box is one line and returns MbAnswer::Ok; the command's box
     // that follows a No says that nothing was written.
-    int MessageBox(const std::string& prompt, int style,
-                   const std::optional<std::string>& title = std::nullopt) override;
+    MbAnswer MessageBox(const std::string& prompt, MbStyle style,
+                        const std::optional<std::string>& title = std::nullopt) override;
     // The box's line, followed by what the failing operation was working on.
-    int ErrorBox(const std::string& prompt, const std::string& title,
-                 const std::string& about) override;
+    MbAnswer ErrorBox(const std::string& prompt, const std::string& title,
+                      const std::string& about) override;
     // Captions are the window's: the terminal shows the progress line.
     void SetCaption(const std::string& text) override { (void)text; }
     void Refresh() override {}
@@ -85,7 +85,7 @@ private:
     void EndProgress();
     void Write(const std::string& text);
     void WriteLocked(const std::string& text);
-    int Ask(const std::string& question);
+    MbAnswer Ask(const std::string& question);
 
     bool assumeYes_;
     Streams streams_;

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/Registry.h"
+#include "platform/posix/HiveRegistry.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/Watchdog.h"
 

@@ -1,4 +1,4 @@
-#include "platform/win32/Win32UserInterface.h"
+#include "ui/win32/Win32UserInterface.h"
 
 #include "platform/win32/WideText.h"
 
@@ -7,8 +7,8 @@ namespace fettafile {
 Win32UserInterface::Win32UserInterface()
     : throttle_([this](const std::string& text) { ShowCaption(text); }) {}
 
-int Win32UserInterface::MessageBox(const std::string& prompt, int style,
-                                   const std::optional<std::string>& title) {
+MbAnswer Win32UserInterface::MessageBox(const std::string& prompt, MbStyle style,
+                                        const std::optional<std::string>& title) {
     FlushCaption();
     // Modal to the window the user is working in: the About window when
     // "System Info" asks, the main window otherwise.
@@ -21,8 +21,8 @@ int Win32UserInterface::MessageBox(const std::string& prompt, int style,
     // A box that could not be shown answers like the system's close button
     // would: OK, or No to a question.
     if (answer == 0)
-        return MbButtons(style) == MB_YESNO ? IDNO : IDOK;
-    return answer;
+        return MbButtons(style) == MbStyle::YesNo ? MbAnswer::No : MbAnswer::Ok;
+    return static_cast<MbAnswer>(answer);
 }
 
 void Win32UserInterface::SetCaption(const std::string& text) {

@@ -1,4 +1,4 @@
-#include "platform/qt/QtUserInterface.h"
+#include "ui/qt/QtUserInterface.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -7,15 +7,15 @@
 namespace fettafile {
 namespace {
 
-QMessageBox::Icon IconOf(int style) {
+QMessageBox::Icon IconOf(MbStyle style) {
     switch (MbIcon(style)) {
-        case MB_ICONHAND:
+        case MbStyle::IconHand:
             return QMessageBox::Critical;
-        case MB_ICONQUESTION:
+        case MbStyle::IconQuestion:
             return QMessageBox::Question;
-        case MB_ICONEXCLAMATION:
+        case MbStyle::IconExclamation:
             return QMessageBox::Warning;
-        case MB_ICONASTERISK:
+        case MbStyle::IconAsterisk:
             return QMessageBox::Information;
         default:
             return QMessageBox::NoIcon;
@@ -33,8 +33,8 @@ QtUserInterface::QtUserInterface()
 
 QtUserInterface::~QtUserInterface() = default;
 
-int QtUserInterface::MessageBox(const std::string& prompt, int style,
-                                const std::optional<std::string>& title) {
+MbAnswer QtUserInterface::MessageBox(const std::string& prompt, MbStyle style,
+                                     const std::optional<std::string>& title) {
     FlushCaption();
 
     QWidget* parent = QApplication::activeWindow();
@@ -49,12 +49,12 @@ int QtUserInterface::MessageBox(const std::string& prompt, int style,
 
     QPushButton* first = nullptr;
     QPushButton* no = nullptr;
-    if (MbButtons(style) == MB_YESNO) {
+    if (MbButtons(style) == MbStyle::YesNo) {
         first = box.addButton(QStringLiteral("Sì"), QMessageBox::YesRole);
         no = box.addButton(QStringLiteral("No"), QMessageBox::NoRole);
         // Esc, and closing the box from its title bar, answer No.
         box.setEscapeButton(no);
-        box.setDefaultButton(MbDefaultButton(style) == MB_DEFBUTTON2 ? no : first);
+        box.setDefaultButton(MbDefaultButton(style) == MbStyle::DefButton2 ? no : first);
     } else {
         first = box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
         box.setEscapeButton(first);
@@ -63,8 +63,8 @@ int QtUserInterface::MessageBox(const std::string& prompt, int style,
     box.exec();
 
     if (no == nullptr)
-        return IDOK;
-    return box.clickedButton() == first ? IDYES : IDNO;
+        return MbAnswer::Ok;
+    return box.clickedButton() == first ? MbAnswer::Yes : MbAnswer::No;
 }
 
 void QtUserInterface::SetCaption(const std::string& text) {
