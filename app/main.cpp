@@ -10,7 +10,6 @@
 #include "ui/qt/ItalianQtTexts.h"
 #include "ui/qt/QtOpenFileDialog.h"
 #include "ui/qt/QtUserInterface.h"
-#include "ui/qt/WindowCloseCatcher.h"
 #include "ui/qt/frmAbout.h"
 
 int main(int argc, char* argv[]) {
@@ -40,8 +39,6 @@ int main(int argc, char* argv[]) {
     fettafile::QtOpenFileDialog dialog;
     fettafile::Form1 form(ui, dialog);
     user.SetWindow(&form);
-    const auto closeCatcher =
-        fettafile::WindowCloseCatcher::Install(&form, [&form] { return form.KeepsRequests(); });
     if (!options.path.isEmpty())
         form.SetFileName(options.path);
     form.show();

@@ -14,6 +14,9 @@ namespace {
 
 // The most bytes a join with a hash file reads, hashes and writes at a time.
 constexpr std::size_t kHashedCopy = 1 << 20;
+// The most one copy without hashes moves before the join asks whether to
+// stop.
+constexpr std::int64_t kCopyStep = std::int64_t{1} << 20;
 // Hashing on a second thread, or on this one when no thread can be had.
 constexpr auto kHelper = std::launch::async | std::launch::deferred;
 
@@ -74,7 +77,9 @@ Outcome Joiner::Run() {
     Outcome outcome = Steps();
     // A fresh join is written without a name: killed, it leaves nothing
     // under the joined name. A failure it reports leaves, as always, what
-    // was joined before it.
+    // was joined before it; a stop leaves nothing.
+    if (outcome.kind() == Outcome::Kind::Stopped)
+        keepPartial_ = false;
     if (!outcome.IsDone() && fresh_ && keepPartial_ && ui_.files.IsOpen(kWriteSlot))
         ui_.files.PutInPlace(kWriteSlot, target_);
     return outcome;
@@ -117,6 +122,8 @@ Outcome Joiner::Steps() {
     ui_.user.Progress(0, total_);
     for (std::int16_t i = 0; i < count_; ++i)
         FETTAFILE_STEP(CopyPart(i));
+    if (!inPlace_)
+        FETTAFILE_STOP_POINT(ui_);
     return Finish();
 }
 
@@ -274,8 +281,11 @@ Outcome Joiner::CopyPart(std::int16_t index, bool write) {
         FETTAFILE_STEP(CopyHashing(part, payload, *hash, &copied, write));
     } else {
         while (copied < payload) {
+            if (!inPlace_)
+                FETTAFILE_STOP_POINT(ui_);
             std::int64_t more = 0;
-            FETTAFILE_TRY_ON(ui_.files.Copy(kReadSlot, kWriteSlot, payload - copied, &more),
+            const std::int64_t step = std::min<std::int64_t>(payload - copied, kCopyStep);
+            FETTAFILE_TRY_ON(ui_.files.Copy(kReadSlot, kWriteSlot, step, &more),
                              AboutCopy(part, output_));
             copied += more;
             done_ += more;
@@ -323,6 +333,15 @@ Outcome Joiner::CopyHashing(const std::string& part, std::int64_t n, Sha256& has
             done_ += got;
             ui_.user.Progress(done_, total_);
         }
+        // Checks alone, and the copies of a join that writes into a file
+        // it may not take the place of, stop only before that file's first
+        // byte is rewritten: past it, a stop would leave the file neither
+        // old nor new.
+        if (!inPlace_ && ui_.user.StopRequested()) {
+            if (hashing.valid())
+                hashing.get();
+            return Outcome::Stopped();
+        }
         std::swap(current, next);
     }
     if (hashing.valid())
@@ -333,6 +352,12 @@ Outcome Joiner::CopyHashing(const std::string& part, std::int64_t n, Sha256& has
 Outcome Joiner::Finish() {
     keepPartial_ = false;
     const std::string output = AboutFile(output_);
+    if (fresh_ || (replacing_ && !inPlace_)) {
+        // On the disk before it is named; a stop asked for during the flush
+        // still takes the file away.
+        FETTAFILE_TRY_ON(ui_.files.Flush(kWriteSlot), output);
+        FETTAFILE_STOP_POINT(ui_);
+    }
     if (fresh_) {
         FETTAFILE_TRY_ON(ui_.files.PutInPlace(kWriteSlot, target_), output);
     } else if (inPlace_) {

@@ -20,6 +20,7 @@ void Outcome::Show(UiServices& ui) const {
     switch (kind_) {
         case Kind::Done:
         case Kind::Declined:
+        case Kind::Stopped:
             return;
         case Kind::Refused:
             ui.user.MessageBox(prompt_, style_, title_);

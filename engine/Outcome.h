@@ -17,12 +17,14 @@ public:
     enum class Kind {
         Done,      // every part written or copied
         Declined,  // the user answered No: no box
+        Stopped,   // the user stopped it while it worked: no box
         Refused,   // a message box of its own (prompt, style, title)
         Failed,    // an operation failed: the "Errore #" box
     };
 
     static Outcome Done() { return Outcome(Kind::Done); }
     static Outcome Declined() { return Outcome(Kind::Declined); }
+    static Outcome Stopped() { return Outcome(Kind::Stopped); }
     static Outcome Refused(std::string prompt, MbStyle style,
                            std::optional<std::string> title = std::nullopt) {
         return Outcome(Kind::Refused, std::move(prompt), style, std::move(title), {});
@@ -93,6 +95,13 @@ inline std::string AboutCopy(const std::string& from, const std::string& to) {
     do {                                                                \
         if (::fettafile::Outcome outcome_ = (expr); !outcome_.IsDone()) \
             return outcome_;                                            \
+    } while (false)
+
+// Ends the procedure, stopped, when the user has asked it to stop.
+#define FETTAFILE_STOP_POINT(ui)                    \
+    do {                                            \
+        if ((ui).user.StopRequested())              \
+            return ::fettafile::Outcome::Stopped(); \
     } while (false)
 
 // Runs body, the work of one procedure, and ends it in one place whatever

@@ -128,6 +128,9 @@ private:
     void ShowCaptionsBefore(std::int64_t offset);
     Outcome Changed(const std::string& how) const;
     static Outcome NameTooShort();
+    // Asked to stop: takes away every part this run opened, and the set's
+    // hash file, which no longer describes them.
+    Outcome Stop();
 
     UiServices& ui_;
     const std::string& filename_;
@@ -148,6 +151,7 @@ private:
     std::int64_t pending_ = 0;          // bytes counted but not copied yet
     std::int64_t copied_ = 0;           // bytes of the file copied so far
     std::string part_;                  // the part being written
+    std::vector<std::string> opened_;   // the parts this run opened
 
     // With hashes: the digests of the parts written, and the running ones.
     std::vector<std::string> partDigests_;
@@ -313,6 +317,7 @@ Status Splitter::StartPart(std::int64_t index) {
     ui_.user.Writing(part_, false);
     if (Status status = ui_.files.OpenForWriting(part_, kWriteSlot); !status)
         return status;
+    opened_.push_back(part_);
     const std::string header = PartHeader::Make(index, count_, tailBytes_).Bytes();
     if (hashes_)
         partHash_->Update(header);
@@ -421,6 +426,8 @@ Outcome Splitter::Cut() {
         // A chunk's caption is set before it is read: it is due as soon as
         // the bytes before it have moved and its part is open.
         ShowCaptionsBefore(copied_ + 1);
+        if (ui_.user.StopRequested())
+            return Stop();
     }
     std::string more;
     FETTAFILE_TRY_ON(ui_.files.Read(kReadSlot, 1, &more), AboutFile(filename_));
@@ -436,6 +443,18 @@ Outcome Splitter::Cut() {
     FETTAFILE_TRY_ON(ui_.files.Close(kReadSlot), AboutFile(filename_));
     ui_.user.SetCaption("Terminato");
     return Outcome::Done();
+}
+
+Outcome Splitter::Stop() {
+    ui_.files.CloseAll();
+    std::vector<std::string> gone = opened_;
+    gone.push_back(HashFilePath(PartPath(stem_, 0)));
+    for (const std::string& path : gone) {
+        // A file already gone is what the stop wants; any other failure
+        // leaves that file, emptied or cut short, as a failed split would.
+        (void)ui_.files.Fs().Remove(path);
+    }
+    return Outcome::Stopped();
 }
 
 Outcome Splitter::NameTooShort() {

@@ -84,6 +84,11 @@ public:
         (void)about;
         return MessageBox(prompt, MbStyle::IconExclamation, title);
     }
+    // Asked by a split or a join between its steps: true when the user has
+    // asked it to stop, and then it ends at once, takes away what it wrote,
+    // and shows no box of its own. An adapter may hold the work here for as
+    // long as it asks the user whether to stop.
+    virtual bool StopRequested() { return false; }
     // The split or join has ended, however it ended, and its files are
     // closed; its outcome box, if any, comes next. An adapter that shows
     // Progress takes it away here.

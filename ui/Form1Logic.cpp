@@ -1,6 +1,5 @@
 #include "ui/Form1Logic.h"
 
-#include <algorithm>
 #include <utility>
 
 #include "engine/Engine.h"
@@ -12,6 +11,7 @@ namespace {
 
 const char* const kFilter = "File da suddividere *.*|*.*|File da ricomporre *.000|*.000|";
 const char* const kCloseQuestion = "Sei sicuro di voler chiudere fettafile ?";
+const char* const kStopQuestion = "Interrompo l'operazione?";
 
 }  // namespace
 
@@ -23,6 +23,8 @@ Form1Logic::Form1Logic(Form1Window& window, UiServices& ui, OpenFileDialog& dial
                        EngineCalls engine)
     : window_(window), ui_(ui), dialog_(dialog), engine_(std::move(engine)) {}
 
+Form1Logic::~Form1Logic() = default;
+
 void Form1Logic::Form_Load() {
     window_.SetFileName("");
     for (const SizeEntry& entry : kSizeEntries)
@@ -32,112 +34,65 @@ void Form1Logic::Form_Load() {
 
 void Form1Logic::Form_Unload(bool& Cancel) {
     // The question on screen answers a close asked for meanwhile too.
-    if (asking_) {
+    if (askingClose_) {
         Cancel = true;
         return;
     }
-    // A close asked for while requests are kept waits its turn; however
-    // often it came, it is asked once.
-    if (!std::exchange(closeFromKept_, false) && KeepsRequests()) {
+    if (Working()) {
+        // The window stays; the question comes once the window system's
+        // close has returned, however often it came meanwhile.
         Cancel = true;
-        if (std::find(kept_.begin(), kept_.end(), Request::Close) == kept_.end())
-            kept_.push_back(Request::Close);
+        closeAfterWork_ = true;
+        // The question on screen answers it; a stop under way needs none.
+        if (askingStop_ || stopping_)
+            return;
+        if (boxOnScreen_) {
+            stopAfterBox_ = true;
+            return;
+        }
+        if (!std::exchange(stopAskPosted_, true)) {
+            window_.Post([this] {
+                stopAskPosted_ = false;
+                AskStop();
+            });
+        }
         return;
     }
-    ++running_;
-    asking_ = true;
+    askingClose_ = true;
     Cancel = ui_.user.MessageBox(kCloseQuestion, MbStyle::YesNo) == MbAnswer::No;
-    asking_ = false;
-    --running_;
-    if (!Cancel)
-        kept_.clear();
-    Continue();
+    askingClose_ = false;
 }
 
 void Form1Logic::Command1_Click() {
-    Handle(Request::Command1);
+    SelectFile();
 }
 void Form1Logic::mnuSeleziona_Click() {
-    Handle(Request::mnuSeleziona);
+    SelectFile();
 }
 void Form1Logic::Command2_Click() {
-    Handle(Request::Command2);
+    Split(kSplitDoneButton);
 }
 void Form1Logic::mnuSuddividi_Click() {
-    Handle(Request::mnuSuddividi);
+    Split(kSplitDoneMenu);
 }
 void Form1Logic::Command3_Click() {
-    Handle(Request::Command3);
+    Join(kJoinDoneButton);
 }
 void Form1Logic::mnuUnisci_Click() {
-    Handle(Request::mnuUnisci);
+    Join(kJoinDoneMenu);
 }
 void Form1Logic::mnuAbout_Click() {
-    Handle(Request::mnuAbout);
+    if (!Working())
+        window_.ShowAbout();
 }
 void Form1Logic::mnuChiudi_Click() {
     // The same request as the window's close button: Form_Unload decides.
     window_.Close();
 }
 
-void Form1Logic::Handle(Request request) {
-    if (KeepsRequests()) {
-        kept_.push_back(request);
-        return;
-    }
-    Run(request);
-}
-
-void Form1Logic::Run(Request request) {
-    ++running_;
-    switch (request) {
-        case Request::Command1:
-        case Request::mnuSeleziona:
-            SelectFile();
-            break;
-        case Request::Command2:
-            Split(kSplitDoneButton);
-            break;
-        case Request::mnuSuddividi:
-            Split(kSplitDoneMenu);
-            break;
-        case Request::Command3:
-            Join(kJoinDoneButton);
-            break;
-        case Request::mnuUnisci:
-            Join(kJoinDoneMenu);
-            break;
-        case Request::mnuAbout:
-            window_.ShowAbout();
-            break;
-        case Request::Close:
-            closeFromKept_ = true;
-            window_.Close();
-            closeFromKept_ = false;
-            break;
-    }
-    --running_;
-    Continue();
-}
-
-void Form1Logic::Continue() {
-    // A request still runs further out (a command started inside the file
-    // chooser): its end comes back here.
-    if (running_ > 0 || kept_.empty() || posted_)
-        return;
-    posted_ = true;
-    window_.PostKeptRequest();
-}
-
-void Form1Logic::RunKeptRequest() {
-    posted_ = false;
-    if (running_ > 0 || kept_.empty())
-        return;
-    const Request request = kept_.front();
-    kept_.pop_front();
-    runningKept_ = true;
-    Run(request);
-    runningKept_ = false;
+void Form1Logic::EscapePressed() {
+    if (Working())
+        AskStop();
 }
 
 bool Form1Logic::CheckForFile() {
@@ -147,6 +102,8 @@ bool Form1Logic::CheckForFile() {
 }
 
 void Form1Logic::SelectFile() {
+    if (Working())
+        return;
     const std::string path =
         BrowseForFile(ui_, dialog_, kFilter, "Seleziona un file", "", window_.Handle());
     if (!path.empty())
@@ -160,19 +117,97 @@ std::optional<std::int64_t> Form1Logic::SelectedPartSize() {
 }
 
 void Form1Logic::Split(const std::string& successText) {
-    working_ = true;
-    if (CheckForFile()) {
-        SplitCommand(ui_, window_.FileName(), SelectedPartSize(), window_.SizeText(), successText,
-                     engine_.split);
-    }
-    working_ = false;
+    if (Working() || !CheckForFile())
+        return;
+    StartWork([path = window_.FileName(), size = SelectedPartSize(), sizeText = window_.SizeText(),
+               successText, split = engine_.split](UiServices& services) {
+        SplitCommand(services, path, size, sizeText, successText, split);
+    });
 }
 
 void Form1Logic::Join(const std::string& successText) {
-    working_ = true;
-    if (CheckForFile())
-        JoinCommand(ui_, window_.FileName(), successText, engine_.assemble);
-    working_ = false;
+    if (Working() || !CheckForFile())
+        return;
+    StartWork([path = window_.FileName(), successText, assemble = engine_.assemble](
+                  UiServices& services) { JoinCommand(services, path, successText, assemble); });
+}
+
+void Form1Logic::StartWork(WorkThread::Job job) {
+    stopping_ = false;
+    closeAfterWork_ = false;
+    stopAfterBox_ = false;
+    window_.SetWorking(true);
+    window_.ShowProgress(TaskbarState::Normal, 0, 0);
+    WorkRelay::Hooks hooks;
+    hooks.mayShowBox = [this] { return !askingStop_; };
+    hooks.boxShown = [this](bool error) {
+        boxOnScreen_ = true;
+        if (error)
+            window_.ShowProgress(TaskbarState::Error, 0, 0);
+    };
+    hooks.boxAnswered = [this] {
+        boxOnScreen_ = false;
+        // A stop asked for while the box was on screen is asked where the
+        // work goes on after the answer; after its last box the close
+        // question follows instead.
+        if (std::exchange(stopAfterBox_, false))
+            work_->Relay().AskAtNextStopPoint([this] { AskStop(); });
+    };
+    hooks.progress = [this](std::int64_t done, std::int64_t total) {
+        if (!stopping_)
+            window_.ShowProgress(TaskbarState::Normal, done, total);
+    };
+    work_ = std::make_unique<WorkThread>(window_, ui_.user, ui_.files, std::move(hooks),
+                                         std::move(job), [this] { WorkEnded(); });
+}
+
+void Form1Logic::WorkEnded() {
+    if (askingStop_) {
+        endedWhileAsking_ = true;
+        return;
+    }
+    work_.reset();
+    boxOnScreen_ = false;
+    stopAfterBox_ = false;
+    window_.ShowProgress(TaskbarState::None, 0, 0);
+    window_.SetWorking(false);
+    // A close that came during the work is asked now, as every close is.
+    if (std::exchange(closeAfterWork_, false))
+        window_.Close();
+}
+
+void Form1Logic::AskStop() {
+    if (!Working())
+        return;
+    WorkRelay& relay = work_->Relay();
+    // The question on screen answers this request too; after a Sì the work
+    // only has to reach its end.
+    if (askingStop_)
+        return;
+    if (stopping_) {
+        relay.Release();
+        return;
+    }
+    if (boxOnScreen_) {
+        stopAfterBox_ = true;
+        return;
+    }
+    relay.Hold();
+    askingStop_ = true;
+    const MbAnswer answer = ui_.user.MessageBox(
+        kStopQuestion, MbStyle::YesNo | MbStyle::IconQuestion | MbStyle::DefButton2);
+    askingStop_ = false;
+    if (answer == MbAnswer::Yes) {
+        stopping_ = true;
+        relay.Stop();
+        window_.ShowProgress(TaskbarState::None, 0, 0);
+    }
+    relay.Release();
+    if (std::exchange(endedWhileAsking_, false)) {
+        WorkEnded();
+        return;
+    }
+    relay.ShowWaitingBox();
 }
 
 }  // namespace fettafile

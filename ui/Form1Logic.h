@@ -2,13 +2,14 @@
 
 #include <array>
 #include <cstdint>
-#include <deque>
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "platform/OpenFileDialog.h"
 #include "platform/UiServices.h"
 #include "ui/Commands.h"
+#include "ui/WorkRelay.h"
 
 namespace fettafile {
 
@@ -39,13 +40,19 @@ inline constexpr std::array<SizeEntry, 9> kSizeEntries{{
     {"1440 Kb", 1440},
 }};
 
-// What the main window's logic needs of the window that shows it: its
-// controls, the About window, closing, and the event loop. Each toolkit's
-// window implements it and hands its events to Form1Logic.
-class Form1Window {
-public:
-    virtual ~Form1Window() = default;
+// The state the taskbar button shows for the work.
+enum class TaskbarState {
+    None,    // no work: no progress
+    Normal,  // working: done of total
+    Error,   // a failure is being reported
+};
 
+// What the main window's logic needs of the window that shows it: its
+// controls, the About window, closing, and the window's thread (Post, from
+// WindowThread). Each toolkit's window implements it and hands its events
+// to Form1Logic.
+class Form1Window : public WindowThread {
+public:
     // The text of the file-name field, Text1.
     virtual std::string FileName() = 0;
     virtual void SetFileName(const std::string& text) = 0;
@@ -67,29 +74,38 @@ public:
     // Asks the window system to close the window, as its close button does:
     // the window calls Form_Unload before this returns.
     virtual void Close() = 0;
-    // Has Form1Logic::RunKeptRequest called from the event loop, after the
-    // handler that runs now has returned.
-    virtual void PostKeptRequest() = 0;
+    // A split or a join starts, or has ended: while it works, the window
+    // shows that it is busy and its controls and menus take no input; it
+    // still moves, repaints, and passes Esc and its close to the logic.
+    virtual void SetWorking(bool working) = 0;
+    // The work's progress on the taskbar button: done bytes of total.
+    virtual void ShowProgress(TaskbarState state, std::int64_t done, std::int64_t total) {
+        (void)state;
+        (void)done;
+        (void)total;
+    }
 };
 
 // What the main window decides, whatever toolkit shows it: the commands
 // behind its buttons and menus, the check of the selected file, the outcome
-// boxes and the question before closing.
+// boxes, the question before closing, and the stop of a split or a join.
 //
-// During a split or a join the window keeps answering the window system, so
-// requests that come without input (the window manager's close, a screen
-// reader's action) can arrive then. They are kept, and run after the
-// command's last box one at a time, each once the one before has returned;
-// requests that arrive before the kept ones have run wait behind them. Once
-// the user has agreed to close the window, the rest are dropped.
+// A split or a join runs on a thread of its own (WorkThread), from the
+// engine's question to the outcome box; the window's thread shows its boxes
+// and captions and stays free to draw and answer. Meanwhile commands are
+// ignored, not kept: Esc and the window's close ask whether to stop it.
 class Form1Logic {
 public:
     Form1Logic(Form1Window& window, UiServices& ui, OpenFileDialog& dialog,
                EngineCalls engine = EngineCalls::Real());
+    // Stops the work, if one runs, and waits for its thread.
+    ~Form1Logic();
 
     // Empties the field, fills the size list and selects its last entry.
     void Form_Load();
-    // The window is about to close: Cancel set to true keeps it open.
+    // The window is about to close: Cancel set to true keeps it open. During
+    // work the window stays open and the user is asked whether to stop it;
+    // the close question comes once the work has ended.
     void Form_Unload(bool& Cancel);
 
     void Command1_Click();
@@ -100,60 +116,49 @@ public:
     void mnuUnisci_Click();
     void mnuChiudi_Click();
     void mnuAbout_Click();
+    // Esc in the window: during work, asks whether to stop it.
+    void EscapePressed();
 
     // Trims the spaces around the field's text, writes it back, and checks
     // that it names an existing file; shows the box of a failure.
     bool CheckForFile();
 
-    // Runs the first kept request; called by the event loop after
-    // Form1Window::PostKeptRequest.
-    void RunKeptRequest();
-
-    // True while a split or a join runs, from the check of the field to the
-    // last box.
-    bool Working() const { return working_; }
-    // True while requests that arrive are kept: during a split or a join and
-    // until the requests kept meanwhile have run.
-    bool KeepsRequests() const { return working_ || runningKept_ || !kept_.empty(); }
+    // True while a split or a join runs, from its start to its last box.
+    bool Working() const { return work_ != nullptr; }
 
 private:
-    enum class Request {
-        Command1,
-        mnuSeleziona,
-        Command2,
-        mnuSuddividi,
-        Command3,
-        mnuUnisci,
-        mnuAbout,
-        Close,
-    };
-
-    // Runs the request now, or keeps it for later.
-    void Handle(Request request);
-    void Run(Request request);
-    // After a request: has the next kept one run, once nothing runs.
-    void Continue();
-
     void SelectFile();
     void Split(const std::string& successText);
     void Join(const std::string& successText);
     std::optional<std::int64_t> SelectedPartSize();
+
+    void StartWork(WorkThread::Job job);
+    void WorkEnded();
+    // Asks "Interrompo l'operazione?" now, or once the box of the work on
+    // screen is answered.
+    void AskStop();
 
     Form1Window& window_;
     UiServices& ui_;
     OpenFileDialog& dialog_;
     EngineCalls engine_;
 
-    bool working_ = false;
-    // Requests running now, nested ones counted.
-    int running_ = 0;
-    std::deque<Request> kept_;
-    bool runningKept_ = false;
-    bool posted_ = false;
-    // The close now asked for comes from the kept requests.
-    bool closeFromKept_ = false;
+    std::unique_ptr<WorkThread> work_;
     // The close question is on screen.
-    bool asking_ = false;
+    bool askingClose_ = false;
+    // The stop question is on screen; the work ended meanwhile.
+    bool askingStop_ = false;
+    bool endedWhileAsking_ = false;
+    // A box of the work is on screen; the stop is to be asked once it is
+    // answered.
+    bool boxOnScreen_ = false;
+    bool stopAfterBox_ = false;
+    // The user said Sì to the stop.
+    bool stopping_ = false;
+    // A close came during the work: the stop question is on its way, and
+    // the close question follows the work's end.
+    bool stopAskPosted_ = false;
+    bool closeAfterWork_ = false;
 };
 
 }  // namespace fettafile

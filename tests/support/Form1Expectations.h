@@ -40,15 +40,17 @@ struct SplitCall {
 inline EngineCalls RecordingEngine(std::vector<SplitCall>& splits,
                                    std::vector<std::string>& assembles, const bool& result,
                                    std::function<void()> work) {
-    return {[&splits, &result, work](UiServices&, const std::string& path, std::int64_t size) {
+    // After work, the engine's stop point: a stop asked for meanwhile ends
+    // it as a failure.
+    return {[&splits, &result, work](UiServices& ui, const std::string& path, std::int64_t size) {
                 splits.push_back({path, size});
                 work();
-                return result;
+                return !ui.user.StopRequested() && result;
             },
-            [&assembles, &result, work](UiServices&, const std::string& path) {
+            [&assembles, &result, work](UiServices& ui, const std::string& path) {
                 assembles.push_back(path);
                 work();
-                return result;
+                return !ui.user.StopRequested() && result;
             }};
 }
 

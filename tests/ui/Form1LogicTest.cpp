@@ -3,15 +3,23 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <iterator>
+#include <mutex>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
 #include "engine/Engine.h"
+#include "tests/support/FaultyFileSystem.h"
 #include "tests/support/Form1Expectations.h"
 #include "tests/support/RecordingUserInterface.h"
 #include "tests/support/ScriptedOpenFileDialog.h"
@@ -38,10 +46,11 @@ using testing::kSplitDoneMenu;
 using testing::kSplitFailed;
 using testing::SplitCall;
 const Box kSplitDone{kSplitDoneButton, MbStyle::Ok, "Fettafile"};
+const Box kSplitFailedBox{kSplitFailed, MbStyle::Ok, "Fettafile"};
 
 // The window as the logic sees it: a field, a size list whose field shows
-// an entry's text or typed text, and an event loop of posted requests that
-// the test runs.
+// an entry's text or typed text, and the window's thread, whose posted tasks
+// the test runs on its own thread.
 class RecordingWindow : public Form1Window {
 public:
     std::string FileName() override { return fileName; }
@@ -68,13 +77,38 @@ public:
         if (!cancel)
             closed = true;
     }
-    void PostKeptRequest() override { ++posted; }
+    void Post(std::function<void()> task) override {
+        {
+            std::lock_guard lock(mutex_);
+            posted_.push_back(std::move(task));
+        }
+        wake_.notify_all();
+    }
+    void SetWorking(bool working) override { workingShown.push_back(working); }
+    void ShowProgress(TaskbarState state, std::int64_t, std::int64_t) override {
+        if (taskbar.empty() || taskbar.back() != state)
+            taskbar.push_back(state);
+    }
 
-    // The event loop: delivers what was posted, as long as something is.
+    // The event loop: runs what is posted until the work has ended and
+    // nothing more is posted.
     void RunPosted() {
-        while (posted > 0) {
-            --posted;
-            logic->RunKeptRequest();
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        for (;;) {
+            std::function<void()> task;
+            {
+                std::unique_lock lock(mutex_);
+                if (!wake_.wait_until(lock, limit,
+                                      [&] { return !posted_.empty() || !logic->Working(); })) {
+                    ADD_FAILURE() << "the work did not end";
+                    return;
+                }
+                if (posted_.empty())
+                    return;
+                task = std::move(posted_.front());
+                posted_.pop_front();
+            }
+            task();
         }
     }
 
@@ -83,8 +117,14 @@ public:
     std::vector<std::pair<std::string, int>> entries;
     std::string sizeText;
     std::vector<std::string> events;
-    int posted = 0;
+    std::vector<bool> workingShown;
+    std::vector<TaskbarState> taskbar;
     bool closed = false;
+
+private:
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::deque<std::function<void()>> posted_;
 };
 
 class Form1LogicTest : public ::testing::Test {
@@ -94,28 +134,58 @@ protected:
         logic.Form_Load();
     }
 
+    // The engine's calls, on the work's thread.
     EngineCalls RecordingEngine() {
         return {[this](UiServices& services, const std::string& path, std::int64_t size) {
                     splits.push_back({path, size});
-                    Work("split");
-                    return realEngine ? SplitFile(services, path, size) : engineResult;
+                    Work("split", services);
+                    return realEngine ? SplitFile(services, path, size) : EngineResult(services);
                 },
                 [this](UiServices& services, const std::string& path) {
                     assembles.push_back(path);
-                    Work("join");
-                    return realEngine ? AssembleFile(services, path) : engineResult;
+                    Work("join", services);
+                    return realEngine ? AssembleFile(services, path) : EngineResult(services);
                 }};
     }
     // What happens while the engine works: duringWork runs once, on the
     // first call.
-    void Work(const char* what) {
-        window.events.push_back(what);
+    void Work(const char* what, UiServices& services) {
+        engineEvents.push_back(what);
         modalAtWork.push_back(ui.user.shown + dialog.open);
         if (auto work = std::exchange(duringWork, nullptr))
-            work();
+            work(services);
+    }
+    // Without the real engine: engineResult, unless a stop came first. With
+    // stopPolls, the work asks that many times, a millisecond apart,
+    // whether to stop, as the engine does between its chunks.
+    bool EngineResult(UiServices& services) {
+        for (int i = 0; i < stopPolls; ++i) {
+            if (services.user.StopRequested()) {
+                stopSeen = true;
+                return false;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return engineResult;
+    }
+    // From the work's thread: runs action on the window's thread, and waits
+    // until it has run.
+    void OnWindow(std::function<void()> action) {
+        std::promise<void> ran;
+        window.Post([&] {
+            action();
+            ran.set_value();
+        });
+        ran.get_future().wait();
     }
 
+    // A button or menu entry, then the event loop until the work it started
+    // has ended.
     void Press(const char* entry) {
+        PressOnly(entry);
+        window.RunPosted();
+    }
+    void PressOnly(const char* entry) {
         const std::vector<std::pair<std::string, void (Form1Logic::*)()>> handlers = {
             {"Command1", &Form1Logic::Command1_Click},
             {"mnuSeleziona", &Form1Logic::mnuSeleziona_Click},
@@ -125,6 +195,7 @@ protected:
             {"mnuUnisci", &Form1Logic::mnuUnisci_Click},
             {"mnuChiudi", &Form1Logic::mnuChiudi_Click},
             {"mnuAbout", &Form1Logic::mnuAbout_Click},
+            {"Esc", &Form1Logic::EscapePressed},
         };
         for (const auto& [name, handler] : handlers) {
             if (name == entry) {
@@ -143,12 +214,16 @@ protected:
     RecordingUiServices ui;
     ScriptedOpenFileDialog dialog;
     RecordingWindow window;
+    // Written on the work's thread, read once it has ended.
     std::vector<SplitCall> splits;
     std::vector<std::string> assembles;
+    std::vector<std::string> engineEvents;
     bool engineResult = true;
+    int stopPolls = 0;
+    bool stopSeen = false;
     // The real engine runs after the call is recorded.
     bool realEngine = false;
-    std::function<void()> duringWork;
+    std::function<void(UiServices&)> duringWork;
     // At each call of the engine, how many boxes and choosers were open.
     std::vector<int> modalAtWork;
     TempDir dir;
@@ -422,16 +497,16 @@ TEST_F(Form1LogicEngineTest, FileNotLargerThanThePartGetsTheEnginesBoxThenTheFai
     EXPECT_EQ(ui.boxes[2], (Box{kSplitFailed, MbStyle::Ok, "Fettafile"}));
 }
 
-// --- Requests during a command ------------------------------------------------------
-// The window keeps answering the window system during a split or a join, so
-// requests can arrive then. The modal loops of the chooser and of the boxes
-// deliver what the window posted, as real ones do.
+// --- During a split or a join ------------------------------------------------------
+// The work runs on a thread of its own; the window's thread stays free, so
+// input can arrive then.
 
-class Form1LogicKeptTest : public Form1LogicTest {
+const Box kStopQuestion{"Interrompo l'operazione?",
+                        MbStyle::YesNo | MbStyle::IconQuestion | MbStyle::DefButton2, "Fettafile"};
+
+class Form1LogicWorkTest : public Form1LogicTest {
 protected:
-    Form1LogicKeptTest() {
-        dialog.whileOpen = [this] { window.RunPosted(); };
-        ui.user.whileShown = [this](const Box&) { window.RunPosted(); };
+    Form1LogicWorkTest() {
         whole = File("foto.zip");
         first = File("foto.000");
         window.fileName = whole;
@@ -439,80 +514,313 @@ protected:
     std::string whole, first;
 };
 
-TEST_F(Form1LogicKeptTest, RunAfterTheCommandInTheirOrderEachAfterTheOneBefore) {
+TEST_F(Form1LogicWorkTest, CommandsDuringTheWorkAreIgnoredNotKept) {
     dialog.Choose(first);
-    ui.answers = {MbAnswer::No};
-    duringWork = [this] {
-        for (const char* entry : {"Command1", "mnuChiudi", "mnuAbout", "mnuChiudi", "Command3"})
-            Press(entry);
+    duringWork = [this](UiServices&) {
+        OnWindow([this] {
+            for (const char* entry : {"Command1", "mnuSeleziona", "Command2", "mnuSuddividi",
+                                      "Command3", "mnuUnisci", "mnuAbout"})
+                PressOnly(entry);
+        });
     };
     Press("Command2");
     EXPECT_EQ(ui.boxes, std::vector<Box>{kSplitDone});
     EXPECT_TRUE(dialog.requests.empty());
-    EXPECT_EQ(window.posted, 1);
-
+    EXPECT_TRUE(window.events.empty());
+    EXPECT_EQ(engineEvents, std::vector<std::string>{"split"});
+    EXPECT_EQ(window.fileName, whole);
+    // Nothing waits to run once the work has ended.
     window.RunPosted();
-    // The chooser, the close question once, the About window, then the join
-    // of the file chosen in the chooser.
-    EXPECT_EQ(dialog.requests.size(), 1u);
-    EXPECT_EQ(assembles, std::vector<std::string>{first});
-    EXPECT_EQ(ui.boxes,
-              (std::vector<Box>{
-                  kSplitDone, kCloseQuestion, {kJoinDoneButton, MbStyle::Ok, "Fettafile"}}));
-    EXPECT_EQ(window.events, (std::vector<std::string>{"split", "About", "join"}));
-    EXPECT_EQ(modalAtWork, (std::vector<int>{0, 0}));
-    EXPECT_FALSE(window.closed);
-    EXPECT_FALSE(logic.KeepsRequests());
+    EXPECT_EQ(engineEvents, std::vector<std::string>{"split"});
+    EXPECT_EQ(window.workingShown, (std::vector<bool>{true, false}));
+    EXPECT_EQ(modalAtWork, std::vector<int>{0});
 }
 
-TEST_F(Form1LogicKeptTest, RequestsArrivingWhileKeptOnesRunWaitBehindThem) {
-    // While the kept chooser is open, a screen reader presses "Unisci": it
-    // runs after the About window kept before it, and on the chosen file.
-    dialog.Choose(first);
-    dialog.whileOpen = [this] {
-        Press("Command3");
-        window.RunPosted();
+TEST_F(Form1LogicWorkTest, EscOrACloseAsksToStopAndTheAnswerDecides) {
+    struct {
+        const char* name;
+        const char* entry;  // what comes during the work
+        MbAnswer answer;    // to the stop question
+        std::vector<Box> boxes;
+        bool stopped;
+        bool closed;  // after a Yes to the close question that follows
+    } cases[] = {
+        {"Esc, Sì", "Esc", MbAnswer::Yes, {kStopQuestion, kSplitFailedBox}, true, false},
+        {"Esc, No", "Esc", MbAnswer::No, {kStopQuestion, kSplitDone}, false, false},
+        {"Chiudi, Sì",
+         "mnuChiudi",
+         MbAnswer::Yes,
+         {kStopQuestion, kSplitFailedBox, kCloseQuestion},
+         true,
+         true},
+        {"Chiudi, No",
+         "mnuChiudi",
+         MbAnswer::No,
+         {kStopQuestion, kSplitDone, kCloseQuestion},
+         false,
+         true},
     };
-    duringWork = [this] {
-        Press("Command1");
-        Press("mnuAbout");
-    };
-    Press("Command2");
-    window.RunPosted();
-    EXPECT_EQ(window.events, (std::vector<std::string>{"split", "About", "join"}));
-    EXPECT_EQ(assembles, std::vector<std::string>{first});
-    EXPECT_EQ(modalAtWork, (std::vector<int>{0, 0}));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ui.Reset();
+        stopSeen = false;
+        window.closed = false;
+        window.taskbar.clear();
+        stopPolls = 300;
+        ui.answers = {c.answer, MbAnswer::Yes};
+        duringWork = [&](UiServices&) { OnWindow([&] { PressOnly(c.entry); }); };
+        Press("Command2");
+        EXPECT_EQ(ui.boxes, c.boxes);
+        EXPECT_EQ(stopSeen, c.stopped);
+        EXPECT_EQ(window.closed, c.closed);
+        EXPECT_FALSE(logic.Working());
+        EXPECT_EQ(window.taskbar.front(), TaskbarState::Normal);
+        EXPECT_EQ(window.taskbar.back(), TaskbarState::None);
+    }
 }
 
-TEST_F(Form1LogicKeptTest, OnceTheCloseIsAcceptedTheRestAreDropped) {
-    duringWork = [this] {
-        Press("mnuChiudi");
-        Press("Command1");
-        Press("mnuAbout");
-    };
-    Press("Command2");
-    window.RunPosted();
-    EXPECT_TRUE(window.closed);
-    EXPECT_EQ(ui.boxes, (std::vector<Box>{kSplitDone, kCloseQuestion}));
-    EXPECT_TRUE(dialog.requests.empty());
-    EXPECT_EQ(window.events, std::vector<std::string>{"split"});
-    EXPECT_FALSE(logic.KeepsRequests());
-}
-
-TEST_F(Form1LogicKeptTest, ACloseAskedForWhileTheQuestionIsOpenIsAnsweredByIt) {
-    ui.answers = {MbAnswer::No};
+TEST_F(Form1LogicWorkTest, StopRequestsWhileTheQuestionIsOnScreenAreAnsweredByIt) {
+    stopPolls = 300;
+    ui.answers = {MbAnswer::No, MbAnswer::No};
     ui.user.whileShown = [this](const Box& box) {
-        if (box == kCloseQuestion)
-            Press("mnuChiudi");
-        window.RunPosted();
+        if (box == kStopQuestion) {
+            PressOnly("Esc");
+            PressOnly("mnuChiudi");
+        }
     };
-    duringWork = [this] { Press("mnuChiudi"); };
+    duringWork = [this](UiServices&) { OnWindow([this] { PressOnly("mnuChiudi"); }); };
     Press("Command2");
-    window.RunPosted();
-    EXPECT_EQ(ui.boxes, (std::vector<Box>{kSplitDone, kCloseQuestion}));
+    // One stop question; the close question once the work has ended, and
+    // its No keeps the window.
+    EXPECT_EQ(ui.boxes, (std::vector<Box>{kStopQuestion, kSplitDone, kCloseQuestion}));
+    EXPECT_FALSE(stopSeen);
     EXPECT_FALSE(window.closed);
-    EXPECT_FALSE(logic.KeepsRequests());
 }
+
+TEST_F(Form1LogicWorkTest, TheWorkWaitsWhileTheStopQuestionIsOnScreen) {
+    std::atomic<bool> shown{false};
+    std::atomic<bool> passed{false};
+    bool passedDuringQuestion = true;
+    ui.answers = {MbAnswer::No};
+    ui.user.whileShown = [&](const Box& box) {
+        if (box == kStopQuestion) {
+            shown = true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            passedDuringQuestion = passed;
+        }
+    };
+    duringWork = [&](UiServices& services) {
+        window.Post([this] { PressOnly("Esc"); });
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!shown && std::chrono::steady_clock::now() < limit)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        // A stop point while the question is on screen: it holds the work.
+        EXPECT_FALSE(services.user.StopRequested());
+        passed = true;
+    };
+    Press("Command2");
+    EXPECT_TRUE(shown);
+    EXPECT_FALSE(passedDuringQuestion);
+    EXPECT_EQ(ui.boxes, (std::vector<Box>{kStopQuestion, kSplitDone}));
+}
+
+TEST_F(Form1LogicWorkTest, ACloseWhileABoxOfTheWorkIsOnScreenIsAskedOnceItIsAnswered) {
+    // The close during the engine's question: the stop is asked where the
+    // work goes on; a close during the outcome box: the close question.
+    realEngine = true;
+    const std::string big = File("grande.zip", 3 << 20);
+    window.fileName = big;
+    window.SelectSizeEntry(0);
+    ui.answers = {MbAnswer::Yes, MbAnswer::Yes, MbAnswer::Yes};
+    ui.user.whileShown = [this](const Box& box) {
+        if (box.prompt == "Suddivido il file?")
+            PressOnly("mnuChiudi");
+    };
+    Press("Command2");
+    ASSERT_EQ(ui.boxes.size(), 4u);
+    EXPECT_EQ(ui.boxes[0].prompt, "Suddivido il file?");
+    EXPECT_EQ(ui.boxes[1], kStopQuestion);
+    EXPECT_EQ(ui.boxes[2], kSplitFailedBox);
+    EXPECT_EQ(ui.boxes[3], kCloseQuestion);
+    EXPECT_TRUE(window.closed);
+    EXPECT_FALSE(std::filesystem::exists(dir / "grande.000"));
+
+    ui.Reset();
+    window.closed = false;
+    ui.answers = {MbAnswer::Yes, MbAnswer::No};
+    ui.user.whileShown = [this](const Box& box) {
+        if (box.prompt == kSplitDoneButton)
+            PressOnly("mnuChiudi");
+    };
+    window.fileName = whole;
+    window.SelectSizeEntry(0);
+    File("foto.zip", 40 * 1024);
+    Press("Command2");
+    ASSERT_EQ(ui.boxes.size(), 3u);
+    EXPECT_EQ(ui.boxes[1], kSplitDone);
+    EXPECT_EQ(ui.boxes[2], kCloseQuestion);
+    EXPECT_FALSE(window.closed);
+}
+
+TEST_F(Form1LogicWorkTest, AFailureShowsTheErrorStateUntilTheWorkEnds) {
+    realEngine = true;
+    std::filesystem::create_directory(dir / "cartella");
+    File("cartella/dentro.txt");
+    window.fileName = dir / "cartella/";
+    Press("Command2");
+    EXPECT_EQ(window.taskbar, (std::vector<TaskbarState>{TaskbarState::Normal, TaskbarState::Error,
+                                                         TaskbarState::None}));
+}
+
+// The logic going away during the work (the program ends) stops it and
+// waits for its thread: nothing is left half-written, nothing hangs.
+TEST_F(Form1LogicWorkTest, TheWindowGoingAwayStopsTheWork) {
+    auto early = std::make_unique<Form1Logic>(window, ui, dialog, RecordingEngine());
+    window.logic = early.get();
+    early->Form_Load();
+    window.fileName = whole;
+    stopPolls = 5000;
+    early->Command2_Click();
+    EXPECT_TRUE(early->Working());
+    early.reset();
+    EXPECT_TRUE(stopSeen);
+    window.logic = &logic;
+}
+
+// --- Stopping the real engine at each stage ----------------------------------------
+
+enum class Stage { Question, FirstPart, Middle, Flush, LastBox };
+
+struct StopCase {
+    const char* name;
+    bool join;
+    Stage stage;
+    MbAnswer answer;  // to the stop question
+    friend void PrintTo(const StopCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class Form1LogicStopTest : public ::testing::TestWithParam<StopCase> {
+protected:
+    Form1LogicStopTest() {
+        window.logic = &logic;
+        logic.Form_Load();
+        window.SelectSizeEntry(0);  // 16 Kb: 13 parts
+    }
+    std::vector<std::string> Folder() {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+    // From the work's thread: the window handles action, and the work goes
+    // on once it has.
+    void OnWindow(std::function<void()> action) {
+        std::promise<void> ran;
+        window.Post([&] {
+            action();
+            ran.set_value();
+        });
+        ran.get_future().wait();
+    }
+
+    TempDir dir;
+    testing::FaultyFileSystem fs;
+    RecordingUiServices ui{fs};
+    ScriptedOpenFileDialog dialog;
+    RecordingWindow window;
+    Form1Logic logic{window, ui, dialog};
+};
+
+TEST_P(Form1LogicStopTest, SiLeavesTheFolderAsItWasAndNoFinishesTheWork) {
+    const StopCase& c = GetParam();
+    const std::string data = PatternBytes(200 * 1024, 3);
+    const std::string whole = dir / "dati.bin";
+    WriteFile(whole, data);
+    if (c.join) {
+        RecordingUiServices splitter;
+        ASSERT_TRUE(SplitFileWithHashes(splitter, whole, 16));
+        std::filesystem::rename(whole, dir / "originale.bin");
+    }
+    const std::vector<std::string> before = Folder();
+    window.fileName = c.join ? dir / "dati.000" : whole;
+
+    const char* question = c.join ? "Ricompongo il file?" : "Suddivido il file?";
+    const char* done = c.join ? kJoinDoneButton : kSplitDoneButton;
+    const char* failed = c.join ? kJoinFailed : kSplitFailed;
+    bool asked = false;
+    int writes = 0;
+    auto esc = [&] {
+        if (std::exchange(asked, true))
+            return;
+        OnWindow([&] { logic.EscapePressed(); });
+    };
+    fs.beforeCall = [&](const testing::FsCall& call) {
+        if (call.op == testing::FsOp::Write && call.writing) {
+            ++writes;
+            if ((c.stage == Stage::FirstPart && writes == 1) ||
+                (c.stage == Stage::Middle && writes == 8))
+                esc();
+        }
+        if (c.stage == Stage::Flush && call.op == testing::FsOp::Flush && call.writing)
+            esc();
+    };
+    ui.user.whileShown = [&](const Box& box) {
+        // A close while a box of the work is on screen.
+        if ((c.stage == Stage::Question && box.prompt == question) ||
+            (c.stage == Stage::LastBox && (box.prompt == done || box.prompt == failed)))
+            logic.mnuChiudi_Click();
+    };
+    ui.answers = {MbAnswer::Yes, c.answer, MbAnswer::No};
+    if (c.join)
+        logic.Command3_Click();
+    else
+        logic.Command2_Click();
+    window.RunPosted();
+    fs.beforeCall = nullptr;
+
+    std::vector<std::string> prompts;
+    for (const Box& box : ui.boxes)
+        prompts.push_back(box.prompt);
+    const bool stopped = c.stage != Stage::LastBox && c.answer == MbAnswer::Yes;
+    std::vector<std::string> expected = {question};
+    if (c.stage != Stage::LastBox)
+        expected.push_back("Interrompo l'operazione?");
+    expected.push_back(stopped ? failed : done);
+    if (c.stage == Stage::Question || c.stage == Stage::LastBox)
+        expected.push_back("Sei sicuro di voler chiudere fettafile ?");
+    EXPECT_EQ(prompts, expected);
+
+    if (stopped) {
+        EXPECT_EQ(Folder(), before);
+        return;
+    }
+    if (c.join) {
+        EXPECT_EQ(ReadFile(whole), data);
+    } else {
+        std::filesystem::rename(whole, dir / "originale.bin");
+        RecordingUiServices joiner;
+        ASSERT_TRUE(AssembleFile(joiner, dir / "dati.000"));
+        EXPECT_EQ(ReadFile(whole), data);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Stages, Form1LogicStopTest,
+    ::testing::Values(StopCase{"SplitQuestionSi", false, Stage::Question, MbAnswer::Yes},
+                      StopCase{"SplitFirstPartSi", false, Stage::FirstPart, MbAnswer::Yes},
+                      StopCase{"SplitFirstPartNo", false, Stage::FirstPart, MbAnswer::No},
+                      StopCase{"SplitMiddleSi", false, Stage::Middle, MbAnswer::Yes},
+                      StopCase{"SplitMiddleNo", false, Stage::Middle, MbAnswer::No},
+                      StopCase{"SplitLastBox", false, Stage::LastBox, MbAnswer::Yes},
+                      StopCase{"JoinQuestionSi", true, Stage::Question, MbAnswer::Yes},
+                      StopCase{"JoinFirstPartSi", true, Stage::FirstPart, MbAnswer::Yes},
+                      StopCase{"JoinMiddleSi", true, Stage::Middle, MbAnswer::Yes},
+                      StopCase{"JoinMiddleNo", true, Stage::Middle, MbAnswer::No},
+                      StopCase{"JoinFlushSi", true, Stage::Flush, MbAnswer::Yes},
+                      StopCase{"JoinFlushNo", true, Stage::Flush, MbAnswer::No},
+                      StopCase{"JoinLastBox", true, Stage::LastBox, MbAnswer::Yes}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace fettafile

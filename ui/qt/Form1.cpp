@@ -1,6 +1,5 @@
 #include "ui/qt/Form1.h"
 
-#include <QAbstractEventDispatcher>
 #include <QAction>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -14,6 +13,7 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QScreen>
+#include <QShortcut>
 #include <QUrl>
 #include <limits>
 #include <utility>
@@ -76,6 +76,11 @@ Form1::Form1(UiServices& ui, OpenFileDialog& dialog, EngineCalls engine, QWidget
 
     // The client area below the menu bar; the window may be resized, its
     // controls keep their places.
+    // Esc starts nothing, but asks whether to stop a split or a join.
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    escape->setObjectName(QStringLiteral("escape"));
+    connect(escape, &QShortcut::activated, this, [this] { logic_.EscapePressed(); });
+
     resize(Px(3486), Px(2016) + menuBar()->sizeHint().height());
     if (QScreen* screen = QGuiApplication::primaryScreen()) {
         const QRect available = screen->availableGeometry();
@@ -90,10 +95,6 @@ void Form1::SetFileName(const QString& path) {
 
 void Form1::Run(void (Form1Logic::*handler)()) {
     (logic_.*handler)();
-    // Input the window system held back during a command is handed on as
-    // soon as the event loop runs again, without waiting for more input.
-    if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance())
-        dispatcher->wakeUp();
 }
 
 void Form1::CreateControls() {
@@ -239,9 +240,31 @@ void Form1::ShowAbout() {
 void Form1::Close() {
     close();
 }
-void Form1::PostKeptRequest() {
-    QMetaObject::invokeMethod(
-        this, [this] { Run(&Form1Logic::RunKeptRequest); }, Qt::QueuedConnection);
+void Form1::Post(std::function<void()> task) {
+    QMetaObject::invokeMethod(this, std::move(task), Qt::QueuedConnection);
+}
+
+void Form1::SetWorking(bool working) {
+    if (working)
+        focusBeforeWork_ = focusWidget();
+    // The controls and the menus' commands take no input; "Chiudi" stays,
+    // for it asks whether to stop, as the window's close button does.
+    centralWidget()->setEnabled(!working);
+    for (QAction* action : {mnuSeleziona, mnuSuddividi, mnuUnisci, mnuAbout})
+        action->setEnabled(!working);
+    if (working) {
+        setCursor(Qt::BusyCursor);
+        // Esc reaches the window while its controls take no focus.
+        setFocus();
+    } else {
+        unsetCursor();
+        if (focusBeforeWork_)
+            focusBeforeWork_->setFocus();
+    }
+}
+
+void Form1::ShowProgress(TaskbarState state, std::int64_t done, std::int64_t total) {
+    progress_.Show(state, done, total);
 }
 
 // A file dropped from a file manager anywhere on the window puts its path

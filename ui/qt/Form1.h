@@ -1,11 +1,14 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QPointer>
+#include <functional>
 #include <string>
 
 #include "platform/OpenFileDialog.h"
 #include "platform/UiServices.h"
 #include "ui/Form1Logic.h"
+#include "ui/qt/LauncherProgress.h"
 
 class QAction;
 class QComboBox;
@@ -27,9 +30,8 @@ public:
     Form1(UiServices& ui, OpenFileDialog& dialog, EngineCalls engine = EngineCalls::Real(),
           QWidget* parent = nullptr);
 
-    // True while requests that arrive are kept for later: during a split or
-    // a join and until the requests kept meanwhile have run.
-    bool KeepsRequests() const { return logic_.KeepsRequests(); }
+    // True while a split or a join runs.
+    bool Working() const { return logic_.Working(); }
     // Puts a path into Text1, as the program does with the file named on its
     // command line.
     void SetFileName(const QString& path);
@@ -57,12 +59,17 @@ private:
     WindowHandle Handle() override;
     void ShowAbout() override;
     void Close() override;
-    void PostKeptRequest() override;
+    void Post(std::function<void()> task) override;
+    void SetWorking(bool working) override;
+    void ShowProgress(TaskbarState state, std::int64_t done, std::int64_t total) override;
 
     // Takes a drop of local files: true when it put a path into Text1.
     bool AcceptDrop(QEvent* event);
 
     UiServices& ui_;
+    LauncherProgress progress_;
+    // Where the focus was when the work started.
+    QPointer<QWidget> focusBeforeWork_;
     Form1Logic logic_;
 
     QGroupBox* Frame2 = nullptr;

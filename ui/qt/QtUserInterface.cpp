@@ -76,28 +76,8 @@ void QtUserInterface::Refresh() {
     if (repaintDue_) {
         repaintDue_ = false;
         if (window_)
-            window_->repaint();
+            window_->update();
     }
-    HandPendingEvents();
-}
-
-// The splitter and the joiner run on the window's thread for as long as the
-// file takes. Handing the window system's events to Qt now and then keeps the
-// window alive for the desktop: it answers the window manager's liveness
-// check, repaints what other windows uncovered and serves accessibility
-// requests. Clicks and key presses stay queued until the command returns.
-void QtUserInterface::HandPendingEvents() {
-    const auto now = std::chrono::steady_clock::now();
-    if (lastEvents_ && now - *lastEvents_ < eventInterval_)
-        return;
-    lastEvents_ = now;
-    // The caption still waiting is for when the command has returned, not for
-    // the next hand-over.
-    const bool flushWaiting = flushTimer_.isActive();
-    flushTimer_.stop();
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    if (flushWaiting)
-        flushTimer_.start();
 }
 
 void QtUserInterface::FlushCaption() {

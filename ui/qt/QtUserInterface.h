@@ -12,11 +12,11 @@
 
 namespace fettafile {
 
-// The user-interface port on Qt Widgets: real modal message boxes with Italian buttons, and
-// the main window's caption. Captions are throttled (CaptionThrottle): the
-// newest goes on screen at most once per interval, and the one still waiting
-// is shown before any message box and as soon as the event loop runs again,
-// that is when the command that set it has returned.
+// The user-interface port on Qt Widgets, on the window's thread: real modal
+// message boxes with Italian buttons, and the main window's caption.
+// Captions are throttled (CaptionThrottle): the newest goes on screen at most
+// once per interval, and the one still waiting is shown before any message
+// box and as soon as the event loop runs again.
 class QtUserInterface : public UserInterface {
 public:
     QtUserInterface();
@@ -29,14 +29,6 @@ public:
     void SetCaptionInterval(CaptionThrottle::Clock::duration interval) {
         throttle_.SetInterval(interval);
     }
-    // The least time between two hand-overs of the window system's events in
-    // Refresh; 0 hands them over at every Refresh.
-    void SetEventInterval(std::chrono::steady_clock::duration interval) {
-        eventInterval_ = interval;
-    }
-
-    static constexpr std::chrono::milliseconds kDefaultEventInterval{20};
-
     MbAnswer MessageBox(const std::string& prompt, MbStyle style,
                         const std::optional<std::string>& title = std::nullopt) override;
     void SetCaption(const std::string& text) override;
@@ -47,14 +39,11 @@ public:
 
 private:
     void ShowCaption(const std::string& text);
-    void HandPendingEvents();
 
     QPointer<QWidget> window_;
     CaptionThrottle throttle_;
     QTimer flushTimer_;
     bool repaintDue_ = false;
-    std::chrono::steady_clock::duration eventInterval_ = kDefaultEventInterval;
-    std::optional<std::chrono::steady_clock::time_point> lastEvents_;
 };
 
 }  // namespace fettafile

@@ -8,6 +8,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QGroupBox>
 #include <QGuiApplication>
@@ -69,21 +70,31 @@ protected:
                           : testing::RecordingEngine(splits, assembles, engineResult,
                                                      [this] { Work(); })) {}
 
-    // What happens while the engine copies: duringWork runs once, on the
-    // first call, then the window system's events are handed to Qt as the
-    // window's Refresh does at every progress step.
+    // What happens while the engine copies, on the work's thread: on the
+    // window's thread, duringWork runs once, on the first call, the window's
+    // event loop runs a moment, then afterWork checks.
     void Work() {
-        modalAtWork.push_back(ui.user.shown + dialog.open);
-        ++depth;
-        maxDepth = std::max(maxDepth, depth);
-        if (auto work = std::exchange(duringWork, nullptr)) {
-            work();
-            for (int step = 0; step < 3; ++step)
-                QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-            if (afterWork)
-                afterWork();
-        }
-        --depth;
+        QMetaObject::invokeMethod(
+            &form,
+            [this] {
+                modalAtWork.push_back(ui.user.shown + dialog.open);
+                if (auto work = std::exchange(duringWork, nullptr)) {
+                    work();
+                    for (int step = 0; step < 3; ++step)
+                        QCoreApplication::processEvents();
+                    if (afterWork)
+                        afterWork();
+                }
+            },
+            Qt::BlockingQueuedConnection);
+    }
+    // The window's event loop, until the work started has ended.
+    void WaitForWork() {
+        QElapsedTimer timer;
+        timer.start();
+        while (form.Working() && timer.elapsed() < 20000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        EXPECT_FALSE(form.Working()) << "the work did not end";
     }
 
     template <class T>
@@ -95,8 +106,15 @@ protected:
     }
     QLineEdit* Text1() { return Find<QLineEdit>("Text1"); }
     QComboBox* Combo1() { return Find<QComboBox>("Combo1"); }
-    void Click(const char* button) { Find<QPushButton>(button)->click(); }
-    void Trigger(const char* action) { Find<QAction>(action)->trigger(); }
+    // A click or a menu entry, and the work it started, to its end.
+    void Click(const char* button) {
+        Find<QPushButton>(button)->click();
+        WaitForWork();
+    }
+    void Trigger(const char* action) {
+        Find<QAction>(action)->trigger();
+        WaitForWork();
+    }
     void ShowActive() {
         form.show();
         ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
@@ -114,8 +132,6 @@ protected:
     bool engineResult = true;
     std::function<void()> duringWork;
     std::function<void()> afterWork;  // checks at the end of the work
-    int depth = 0;
-    int maxDepth = 0;
     // At each call of the engine, how many boxes and choosers were open.
     std::vector<int> modalAtWork;
     TempDir dir;
@@ -300,6 +316,7 @@ TEST_F(Form1Test, EnterOnAFocusedButtonPressesIt) {
             EXPECT_FALSE(button->isDefault()) << name;
             button->setFocus();
             QTest::keyClick(button, k.key, k.modifiers);
+            WaitForWork();
         }
         EXPECT_EQ(dialog.requests.size(), 1u);
         EXPECT_EQ(splits, (std::vector<SplitCall>{{path, 1440}}));
@@ -308,6 +325,7 @@ TEST_F(Form1Test, EnterOnAFocusedButtonPressesIt) {
     // With a modifier Enter is not a press.
     Find<QPushButton>("Command2")->setFocus();
     QTest::keyClick(Find<QPushButton>("Command2"), Qt::Key_Return, Qt::ControlModifier);
+    WaitForWork();
     EXPECT_EQ(splits.size(), 1u);
 }
 
@@ -612,12 +630,14 @@ protected:
     }
 };
 
-TEST_P(Form1LateHandlerTest, RunsAfterTheCommandsLastBoxNeverInsideIt) {
+// A button or menu entry pressed during the work, as accessibility tools
+// press them (a queued call), starts nothing, then or later.
+TEST_P(Form1LateHandlerTest, IsIgnoredDuringTheWorkAndNotKept) {
     const std::string first = File("foto.000");
     Text1()->setText(QString::fromStdString(first));
     dialog.Cancel();
-    std::vector<Box> boxesInside;
     std::size_t seenInside = 99;
+    bool enabledInside = true;
     duringWork = [&] {
         QObject* target = form.findChild<QObject*>(GetParam().object);
         ASSERT_NE(target, nullptr);
@@ -625,27 +645,24 @@ TEST_P(Form1LateHandlerTest, RunsAfterTheCommandsLastBoxNeverInsideIt) {
                                   Qt::QueuedConnection);
     };
     afterWork = [&] {
-        boxesInside = ui.boxes;
         seenInside = Seen();
+        QObject* target = form.findChild<QObject*>(GetParam().object);
+        if (auto* action = qobject_cast<QAction*>(target))
+            enabledInside = action->isEnabled();
+        else
+            enabledInside = static_cast<QWidget*>(target)->isEnabled();
     };
     const std::size_t splitsItself = GetParam().trace == Trace::Split ? 1 : 0;
     Click("Command2");
 
-    EXPECT_TRUE(boxesInside.empty());
     EXPECT_EQ(seenInside, splitsItself);
-    EXPECT_EQ(Seen(), splitsItself);
+    EXPECT_FALSE(enabledInside);
     const Box done{kSplitDoneButton, MbStyle::Ok, "Fettafile"};
     EXPECT_EQ(ui.boxes, std::vector<Box>{done});
-
     QCoreApplication::processEvents();
-    EXPECT_EQ(Seen(), splitsItself + 1);
-    EXPECT_EQ(maxDepth, 1);
-    ASSERT_FALSE(ui.boxes.empty());
-    EXPECT_EQ(ui.boxes.front(), done);
-    if (QWidget* about = VisibleAboutWindow()) {
-        about->close();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
+    EXPECT_EQ(Seen(), splitsItself);
+    EXPECT_EQ(ui.boxes, std::vector<Box>{done});
+    EXPECT_EQ(VisibleAboutWindow(), nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(Handlers, Form1LateHandlerTest,
@@ -666,41 +683,62 @@ struct LateClose {
 
 class Form1LateCloseTest : public Form1Test, public ::testing::WithParamInterface<LateClose> {};
 
-TEST_P(Form1LateCloseTest, IsAskedAfterTheCommandsLastBox) {
+const Box kStopQuestion{"Interrompo l'operazione?",
+                        MbStyle::YesNo | MbStyle::IconQuestion | MbStyle::DefButton2, "Fettafile"};
+
+// Runs an event loop of its own for a moment, as a modal box or the file
+// chooser does while it is open.
+void RunEventLoop() {
+    QCoreApplication::sendPostedEvents();
+    QEventLoop loop;
+    QTimer::singleShot(20, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// A close during the work asks whether to stop it (once, however often it
+// came while the question was open); whatever the answer, the close
+// question follows the work's last box.
+TEST_P(Form1LateCloseTest, AsksToStopThenAfterTheWorkToClose) {
     ShowActive();
     const std::string whole = File("foto.zip");
     Text1()->setText(QString::fromStdString(whole));
-    std::vector<Box> boxesInside;
+    ui.user.whileShown = [](const Box&) { RunEventLoop(); };
     bool visibleInside = false;
-    afterWork = [&] {
-        boxesInside = ui.boxes;
-        visibleInside = form.isVisible();
+    afterWork = [&] { visibleInside = form.isVisible(); };
+    struct {
+        MbAnswer stop;
+        bool succeeds;
+        const char* outcome;
+    } cases[] = {
+        {MbAnswer::No, true, kSplitDoneButton},
+        {MbAnswer::No, false, kSplitFailed},
+        {MbAnswer::Yes, true, kSplitFailed},
     };
-    for (bool succeeds : {true, false}) {
-        SCOPED_TRACE(succeeds);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.outcome);
         ui.Reset();
-        ui.answers = {MbAnswer::No};
-        engineResult = succeeds;
+        ui.answers = {c.stop, MbAnswer::No};
+        engineResult = c.succeeds;
         duringWork = [&] { GetParam().request(form); };
         Click("Command2");
         QCoreApplication::processEvents();
-        EXPECT_TRUE(boxesInside.empty());
         EXPECT_TRUE(visibleInside);
-        const Box outcome{succeeds ? kSplitDoneButton : kSplitFailed, MbStyle::Ok, "Fettafile"};
-        EXPECT_EQ(ui.boxes, (std::vector<Box>{outcome, kCloseQuestion}));
+        const Box outcome{c.outcome, MbStyle::Ok, "Fettafile"};
+        EXPECT_EQ(ui.boxes, (std::vector<Box>{kStopQuestion, outcome, kCloseQuestion}));
         EXPECT_TRUE(form.isVisible());  // answered No
     }
 
-    // Yes closes the window, as at any other time.
+    // Yes to the close question closes the window, as at any other time.
     ui.Reset();
+    ui.answers = {MbAnswer::No, MbAnswer::Yes};
     engineResult = true;
     duringWork = [&] { GetParam().request(form); };
     Click("Command2");
     QCoreApplication::processEvents();
     EXPECT_EQ(ui.boxes,
-              (std::vector<Box>{{kSplitDoneButton, MbStyle::Ok, "Fettafile"}, kCloseQuestion}));
+              (std::vector<Box>{
+                  kStopQuestion, {kSplitDoneButton, MbStyle::Ok, "Fettafile"}, kCloseQuestion}));
     EXPECT_FALSE(form.isVisible());
-    EXPECT_EQ(maxDepth, 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -730,80 +768,34 @@ INSTANTIATE_TEST_SUITE_P(
         LateClose{"Program", [](Form1& form) { form.close(); }}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// Runs an event loop of its own for a moment, as a modal box or the file
-// chooser does while it is open. It delivers the posted events first: every
-// event dispatcher does so in a loop nested in the delivery of another
-// posted event (Windows', Qt's own on Unix), except GLib's.
-void RunEventLoop() {
-    QCoreApplication::sendPostedEvents();
-    QEventLoop loop;
-    QTimer::singleShot(20, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
-// Gives the kept requests time to run, one after the other.
-void Settle() {
-    for (int i = 0; i < 10; ++i)
-        RunEventLoop();
-}
-
-// Requests kept during a command run one at a time, each once the one before
-// has returned: none runs inside the file chooser or the close question an
-// earlier one opened, and once the closing is accepted the rest are dropped.
-TEST_F(Form1Test, KeptRequestsRunOneAfterTheOther) {
+// Requests during the work are not kept for later: a "..." and a
+// "Suddividi" pressed then leave the field and the split as they were.
+TEST_F(Form1Test, RequestsDuringTheWorkAreNotKept) {
     ShowActive();
     const std::string first = File("primo.zip");
     const std::string second = File("secondo.zip");
-    dialog.whileOpen = RunEventLoop;
-    ui.user.whileShown = [](const Box&) { RunEventLoop(); };
-    const Box done{kSplitDoneButton, MbStyle::Ok, "Fettafile"};
+    dialog.Choose(second);
     auto post = [this](const char* button) {
         QMetaObject::invokeMethod(Find<QPushButton>(button), "click", Qt::QueuedConnection);
     };
-
-    {
-        SCOPED_TRACE("\"...\" then \"Suddividi\": the split takes the chosen file");
-        Text1()->setText(QString::fromStdString(first));
-        dialog.Choose(second);
-        duringWork = [&] {
-            post("Command1");
-            post("Command2");
-        };
-        Click("Command2");
-        Settle();
-        EXPECT_EQ(splits, (std::vector<SplitCall>{{first, 1440}, {second, 1440}}));
-        EXPECT_EQ(modalAtWork, (std::vector<int>{0, 0}));
-        EXPECT_EQ(Text1()->text().toStdString(), second);
-        EXPECT_EQ(ui.boxes, (std::vector<Box>{done, done}));
-    }
-    for (MbAnswer answer : {MbAnswer::No, MbAnswer::Yes}) {
-        SCOPED_TRACE(answer == MbAnswer::No ? "close, No, then \"Suddividi\""
-                                            : "close, Yes: \"Suddividi\" is dropped");
-        ui.Reset();
-        splits.clear();
-        modalAtWork.clear();
-        ui.answers = {answer};
-        Text1()->setText(QString::fromStdString(first));
-        duringWork = [&] {
-            QCoreApplication::postEvent(form.windowHandle(), new QCloseEvent);
-            post("Command2");
-        };
-        Click("Command2");
-        Settle();
-        if (answer == MbAnswer::No) {
-            EXPECT_EQ(ui.boxes, (std::vector<Box>{done, kCloseQuestion, done}));
-            EXPECT_EQ(modalAtWork, (std::vector<int>{0, 0}));
-            EXPECT_TRUE(form.isVisible());
-        } else {
-            EXPECT_EQ(ui.boxes, (std::vector<Box>{done, kCloseQuestion}));
-            EXPECT_EQ(modalAtWork, std::vector<int>{0});
-            EXPECT_FALSE(form.isVisible());
-        }
-    }
-    EXPECT_EQ(maxDepth, 1);
+    Text1()->setText(QString::fromStdString(first));
+    duringWork = [&] {
+        post("Command1");
+        post("Command2");
+    };
+    Click("Command2");
+    for (int i = 0; i < 5; ++i)
+        RunEventLoop();
+    EXPECT_EQ(splits, (std::vector<SplitCall>{{first, 1440}}));
+    EXPECT_TRUE(dialog.requests.empty());
+    EXPECT_EQ(Text1()->text().toStdString(), first);
+    EXPECT_EQ(ui.boxes, (std::vector<Box>{{kSplitDoneButton, MbStyle::Ok, "Fettafile"}}));
 }
 
-TEST_F(Form1Test, ClicksAndKeysDuringACommandWaitAndAreHandledAfterIt) {
+// Keys and clicks that reach the window during the work change nothing, and
+// the controls take their input again when it has ended; Esc asks whether
+// to stop, and Sì stops it.
+TEST_F(Form1Test, KeysAndClicksDuringTheWorkAreNotTakenButEscAsksToStop) {
     ShowActive();
     const std::string first = File("foto.000");
     Text1()->setText(QString::fromStdString(first));
@@ -812,13 +804,16 @@ TEST_F(Form1Test, ClicksAndKeysDuringACommandWaitAndAreHandledAfterIt) {
     Combo1()->lineEdit()->end(false);
     QWindow* window = form.windowHandle();
     std::string sizeInside;
-    std::size_t assemblesInside = 99;
+    bool busyInside = false;
+    using Async = QWindowSystemInterface::AsynchronousDelivery;
+    auto key = [window](Qt::Key key, const char* text) {
+        QWindowSystemInterface::handleKeyEvent<Async>(window, QEvent::KeyPress, key, Qt::NoModifier,
+                                                      text);
+        QWindowSystemInterface::handleKeyEvent<Async>(window, QEvent::KeyRelease, key,
+                                                      Qt::NoModifier, text);
+    };
     duringWork = [&] {
-        using Async = QWindowSystemInterface::AsynchronousDelivery;
-        QWindowSystemInterface::handleKeyEvent<Async>(window, QEvent::KeyPress, Qt::Key_0,
-                                                      Qt::NoModifier, "0");
-        QWindowSystemInterface::handleKeyEvent<Async>(window, QEvent::KeyRelease, Qt::Key_0,
-                                                      Qt::NoModifier, "0");
+        key(Qt::Key_0, "0");
         QWidget* button = Find<QWidget>("Command3");
         const QPointF at(button->mapTo(&form, button->rect().center()));
         const QPointF global(form.mapToGlobal(at.toPoint()));
@@ -826,22 +821,24 @@ TEST_F(Form1Test, ClicksAndKeysDuringACommandWaitAndAreHandledAfterIt) {
                                                         Qt::LeftButton, QEvent::MouseButtonPress);
         QWindowSystemInterface::handleMouseEvent<Async>(window, at, global, Qt::NoButton,
                                                         Qt::LeftButton, QEvent::MouseButtonRelease);
+        key(Qt::Key_Escape, "");
     };
     afterWork = [&] {
         sizeInside = Combo1()->currentText().toStdString();
-        assemblesInside = assembles.size();
+        busyInside = form.cursor().shape() == Qt::BusyCursor;
     };
+    ui.answers = {MbAnswer::Yes};
     Click("Command2");
-    EXPECT_EQ(sizeInside, "64");
-    EXPECT_EQ(assemblesInside, 0u);
-    EXPECT_EQ(splits, (std::vector<SplitCall>{{first, 64}}));
-    EXPECT_EQ(ui.boxes, (std::vector<Box>{{kSplitDoneButton, MbStyle::Ok, "Fettafile"}}));
-
     QCoreApplication::processEvents();
-    EXPECT_EQ(Combo1()->currentText(), "640");
-    EXPECT_EQ(assembles, std::vector<std::string>{first});
-    EXPECT_EQ(ui.boxes.back(), (Box{kJoinDoneButton, MbStyle::Ok, "Fettafile"}));
-    EXPECT_EQ(maxDepth, 1);
+    EXPECT_EQ(sizeInside, "64");
+    EXPECT_TRUE(busyInside);
+    EXPECT_EQ(Combo1()->currentText(), "64");
+    EXPECT_TRUE(assembles.empty());
+    EXPECT_EQ(ui.boxes,
+              (std::vector<Box>{kStopQuestion, {kSplitFailed, MbStyle::Ok, "Fettafile"}}));
+    EXPECT_NE(form.cursor().shape(), Qt::BusyCursor);
+    EXPECT_TRUE(Find<QWidget>("Command3")->isEnabled());
+    EXPECT_TRUE(Find<QAction>("mnuSuddividi")->isEnabled());
 }
 
 TEST_F(Form1DropTest, DropDuringACommandIsRefused) {

@@ -225,29 +225,21 @@ TEST(QtCaptionTest, WaitingCaptionAppearsWhenTheEventLoopRunsAgain) {
     EXPECT_EQ(window.windowTitle(), "tre");
 }
 
-TEST(QtRefreshTest, HandsPendingEventsToQtAtMostOncePerInterval) {
+// The work runs on a thread of its own and the window's thread runs its
+// event loop: Refresh, called there as each caption arrives, hands no event
+// to Qt, so that nothing posted runs inside the delivery of a caption.
+TEST(QtRefreshTest, HandsNoEventsToQt) {
     QtUserInterface ui;
     QWidget window;
     ui.SetWindow(&window);
-    ui.SetEventInterval(1h);
     int delivered = 0;
-    auto post = [&] {
-        QMetaObject::invokeMethod(
-            &window, [&] { ++delivered; }, Qt::QueuedConnection);
-    };
-    post();
+    QMetaObject::invokeMethod(
+        &window, [&] { ++delivered; }, Qt::QueuedConnection);
+    ui.SetCaption("Splitta file : 0 (0 Kb)");
     ui.Refresh();
-    EXPECT_EQ(delivered, 1);
-    post();
-    ui.Refresh();
-    EXPECT_EQ(delivered, 1);  // within the interval
+    EXPECT_EQ(delivered, 0);
     QCoreApplication::processEvents();
-    EXPECT_EQ(delivered, 2);
-
-    ui.SetEventInterval(0ms);
-    post();
-    ui.Refresh();
-    EXPECT_EQ(delivered, 3);
+    EXPECT_EQ(delivered, 1);
 }
 
 TEST(QtRefreshTest, WaitingCaptionStaysForTheEndOfTheCommand) {
@@ -255,7 +247,6 @@ TEST(QtRefreshTest, WaitingCaptionStaysForTheEndOfTheCommand) {
     QWidget window;
     ui.SetWindow(&window);
     ui.SetCaptionInterval(1h);
-    ui.SetEventInterval(0ms);
     ui.SetCaption("Splitta file : 0 (0 Kb)");
     ui.Refresh();
     ui.SetCaption("Splitta file : 1 (10 Kb)");
