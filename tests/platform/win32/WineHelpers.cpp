@@ -1,4 +1,4 @@
-#include "tests/win32/WineHelpers.h"
+#include "tests/platform/win32/WineHelpers.h"
 
 #include <windows.h>
 // After windows.h.
