@@ -324,8 +324,8 @@ TEST_F(Win32FileSystemTest, ReplacementsTakeThePlaceWhole) {
         std::_Exit(3);
     const std::string bytes(1 << 20, 'n');
     std::size_t written = 0;
-    fs.Write(file, bytes.data(), bytes.size(), &written);
-    fs.Flush(file);
+    if (!fs.Write(file, bytes.data(), bytes.size(), &written).ok() || !fs.Flush(file).ok())
+        std::_Exit(5);
     WriteFile(target + ".pronto", "pronto");
     ::Sleep(60000);
     std::_Exit(4);
@@ -362,7 +362,7 @@ TEST_F(Win32FileSystemTest, AKilledReplacementLeavesOnlyTheOldFile) {
     ::WaitForSingleObject(process.hProcess, 10000);
     ::CloseHandle(process.hThread);
     ::CloseHandle(process.hProcess);
-    fs.Remove(dir / "foto.zip.pronto");
+    EXPECT_TRUE(fs.Remove(dir / "foto.zip.pronto").ok());
     // The system may take a moment to close a killed program's handles.
     std::vector<std::string> names;
     for (int i = 0; i < 50; ++i) {
