@@ -43,6 +43,8 @@ private:
     Outcome CopyHashing(const std::string& part, std::int64_t n, Sha256& hash, std::int64_t* copied,
                         bool write);
     Outcome Finish();
+    // After a failure: names what a fresh join has written, where it may.
+    void KeepPartial();
 
     UiServices& ui_;
     const std::string& filename_;
@@ -75,14 +77,25 @@ private:
 
 Outcome Joiner::Run() {
     Outcome outcome = Steps();
-    // A fresh join is written without a name: killed, it leaves nothing
-    // under the joined name. A failure it reports leaves, as always, what
-    // was joined before it; a stop leaves nothing.
+    // A stop leaves nothing.
     if (outcome.kind() == Outcome::Kind::Stopped)
         keepPartial_ = false;
     if (!outcome.IsDone() && fresh_ && keepPartial_ && ui_.files.IsOpen(kWriteSlot))
-        ui_.files.PutInPlace(kWriteSlot, target_);
+        KeepPartial();
     return outcome;
+}
+
+// A fresh join is written without a name: killed, it leaves nothing under
+// the joined name. A failure it reports leaves, as always, what was joined
+// before it, under the joined name if that is still free: a file that has
+// come under it meanwhile belongs to someone else and keeps its bytes.
+void Joiner::KeepPartial() {
+    FileInfo there;
+    if (ui_.Describe(target_, &there, false).fault() != Fault::NotFound)
+        return;  // closing the slot takes the new file away
+    IgnoreStatus(ui_.files.PutInPlace(kWriteSlot, target_),
+                 "a naming that fails takes the new file away and leaves the name free; the "
+                 "failure that stopped the join is the one the user is told");
 }
 
 Outcome Joiner::Steps() {

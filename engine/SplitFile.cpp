@@ -450,9 +450,9 @@ Outcome Splitter::Stop() {
     std::vector<std::string> gone = opened_;
     gone.push_back(HashFilePath(PartPath(stem_, 0)));
     for (const std::string& path : gone) {
-        // A file already gone is what the stop wants; any other failure
-        // leaves that file, emptied or cut short, as a failed split would.
-        (void)ui_.files.Fs().Remove(path);
+        IgnoreStatus(ui_.files.Fs().Remove(path),
+                     "a file already gone is what the stop wants; one that cannot go stays, "
+                     "emptied or cut short, as after a failed split");
     }
     return Outcome::Stopped();
 }

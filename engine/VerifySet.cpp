@@ -60,7 +60,7 @@ bool Verifier::ReadFirst() {
     Status status = ui_.files.OpenForReading(first_, kReadSlot);
     if (status)
         status = ui_.files.Read(kReadSlot, kHeaderLength, &head);
-    ui_.files.Close(kReadSlot);
+    IgnoreStatus(ui_.files.Close(kReadSlot), "only read from, and its header is read");
     if (!status) {
         report_.refusal = status.description();
         return false;
@@ -95,7 +95,7 @@ bool Verifier::ReadHashes() {
     std::string text;
     bool found = false;
     Outcome read = ReadHashFile(ui_, report_.hashPath, &found, &text);
-    ui_.files.Close(kReadSlot);
+    IgnoreStatus(ui_.files.Close(kReadSlot), "left open only when the reading failed, as told");
     if (!read.IsDone()) {
         report_.refusal = "Il file degli hash '" + report_.hashPath + "' non si può leggere.";
         return false;
@@ -133,7 +133,7 @@ PartReport Verifier::Check(std::int64_t index) {
     if (status)
         status = ui_.files.Read(kReadSlot, kHeaderLength, &head);
     if (!status) {
-        ui_.files.Close(kReadSlot);
+        IgnoreStatus(ui_.files.Close(kReadSlot), "the part is reported unreadable already");
         part.state = PartState::Unreadable;
         part.detail = status.description();
         return part;
@@ -167,7 +167,7 @@ PartReport Verifier::Check(std::int64_t index) {
             }
         }
     }
-    ui_.files.Close(kReadSlot);
+    IgnoreStatus(ui_.files.Close(kReadSlot), "only read from: its state is what was read");
     return part;
 }
 

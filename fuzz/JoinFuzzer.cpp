@@ -166,7 +166,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         testing::RecordingUiServices ui(faulty);
         ui.files.SetCopyMethod(readWrite ? CopyMethod::ReadWrite : CopyMethod::Auto);
         ok = AssembleFile(ui, PartPath(stem, 0));
-        Check(!ui.files.IsOpen(1) && !ui.files.IsOpen(2), "both slots closed");
+        Check(!ui.files.IsOpen(kReadSlot) && !ui.files.IsOpen(kWriteSlot), "both slots closed");
         boxes = ui.boxes;
     }
     Check(testing::OpenDescriptorCount() == fdsBefore, "no descriptor left open");

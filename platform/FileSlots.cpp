@@ -21,18 +21,19 @@ FileSlots::~FileSlots() {
     CloseAll();
 }
 
-FileSlots::Slot* FileSlots::Use(int slot) {
+FileSlots::OpenFile* FileSlots::Use(Slot slot) {
     if (slot != kReadSlot && slot != kWriteSlot)
         return nullptr;
-    return &slots_[slot - 1];
+    return &slots_[static_cast<int>(slot) - 1];
 }
 
-bool FileSlots::IsOpen(int slot) const {
-    return (slot == kReadSlot || slot == kWriteSlot) && slots_[slot - 1].file != kNoFile;
+bool FileSlots::IsOpen(Slot slot) const {
+    return (slot == kReadSlot || slot == kWriteSlot) &&
+           slots_[static_cast<int>(slot) - 1].file != kNoFile;
 }
 
-Status FileSlots::Open(const std::string& path, int slot, OpenMode mode) {
-    Slot* s = Use(slot);
+Status FileSlots::Open(const std::string& path, Slot slot, OpenMode mode) {
+    OpenFile* s = Use(slot);
     if (!s)
         return Status::Error(err::BadFileName);
     if (s->file != kNoFile)
@@ -50,19 +51,19 @@ Status FileSlots::Open(const std::string& path, int slot, OpenMode mode) {
     FileInfo info;
     Status status = fs_.FileShape(file, &info);
     if (!status || info.IsDirectory() || info.kind == FileKind::Other) {
-        fs_.Close(file);
+        IgnoreStatus(fs_.Close(file), "only read from; the refusal is what is told");
         return status ? Status::Error(err::PathFileAccess) : status;
     }
-    *s = Slot{};
+    *s = OpenFile{};
     s->file = file;
     return Status::Ok();
 }
 
-Status FileSlots::OpenForReading(const std::string& path, int slot) {
+Status FileSlots::OpenForReading(const std::string& path, Slot slot) {
     return Open(path, slot, OpenMode::Read);
 }
 
-Status FileSlots::OpenForWriting(const std::string& path, int slot) {
+Status FileSlots::OpenForWriting(const std::string& path, Slot slot) {
     return Open(path, slot, OpenMode::Write);
 }
 
@@ -73,8 +74,8 @@ Status FileSlots::ProbeWritable(const std::string& target) {
     return fs_.Close(probe);
 }
 
-Status FileSlots::CreateReplacement(const std::string& target, int slot) {
-    Slot* s = Use(slot);
+Status FileSlots::CreateReplacement(const std::string& target, Slot slot) {
+    OpenFile* s = Use(slot);
     if (!s)
         return Status::Error(err::BadFileName);
     if (s->file != kNoFile)
@@ -85,14 +86,14 @@ Status FileSlots::CreateReplacement(const std::string& target, int slot) {
     FileHandle file = kNoFile;
     if (Status status = fs_.CreateReplacement(target, &file); !status)
         return status;
-    *s = Slot{};
+    *s = OpenFile{};
     s->file = file;
     s->replacement = true;
     return Status::Ok();
 }
 
-Status FileSlots::PutInPlace(int slot, const std::string& target) {
-    Slot* s = Use(slot);
+Status FileSlots::PutInPlace(Slot slot, const std::string& target) {
+    OpenFile* s = Use(slot);
     if (!s || s->file == kNoFile || !s->replacement)
         return Status::Error(err::BadFileName);
     // Giving back the room set aside cuts the file to its length, and cutting
@@ -100,12 +101,12 @@ Status FileSlots::PutInPlace(int slot, const std::string& target) {
     if (s->reserved)
         fs_.ReleaseReserve(s->file);
     const FileHandle file = s->file;
-    *s = Slot{};
+    *s = OpenFile{};
     return fs_.PutInPlace(file, target);
 }
 
-Status FileSlots::Length(int slot, std::int64_t* length) {
-    Slot* s = Use(slot);
+Status FileSlots::Length(Slot slot, std::int64_t* length) {
+    OpenFile* s = Use(slot);
     if (!s || s->file == kNoFile)
         return Status::Error(err::BadFileName);
     FileInfo info;
@@ -115,16 +116,16 @@ Status FileSlots::Length(int slot, std::int64_t* length) {
     return status;
 }
 
-Status FileSlots::Info(int slot, FileInfo* info) {
-    Slot* s = Use(slot);
+Status FileSlots::Info(Slot slot, FileInfo* info) {
+    OpenFile* s = Use(slot);
     if (!s || s->file == kNoFile)
         return Status::Error(err::BadFileName);
     return fs_.FileStat(s->file, info);
 }
 
-Status FileSlots::Read(int slot, std::size_t n, std::string* bytes) {
+Status FileSlots::Read(Slot slot, std::size_t n, std::string* bytes) {
     bytes->clear();
-    Slot* s = Use(slot);
+    OpenFile* s = Use(slot);
     if (!s || s->file == kNoFile)
         return Status::Error(err::BadFileName);
     bytes->resize(n);
@@ -142,8 +143,8 @@ Status FileSlots::Read(int slot, std::size_t n, std::string* bytes) {
     return status;
 }
 
-bool FileSlots::AtEnd(int slot) {
-    Slot* s = Use(slot);
+bool FileSlots::AtEnd(Slot slot) {
+    OpenFile* s = Use(slot);
     if (!s || s->file == kNoFile)
         return true;
     FileInfo info;
@@ -152,7 +153,7 @@ bool FileSlots::AtEnd(int slot) {
     return s->position >= info.size;
 }
 
-Status FileSlots::WriteAll(Slot& out, std::string_view bytes) {
+Status FileSlots::WriteAll(OpenFile& out, std::string_view bytes) {
     std::size_t done = 0;
     Status status;
     while (done < bytes.size()) {
@@ -169,17 +170,17 @@ Status FileSlots::WriteAll(Slot& out, std::string_view bytes) {
     return status;
 }
 
-Status FileSlots::Write(int slot, std::string_view bytes) {
-    Slot* s = Use(slot);
+Status FileSlots::Write(Slot slot, std::string_view bytes) {
+    OpenFile* s = Use(slot);
     if (!s || s->file == kNoFile)
         return Status::Error(err::BadFileName);
     return WriteAll(*s, bytes);
 }
 
-Status FileSlots::Copy(int from, int to, std::int64_t n, std::int64_t* copied) {
+Status FileSlots::Copy(Slot from, Slot to, std::int64_t n, std::int64_t* copied) {
     *copied = 0;
-    Slot* in = Use(from);
-    Slot* out = Use(to);
+    OpenFile* in = Use(from);
+    OpenFile* out = Use(to);
     if (!in || !out || in->file == kNoFile || out->file == kNoFile || in == out) {
         return Status::Error(err::BadFileName);
     }
@@ -215,7 +216,7 @@ Status FileSlots::Copy(int from, int to, std::int64_t n, std::int64_t* copied) {
     return Status::Ok();
 }
 
-Status FileSlots::CopyReadWrite(Slot& in, Slot& out, std::int64_t n, std::int64_t* copied) {
+Status FileSlots::CopyReadWrite(OpenFile& in, OpenFile& out, std::int64_t n, std::int64_t* copied) {
     // One buffer for the slots' life, not filled before use: a copy runs
     // once for each stretch of a split, thousands of times.
     if (!copyBuffer_)
@@ -239,20 +240,20 @@ Status FileSlots::CopyReadWrite(Slot& in, Slot& out, std::int64_t n, std::int64_
     return Status::Ok();
 }
 
-void FileSlots::WillRead(int slot, std::int64_t n) {
-    Slot* s = Use(slot);
+void FileSlots::WillRead(Slot slot, std::int64_t n) {
+    OpenFile* s = Use(slot);
     if (s && s->file != kNoFile && n > 0)
         fs_.WillRead(s->file, s->position, n);
 }
 
-void FileSlots::Reserve(int slot, std::int64_t n) {
-    Slot* s = Use(slot);
+void FileSlots::Reserve(Slot slot, std::int64_t n) {
+    OpenFile* s = Use(slot);
     if (s && s->file != kNoFile && n > 0 && fs_.Reserve(s->file, s->position, n))
         s->reserved = true;
 }
 
-Status FileSlots::Flush(int slot) {
-    Slot* s = Use(slot);
+Status FileSlots::Flush(Slot slot) {
+    OpenFile* s = Use(slot);
     if (!s || s->file == kNoFile)
         return Status::Error(err::BadFileName);
     // What reaches the disk is then the file as it will stay.
@@ -263,8 +264,8 @@ Status FileSlots::Flush(int slot) {
     return fs_.Flush(s->file);
 }
 
-Status FileSlots::Close(int slot) {
-    Slot* s = Use(slot);
+Status FileSlots::Close(Slot slot) {
+    OpenFile* s = Use(slot);
     if (!s)
         return Status::Error(err::BadFileName);
     if (s->file == kNoFile)
@@ -273,7 +274,7 @@ Status FileSlots::Close(int slot) {
     // it back changes no byte of the file, so a failure here is only lost room.
     if (s->reserved)
         fs_.ReleaseReserve(s->file);
-    const Slot closing = std::exchange(*s, Slot{});
+    const OpenFile closing = std::exchange(*s, OpenFile{});
     // A replacement closed before it was put in place is given up.
     if (closing.replacement) {
         fs_.DiscardReplacement(closing.file);
@@ -283,8 +284,8 @@ Status FileSlots::Close(int slot) {
 }
 
 void FileSlots::CloseAll() {
-    Close(kWriteSlot);
-    Close(kReadSlot);
+    IgnoreStatus(Close(kWriteSlot), "a way out after a failure, which is what is told");
+    IgnoreStatus(Close(kReadSlot), "a way out after a failure, which is what is told");
     fs_.FinishCopies();
 }
 

@@ -11,9 +11,12 @@
 
 namespace fettafile {
 
-// The two slots: the file being read and the file being written.
-inline constexpr int kReadSlot = 1;
-inline constexpr int kWriteSlot = 2;
+// The two slots: the file being read and the file being written, numbered as
+// users of such tools know them.
+enum class Slot { Read = 1, Write = 2 };
+// The names the engine uses for them.
+inline constexpr Slot kReadSlot = Slot::Read;
+inline constexpr Slot kWriteSlot = Slot::Write;
 
 // How Copy moves bytes between the two slots.
 enum class CopyMethod {
@@ -31,61 +34,61 @@ public:
     FileSlots& operator=(const FileSlots&) = delete;
 
     // Opens an existing file at position 0; nothing is created.
-    Status OpenForReading(const std::string& path, int slot);
+    Status OpenForReading(const std::string& path, Slot slot);
     // Opens at position 0, creating the file or emptying an existing one.
-    Status OpenForWriting(const std::string& path, int slot);
+    Status OpenForWriting(const std::string& path, Slot slot);
     // Opens target for writing and closes it again, changing nothing: a file
     // the user may not write is not replaced either.
     Status ProbeWritable(const std::string& target);
     // Opens in slot, for writing, the file that is to replace target whole
     // (FileSystem::CreateReplacement). Target stays as it is until
     // PutInPlace; closing the slot before then takes the new file away.
-    Status CreateReplacement(const std::string& target, int slot);
+    Status CreateReplacement(const std::string& target, Slot slot);
     // Puts the replacement in slot in target's place, with what target had
     // (FileSystem::PutInPlace), and frees the slot.
-    Status PutInPlace(int slot, const std::string& target);
-    Status Length(int slot, std::int64_t* length);
+    Status PutInPlace(Slot slot, const std::string& target);
+    Status Length(Slot slot, std::int64_t* length);
     // Reads up to n bytes from the current position; fewer only at the end.
-    Status Read(int slot, std::size_t n, std::string* bytes);
-    bool AtEnd(int slot);
-    Status Write(int slot, std::string_view bytes);
+    Status Read(Slot slot, std::size_t n, std::string* bytes);
+    bool AtEnd(Slot slot);
+    Status Write(Slot slot, std::string_view bytes);
     // Copies up to n bytes from the position of slot `from` to slot `to`,
     // advancing both; *copied tells how many (fewer only at the end of from).
-    Status Copy(int from, int to, std::int64_t n, std::int64_t* copied);
+    Status Copy(Slot from, Slot to, std::int64_t n, std::int64_t* copied);
     // Hints that the next n bytes of slot's file will be read soon.
-    void WillRead(int slot, std::int64_t n);
+    void WillRead(Slot slot, std::int64_t n);
     // Sets aside disk room for the next n bytes written to slot's file, where
     // the file system can; closing the slot gives back what was not used.
-    void Reserve(int slot, std::int64_t n);
+    void Reserve(Slot slot, std::int64_t n);
     // Forces the data and metadata written to slot's file to the disk.
-    Status Flush(int slot);
+    Status Flush(Slot slot);
     // Describes the file open in a slot.
-    Status Info(int slot, FileInfo* info);
+    Status Info(Slot slot, FileInfo* info);
     // Closes the slot; closing an unused slot does nothing.
-    Status Close(int slot);
+    Status Close(Slot slot);
     // Closes both slots, ignoring errors: for ways out after a failure.
     void CloseAll();
-    bool IsOpen(int slot) const;
+    bool IsOpen(Slot slot) const;
 
     void SetCopyMethod(CopyMethod method) { copyMethod_ = method; }
     FileSystem& Fs() { return fs_; }
 
 private:
-    struct Slot {
+    struct OpenFile {
         FileHandle file = kNoFile;
         std::int64_t position = 0;
         bool reserved = false;
         bool replacement = false;  // made by CreateReplacement
     };
-    Slot* Use(int slot);
-    Status Open(const std::string& path, int slot, OpenMode mode);
-    Status CopyReadWrite(Slot& in, Slot& out, std::int64_t n, std::int64_t* copied);
+    OpenFile* Use(Slot slot);
+    Status Open(const std::string& path, Slot slot, OpenMode mode);
+    Status CopyReadWrite(OpenFile& in, OpenFile& out, std::int64_t n, std::int64_t* copied);
     // Writes all of bytes to out, advancing its position by what was written.
-    Status WriteAll(Slot& out, std::string_view bytes);
+    Status WriteAll(OpenFile& out, std::string_view bytes);
 
     FileSystem& fs_;
     std::unique_ptr<char[]> copyBuffer_;
-    Slot slots_[2];
+    OpenFile slots_[2];
     CopyMethod copyMethod_ = CopyMethod::Auto;
 };
 

@@ -46,8 +46,9 @@ enum class Fault {
 // The outcome of a platform operation: success, or an error number with its
 // description. Errors travel as values; nothing in the engine throws. Each
 // system's adapter turns its own error codes into these (platform/posix:
-// ErrnoTable).
-class Status {
+// ErrnoTable). A Status cannot be dropped unseen: one that is not looked at
+// goes through IgnoreStatus, which names why it does not matter.
+class [[nodiscard]] Status {
 public:
     Status() = default;
     Status(int number, std::string description, Fault fault = Fault::Other)
@@ -71,6 +72,14 @@ private:
     std::string description_;
     Fault fault_ = Fault::None;
 };
+
+// Drops a status on purpose: a clean-up on a way out that already failed,
+// say, where a second error would only hide the first. The reason is there
+// for the reader.
+inline void IgnoreStatus(const Status& status, const char* reason) {
+    (void)status;
+    (void)reason;
+}
 
 // The Italian description of one of the program's error numbers, or empty
 // text for a number the table does not hold.

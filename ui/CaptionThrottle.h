@@ -18,6 +18,8 @@ public:
     using NowFunction = std::function<Clock::time_point()>;
 
     static constexpr std::chrono::milliseconds kDefaultInterval{33};
+    static_assert(kDefaultInterval >= std::chrono::milliseconds{1000} / 31,
+                  "no more than about thirty captions a second");
 
     explicit CaptionThrottle(ShowFunction show, NowFunction now = &Clock::now);
 

@@ -264,7 +264,7 @@ std::optional<std::string> ReadHiveFile(FileSystem& fs, const std::string& path)
             text->append(chunk, n);
         }
     }
-    fs.Close(file);
+    IgnoreStatus(fs.Close(file), "only read from: what was read is all that counts");
     return text;
 }
 

@@ -91,8 +91,8 @@ TEST_P(ChangingFileTest, NeverEndsInSuccessWithWrongParts) {
         const int descriptors = OpenDescriptorCount();
         const bool ok = SplitFile(ui, file, 16);
         SCOPED_TRACE("changed before call " + std::to_string(n) + ": " + changedCall);
-        EXPECT_FALSE(ui.files.IsOpen(1));
-        EXPECT_FALSE(ui.files.IsOpen(2));
+        EXPECT_FALSE(ui.files.IsOpen(kReadSlot));
+        EXPECT_FALSE(ui.files.IsOpen(kWriteSlot));
         EXPECT_EQ(OpenDescriptorCount(), descriptors);
         if (ok) {
             EXPECT_EQ(ui.boxes.size(), 1u);

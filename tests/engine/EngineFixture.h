@@ -35,8 +35,8 @@ std::vector<std::string> NamesIn(const std::string& folder);
 class EngineTest : public ::testing::Test {
 protected:
     void TearDown() override {
-        EXPECT_FALSE(ui.files.IsOpen(1));
-        EXPECT_FALSE(ui.files.IsOpen(2));
+        EXPECT_FALSE(ui.files.IsOpen(kReadSlot));
+        EXPECT_FALSE(ui.files.IsOpen(kWriteSlot));
         EXPECT_EQ(OpenDescriptorCount(), descriptors_);
     }
 

@@ -132,8 +132,8 @@ TEST_P(FaultSweepTest, EveryFailingOperationEndsCleanly) {
         auto after = Snapshot(run.dir.path());
         const Status expected = StatusFromErrno(fault.error);
 
-        EXPECT_FALSE(run.ui.files.IsOpen(1));
-        EXPECT_FALSE(run.ui.files.IsOpen(2));
+        EXPECT_FALSE(run.ui.files.IsOpen(kReadSlot));
+        EXPECT_FALSE(run.ui.files.IsOpen(kWriteSlot));
         EXPECT_EQ(run.descriptorsAfter, run.descriptorsBefore);
         ASSERT_FALSE(run.ui.boxes.empty());
         EXPECT_EQ(MbIcon(run.ui.boxes[0].style), MbStyle::IconQuestion);
@@ -210,6 +210,83 @@ TEST(TemporaryFileTest, TemporaryFileIsRemovedWhenItsOpeningFails) {
     }
 }
 
+// A fresh join that fails leaves what it joined before the failure under
+// the joined name, as long as that can be done cleanly. When naming it fails,
+// or a file has come under the name meanwhile, nothing of the join stays (no
+// temporary file either), a file under the name keeps its bytes, and the one
+// box is that of the failure that stopped the join: a missing part.
+struct PartialCase {
+    const char* name;
+    bool unnamed;  // the file system has files without a name
+    FsOps ops;     // what fails from the missing part on
+    int error;
+    bool someoneElses;  // a file comes under the joined name meanwhile
+    bool kept;          // the first parts' bytes get the joined name
+};
+
+class PartialJoinTest : public ::testing::TestWithParam<PartialCase> {};
+
+TEST_P(PartialJoinTest, WhatAFailedFreshJoinLeaves) {
+    const PartialCase& c = GetParam();
+    const std::string kTheirs = "il file di qualcun altro";
+    TempDir dir;
+    WriteParts(dir / "dati.", Data(), kPartKb * 1024, "bin");
+    std::filesystem::remove(dir / "dati.002");
+    auto before = Snapshot(dir.path());
+    FaultyFileSystem fs;
+    if (!c.unnamed)
+        fs.FailAlways(Ops(FsOp::OpenUnnamed), EOPNOTSUPP);
+    bool missingSeen = false;
+    bool armed = false;
+    fs.beforeCall = [&](const FsCall& call) {
+        if (missingSeen && !armed) {
+            // The call after the missing part's open, which has failed.
+            armed = true;
+            if (c.ops)
+                fs.FailAlways(c.ops, c.error);
+        }
+        if (call.op == FsOp::Open && call.path == dir / "dati.002") {
+            missingSeen = true;
+            if (c.someoneElses)
+                WriteFile(dir / "dati.bin", kTheirs);
+        }
+    };
+    RecordingUiServices ui(fs);
+    const int descriptors = OpenDescriptorCount();
+    EXPECT_FALSE(AssembleFile(ui, dir / "dati.000"));
+    fs.ClearFaults();
+    ASSERT_TRUE(armed);
+
+    EXPECT_EQ(OpenDescriptorCount(), descriptors);
+    const Status missing = StatusFromErrno(ENOENT);
+    ASSERT_EQ(ui.boxes.size(), 2u);
+    EXPECT_EQ(ui.boxes[1], (Box{missing.description(), MbStyle::IconExclamation,
+                                "Errore #" + std::to_string(missing.number())}));
+    auto after = Snapshot(dir.path());
+    if (c.kept) {
+        EXPECT_TRUE(ReadFile(dir / "dati.bin") == Data().substr(0, 2 * kPartKb * 1024));
+        after.erase("dati.bin");
+    } else if (c.someoneElses) {
+        EXPECT_TRUE(ReadFile(dir / "dati.bin") == kTheirs) << "their file was replaced";
+        after.erase("dati.bin");
+    }
+    EXPECT_EQ(Changes(before, after), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PartialJoinTest,
+    ::testing::Values(
+        PartialCase{"Named", true, 0, 0, false, true},
+        PartialCase{"NamedFromAHiddenName", false, 0, 0, false, true},
+        PartialCase{"NameCannotBeLookedAt", true, Ops(FsOp::PathStat), EACCES, false, false},
+        PartialCase{"ModeCannotBeSet", true, Ops(FsOp::ChangeMode), EPERM, false, false},
+        PartialCase{"FlushFails", true, Ops(FsOp::Flush), EIO, false, false},
+        PartialCase{"LinkFails", true, Ops(FsOp::Link), ENOSPC, false, false},
+        PartialCase{"RenameFails", false, Ops(FsOp::Rename), EACCES, false, false},
+        PartialCase{"AFileCameUnderTheName", true, 0, 0, true, false},
+        PartialCase{"AFileCameUnderTheNameOfAHiddenFile", false, 0, 0, true, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 const Scenario kScenarios[] = {
     {"SplitKernelCopy", Job::Split, CopyMethod::Auto},
     {"SplitReadWrite", Job::Split, CopyMethod::ReadWrite},
@@ -247,6 +324,8 @@ const Fault kFaults[] = {
     {"ListAttributesUnsupported", Ops(FsOp::ListAttributes), EOPNOTSUPP},
     {"GetAttributeIo", Ops(FsOp::GetAttribute), EIO},
     {"SetAttributeDenied", Ops(FsOp::SetAttribute), EPERM},
+    // Every call in turn, whatever its kind.
+    {"AnyCallIo", kAllOps, EIO},
 };
 
 INSTANTIATE_TEST_SUITE_P(Faults, FaultSweepTest,

@@ -90,8 +90,8 @@ TEST_P(HostilePartsTest, EndsInItsBoxAndChangesNothingButTheOutput) {
     RecordingUiServices ui;
     const bool ok = AssembleFile(ui, parts + "/dati.000");
 
-    EXPECT_FALSE(ui.files.IsOpen(1));
-    EXPECT_FALSE(ui.files.IsOpen(2));
+    EXPECT_FALSE(ui.files.IsOpen(kReadSlot));
+    EXPECT_FALSE(ui.files.IsOpen(kWriteSlot));
     EXPECT_EQ(OpenDescriptorCount(), descriptors);
     EXPECT_EQ(ok, !c.box.has_value());
     ASSERT_FALSE(ui.boxes.empty());

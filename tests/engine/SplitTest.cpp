@@ -573,8 +573,8 @@ TEST_F(EngineTest, NothingThrownLeavesTheEngine) {
     window.user.onCaption = [](const std::string&) { throw std::runtime_error("no window"); };
     EXPECT_FALSE(SplitFile(window, Path("foto.zip"), 16));
     EXPECT_EQ(window.boxes.back(), (Box{"Errore interno", MbStyle::IconExclamation, "Errore #51"}));
-    EXPECT_FALSE(window.files.IsOpen(1));
-    EXPECT_FALSE(window.files.IsOpen(2));
+    EXPECT_FALSE(window.files.IsOpen(kReadSlot));
+    EXPECT_FALSE(window.files.IsOpen(kWriteSlot));
     window.Reset();
     EXPECT_FALSE(AssembleFile(window, Path("foto.000")));
     EXPECT_EQ(window.boxes.back(), (Box{"Errore interno", MbStyle::IconExclamation, "Errore #51"}));

@@ -32,21 +32,21 @@ TEST_P(CopyFaultTest, MovesEveryByteOrReportsTheError) {
     WriteFile(dir / "out", "");
     FaultyFileSystem fs;
     RecordingUiServices ui(fs);
-    ASSERT_TRUE(ui.files.OpenForReading(dir / "in", 1));
-    ASSERT_TRUE(ui.files.OpenForWriting(dir / "out", 2));
+    ASSERT_TRUE(ui.files.OpenForReading(dir / "in", kReadSlot));
+    ASSERT_TRUE(ui.files.OpenForWriting(dir / "out", kWriteSlot));
     // Skip a few bytes first: the copy must start at the slot's position.
     std::string head;
-    ASSERT_TRUE(ui.files.Read(1, 16, &head));
+    ASSERT_TRUE(ui.files.Read(kReadSlot, 16, &head));
     if (c.nth == 0) {
         fs.FailAlways(c.ops, c.error);
     } else {
         fs.FailNth(c.ops, c.nth, c.error);
     }
     std::int64_t copied = -1;
-    Status status = ui.files.Copy(1, 2, 1000000, &copied);
+    Status status = ui.files.Copy(kReadSlot, kWriteSlot, 1000000, &copied);
     fs.ClearFaults();
-    ASSERT_TRUE(ui.files.Close(2));
-    ASSERT_TRUE(ui.files.Close(1));
+    ASSERT_TRUE(ui.files.Close(kWriteSlot));
+    ASSERT_TRUE(ui.files.Close(kReadSlot));
     if (c.succeeds) {
         ASSERT_TRUE(status.ok()) << status.number() << " " << status.description();
         EXPECT_EQ(copied, static_cast<std::int64_t>(data.size() - 16));
@@ -84,11 +84,12 @@ TEST(CopyFaultTest, EveryReadAndWriteOfTheFallbackFailsCleanly) {
             FaultyFileSystem fs;
             RecordingUiServices ui(fs);
             ui.files.SetCopyMethod(CopyMethod::ReadWrite);
-            ASSERT_TRUE(ui.files.OpenForReading(dir / "in", 1));
-            ASSERT_TRUE(ui.files.OpenForWriting(dir / "out", 2));
+            ASSERT_TRUE(ui.files.OpenForReading(dir / "in", kReadSlot));
+            ASSERT_TRUE(ui.files.OpenForWriting(dir / "out", kWriteSlot));
             fs.FailNth(Ops(op), n, EIO);
             std::int64_t copied = -1;
-            Status status = ui.files.Copy(1, 2, static_cast<std::int64_t>(data.size()), &copied);
+            Status status = ui.files.Copy(kReadSlot, kWriteSlot,
+                                          static_cast<std::int64_t>(data.size()), &copied);
             bool fired = fs.Fired();
             ui.files.CloseAll();
             if (!fired) {

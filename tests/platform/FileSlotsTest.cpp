@@ -30,36 +30,36 @@ protected:
 
 TEST_F(FileSlotsTest, ReadsInPiecesUpToTheEnd) {
     WriteFile(dir / "a.bin", "0123456789");
-    ASSERT_TRUE(slots.OpenForReading(dir / "a.bin", 1));
+    ASSERT_TRUE(slots.OpenForReading(dir / "a.bin", kReadSlot));
     std::int64_t length = 0;
-    ASSERT_TRUE(slots.Length(1, &length));
+    ASSERT_TRUE(slots.Length(kReadSlot, &length));
     EXPECT_EQ(length, 10);
     std::string bytes;
-    ASSERT_TRUE(slots.Read(1, 4, &bytes));
+    ASSERT_TRUE(slots.Read(kReadSlot, 4, &bytes));
     EXPECT_EQ(bytes, "0123");
-    EXPECT_FALSE(slots.AtEnd(1));
-    ASSERT_TRUE(slots.Read(1, 100, &bytes));
+    EXPECT_FALSE(slots.AtEnd(kReadSlot));
+    ASSERT_TRUE(slots.Read(kReadSlot, 100, &bytes));
     EXPECT_EQ(bytes, "456789");  // fewer only at the end
-    EXPECT_TRUE(slots.AtEnd(1));
-    ASSERT_TRUE(slots.Read(1, 5, &bytes));
+    EXPECT_TRUE(slots.AtEnd(kReadSlot));
+    ASSERT_TRUE(slots.Read(kReadSlot, 5, &bytes));
     EXPECT_EQ(bytes, "");
-    EXPECT_TRUE(slots.Close(1));
-    EXPECT_FALSE(slots.IsOpen(1));
+    EXPECT_TRUE(slots.Close(kReadSlot));
+    EXPECT_FALSE(slots.IsOpen(kReadSlot));
 }
 
 TEST_F(FileSlotsTest, WritingCreatesOrEmptiesTheFile) {
     WriteFile(dir / "old.bin", "a much longer old content");
     for (const char* name : {"old.bin", "new.bin"}) {
-        ASSERT_TRUE(slots.OpenForWriting(dir / name, 2));
-        ASSERT_TRUE(slots.Write(2, std::string("ab\0c", 4)));
-        ASSERT_TRUE(slots.Close(2));
+        ASSERT_TRUE(slots.OpenForWriting(dir / name, kWriteSlot));
+        ASSERT_TRUE(slots.Write(kWriteSlot, std::string("ab\0c", 4)));
+        ASSERT_TRUE(slots.Close(kWriteSlot));
         EXPECT_EQ(ReadFile(dir / name), std::string("ab\0c", 4)) << name;
     }
 }
 
 struct OpenFailure {
     const char* what;
-    std::string path;  // relative to the temp folder unless absolute
+    std::string path;  // relative to the temp folder unless absolute or empty
     bool forWriting;
     int number;
 };
@@ -71,11 +71,12 @@ TEST_P(FileSlotsOpenFailureTest, ReportsTheErrorAndLeavesTheSlotFree) {
     WriteFile(dir / "file.txt", "x");
     std::filesystem::create_directory(dir / "folder");
     const OpenFailure& c = GetParam();
-    std::string path = c.path.starts_with("/") ? c.path : dir / c.path;
+    std::string path = c.path.empty() || c.path.starts_with("/") ? c.path : dir / c.path;
     int before = OpenDescriptorCount();
-    Status status = c.forWriting ? slots.OpenForWriting(path, 1) : slots.OpenForReading(path, 1);
+    Status status = c.forWriting ? slots.OpenForWriting(path, kReadSlot)
+                                 : slots.OpenForReading(path, kReadSlot);
     EXPECT_EQ(status.number(), c.number) << c.what << ": " << status.description();
-    EXPECT_FALSE(slots.IsOpen(1));
+    EXPECT_FALSE(slots.IsOpen(kReadSlot));
     EXPECT_EQ(OpenDescriptorCount(), before);
     EXPECT_FALSE(std::filesystem::exists(dir / "missing.txt"));  // reading creates nothing
 }
@@ -89,17 +90,19 @@ INSTANTIATE_TEST_SUITE_P(
                       OpenFailure{"file used as a folder, writing", "file.txt/a.txt", true, 76},
                       OpenFailure{"a folder", "folder", false, 75},
                       OpenFailure{"a folder, writing", "folder", true, 75},
-                      OpenFailure{"empty path", "/", false, 75}),
+                      OpenFailure{"the root folder", "/", false, 75},
+                      OpenFailure{"empty path", "", false, 52},
+                      OpenFailure{"empty path, writing", "", true, 52}),
     [](const auto& info) { return CaseName(info.param.what); });
 
 TEST_F(FileSlotsTest, ANamedPipeIsRefusedWithoutWaiting) {
     ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0600), 0);
     int before = OpenDescriptorCount();
-    EXPECT_EQ(slots.OpenForReading(dir / "pipe", 1).number(), err::PathFileAccess);
+    EXPECT_EQ(slots.OpenForReading(dir / "pipe", kReadSlot).number(), err::PathFileAccess);
     // Nobody reads the pipe: opening it for writing fails at once.
-    EXPECT_FALSE(slots.OpenForWriting(dir / "pipe", 2).ok());
-    EXPECT_FALSE(slots.IsOpen(1));
-    EXPECT_FALSE(slots.IsOpen(2));
+    EXPECT_FALSE(slots.OpenForWriting(dir / "pipe", kWriteSlot).ok());
+    EXPECT_FALSE(slots.IsOpen(kReadSlot));
+    EXPECT_FALSE(slots.IsOpen(kWriteSlot));
     EXPECT_EQ(OpenDescriptorCount(), before);
 }
 
@@ -110,11 +113,11 @@ TEST_F(FileSlotsTest, APathWithANulNamesNoFileAndTheFileBeforeTheNulIsLeftAlone)
     const std::string cut = dir / "foto.zip" + std::string(1, '\0') + ".000";
     const std::string fresh = dir / "nuovo" + std::string(1, '\0') + "x";
 
-    EXPECT_EQ(slots.OpenForWriting(cut, 2).number(), err::FileNotFound);
-    EXPECT_EQ(slots.OpenForReading(cut, 1).number(), err::FileNotFound);
-    EXPECT_EQ(slots.CreateReplacement(fresh, 2).number(), err::FileNotFound);
-    EXPECT_FALSE(slots.IsOpen(1));
-    EXPECT_FALSE(slots.IsOpen(2));
+    EXPECT_EQ(slots.OpenForWriting(cut, kWriteSlot).number(), err::FileNotFound);
+    EXPECT_EQ(slots.OpenForReading(cut, kReadSlot).number(), err::FileNotFound);
+    EXPECT_EQ(slots.CreateReplacement(fresh, kWriteSlot).number(), err::FileNotFound);
+    EXPECT_FALSE(slots.IsOpen(kReadSlot));
+    EXPECT_FALSE(slots.IsOpen(kWriteSlot));
     EXPECT_FALSE(Exists(SystemFileSystem(), cut));
     EXPECT_FALSE(Exists(SystemFileSystem(), dir / "f*" + std::string(1, '\0') + "x"));
 
@@ -123,27 +126,28 @@ TEST_F(FileSlotsTest, APathWithANulNamesNoFileAndTheFileBeforeTheNulIsLeftAlone)
 }
 
 TEST_F(FileSlotsTest, AFullDiskIsError61) {
-    ASSERT_TRUE(slots.OpenForWriting("/dev/full", 2));
-    Status status = slots.Write(2, "data");
+    ASSERT_TRUE(slots.OpenForWriting("/dev/full", kWriteSlot));
+    Status status = slots.Write(kWriteSlot, "data");
     EXPECT_EQ(status.number(), err::DiskFull);
     EXPECT_EQ(status.description(), "Disco pieno");
     WriteFile(dir / "src", PatternBytes(50000));
     for (CopyMethod method : {CopyMethod::Auto, CopyMethod::ReadWrite}) {
-        slots.Close(1);
-        ASSERT_TRUE(slots.OpenForReading(dir / "src", 1));
+        ASSERT_TRUE(slots.Close(kReadSlot));
+        ASSERT_TRUE(slots.OpenForReading(dir / "src", kReadSlot));
         slots.SetCopyMethod(method);
         std::int64_t copied = -1;
-        EXPECT_EQ(slots.Copy(1, 2, 50000, &copied).number(), err::DiskFull);
+        EXPECT_EQ(slots.Copy(kReadSlot, kWriteSlot, 50000, &copied).number(), err::DiskFull);
     }
 }
 
 TEST_F(FileSlotsTest, SlotMisuseIsAnError) {
     WriteFile(dir / "a", "x");
-    EXPECT_EQ(slots.OpenForReading(dir / "a", 3).number(), err::BadFileName);
-    EXPECT_EQ(slots.Write(2, "x").number(), err::BadFileName);  // not open
-    ASSERT_TRUE(slots.OpenForReading(dir / "a", 1));
-    EXPECT_EQ(slots.OpenForReading(dir / "a", 1).number(), err::FileAlreadyOpen);
-    EXPECT_TRUE(slots.Close(2));  // closing a free slot does nothing
+    // A number that is no slot, as only a cast can make one.
+    EXPECT_EQ(slots.OpenForReading(dir / "a", static_cast<Slot>(3)).number(), err::BadFileName);
+    EXPECT_EQ(slots.Write(kWriteSlot, "x").number(), err::BadFileName);  // not open
+    ASSERT_TRUE(slots.OpenForReading(dir / "a", kReadSlot));
+    EXPECT_EQ(slots.OpenForReading(dir / "a", kReadSlot).number(), err::FileAlreadyOpen);
+    EXPECT_TRUE(slots.Close(kWriteSlot));  // closing a free slot does nothing
 }
 
 TEST_F(FileSlotsTest, EveryWayOfClosingReleasesTheDescriptors) {
@@ -151,15 +155,15 @@ TEST_F(FileSlotsTest, EveryWayOfClosingReleasesTheDescriptors) {
     int before = OpenDescriptorCount();
     {
         FileSlots other;
-        ASSERT_TRUE(other.OpenForReading(dir / "a", 1));
-        ASSERT_TRUE(other.OpenForWriting(dir / "b", 2));
+        ASSERT_TRUE(other.OpenForReading(dir / "a", kReadSlot));
+        ASSERT_TRUE(other.OpenForWriting(dir / "b", kWriteSlot));
         EXPECT_EQ(OpenDescriptorCount(), before + 2);
-        ASSERT_TRUE(other.Close(1));
+        ASSERT_TRUE(other.Close(kReadSlot));
         EXPECT_EQ(OpenDescriptorCount(), before + 1);
         other.CloseAll();
         EXPECT_EQ(OpenDescriptorCount(), before);
-        ASSERT_TRUE(other.OpenForReading(dir / "a", 1));  // a closed slot opens again
-        ASSERT_TRUE(other.OpenForWriting(dir / "b", 2));
+        ASSERT_TRUE(other.OpenForReading(dir / "a", kReadSlot));  // a closed slot opens again
+        ASSERT_TRUE(other.OpenForWriting(dir / "b", kWriteSlot));
     }  // the destructor closes what is left
     EXPECT_EQ(OpenDescriptorCount(), before);
 }
@@ -170,13 +174,13 @@ TEST_F(FileSlotsTest, RoomSetAsideAndNotWrittenIsGivenBack) {
     const std::string bytes = PatternBytes(10000);
     for (bool flushFirst : {false, true}) {
         SCOPED_TRACE(flushFirst ? "flushed, then closed" : "closed");
-        ASSERT_TRUE(slots.OpenForWriting(dir / "out", 2));
-        slots.Reserve(2, 64 * 1024 * 1024);
-        ASSERT_TRUE(slots.Write(2, bytes));
+        ASSERT_TRUE(slots.OpenForWriting(dir / "out", kWriteSlot));
+        slots.Reserve(kWriteSlot, 64 * 1024 * 1024);
+        ASSERT_TRUE(slots.Write(kWriteSlot, bytes));
         if (flushFirst) {
-            ASSERT_TRUE(slots.Flush(2));
+            ASSERT_TRUE(slots.Flush(kWriteSlot));
         }
-        ASSERT_TRUE(slots.Close(2));
+        ASSERT_TRUE(slots.Close(kWriteSlot));
         struct stat st {};
         ASSERT_EQ(::stat((dir / "out").c_str(), &st), 0);
         EXPECT_EQ(st.st_size, 10000);
@@ -202,22 +206,22 @@ TEST_P(FileSlotsCopyTest, CopiesExactlyAndStopsAtTheEnd) {
     std::string data = PatternBytes(3 * 1024 * 1024 + 17);
     WriteFile(source, data);
     slots.SetCopyMethod(c.method);
-    ASSERT_TRUE(slots.OpenForReading(source, 1));
-    ASSERT_TRUE(slots.OpenForWriting(dir / "dst", 2));
+    ASSERT_TRUE(slots.OpenForReading(source, kReadSlot));
+    ASSERT_TRUE(slots.OpenForWriting(dir / "dst", kWriteSlot));
     std::string head;
-    ASSERT_TRUE(slots.Read(1, 5, &head));
-    ASSERT_TRUE(slots.Write(2, "HEAD:"));
+    ASSERT_TRUE(slots.Read(kReadSlot, 5, &head));
+    ASSERT_TRUE(slots.Write(kWriteSlot, "HEAD:"));
     std::int64_t copied = 0;
-    ASSERT_TRUE(slots.Copy(1, 2, 1000000, &copied));
+    ASSERT_TRUE(slots.Copy(kReadSlot, kWriteSlot, 1000000, &copied));
     EXPECT_EQ(copied, 1000000);
     // Reads after a copy continue where the copy stopped.
     std::string next;
-    ASSERT_TRUE(slots.Read(1, 3, &next));
+    ASSERT_TRUE(slots.Read(kReadSlot, 3, &next));
     EXPECT_EQ(next, data.substr(1000005, 3));
-    ASSERT_TRUE(slots.Write(2, next));
-    ASSERT_TRUE(slots.Copy(1, 2, 1 << 30, &copied));  // asks for more than is left
+    ASSERT_TRUE(slots.Write(kWriteSlot, next));
+    ASSERT_TRUE(slots.Copy(kReadSlot, kWriteSlot, 1 << 30, &copied));  // asks for more than is left
     EXPECT_EQ(copied, static_cast<std::int64_t>(data.size()) - 1000008);
-    EXPECT_TRUE(slots.AtEnd(1));
+    EXPECT_TRUE(slots.AtEnd(kReadSlot));
     slots.CloseAll();
     EXPECT_EQ(ReadFile(dir / "dst"), "HEAD:" + data.substr(5));
     if (!c.source.empty())
@@ -234,10 +238,10 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(FileSlotsTest, CopiesFromFilesTheKernelCannotCopy) {
     // Files under /proc report no size and give nothing to copy_file_range.
-    ASSERT_TRUE(slots.OpenForReading("/proc/self/status", 1));
-    ASSERT_TRUE(slots.OpenForWriting(dir / "status", 2));
+    ASSERT_TRUE(slots.OpenForReading("/proc/self/status", kReadSlot));
+    ASSERT_TRUE(slots.OpenForWriting(dir / "status", kWriteSlot));
     std::int64_t copied = 0;
-    ASSERT_TRUE(slots.Copy(1, 2, 1 << 20, &copied));
+    ASSERT_TRUE(slots.Copy(kReadSlot, kWriteSlot, 1 << 20, &copied));
     slots.CloseAll();
     EXPECT_GT(copied, 0);
     EXPECT_EQ(static_cast<std::int64_t>(ReadFile(dir / "status").size()), copied);

@@ -28,8 +28,10 @@ std::wstring Quoted(const std::wstring& arg) {
 HANDLE Open(const std::string& path, bool write) {
     SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
     std::wstring system = L"NUL";
-    if (!path.empty())
-        SystemPath(path, &system);
+    // A path the system cannot take is no place for the program's output:
+    // the run fails rather than writing to the null device.
+    if (!path.empty() && !SystemPath(path, &system))
+        return INVALID_HANDLE_VALUE;
     return ::CreateFileW(system.c_str(), write ? GENERIC_WRITE : GENERIC_READ,
                          FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
                          write ? CREATE_ALWAYS : OPEN_EXISTING, 0, nullptr);

@@ -26,9 +26,13 @@ protected:
 };
 
 TEST_F(CaptionThrottleTest, DefaultIntervalShowsAtMostThirtyCaptionsASecond) {
-    CaptionThrottle plain([](const std::string&) {});
-    EXPECT_EQ(plain.Interval(), CaptionThrottle::kDefaultInterval);
-    EXPECT_GE(CaptionThrottle::kDefaultInterval, 1000ms / 31);
+    int drawn = 0;
+    CaptionThrottle plain([&drawn](const std::string&) { ++drawn; }, [this] { return now; });
+    // A caption every millisecond for a second.
+    for (int ms = 0; ms < 1000; ++ms, now += 1ms)
+        plain.Offer("Splitta file : " + std::to_string(ms));
+    EXPECT_LE(drawn, 31);
+    EXPECT_GE(drawn, 2);
 }
 
 TEST_F(CaptionThrottleTest, BurstShowsFirstAndFlushShowsLast) {

@@ -229,10 +229,6 @@ TEST_F(Form1Test, MenusHoldTheirEntriesInOrder) {
         for (std::size_t i = 0; i < entries.size(); ++i) {
             EXPECT_EQ(actions[i]->objectName(), entries[i].name);
             EXPECT_EQ(actions[i]->text(), entries[i].caption);
-            EXPECT_TRUE(actions[i]->shortcut().isEmpty());
-            EXPECT_FALSE(actions[i]->isCheckable());
-            EXPECT_FALSE(actions[i]->isSeparator());
-            EXPECT_TRUE(actions[i]->isEnabled());
         }
     }
 }

@@ -4,15 +4,15 @@
 # on the command line ("Open with") is split at a size typed into the list,
 # its boxes answered, then its first part is typed into the field and
 # joined back; the About window opens from the "&?" menu; closing asks.
-#   tests/win32/window-split-and-join.sh PROGRAM.exe
+#   tests/ui/win32/window-split-and-join.sh PROGRAM.exe
 # FETTAFILE_SCREENSHOTS=FOLDER saves the pictures of the window, the About
 # window and the question there. Uses WINEPREFIX when set, else a prefix of
 # its own.
 set -euo pipefail
 program=$(realpath "$1")
 here=$(cd "$(dirname "$0")" && pwd)
-# shellcheck source=../support/x-session.sh
-source "$here/../support/x-session.sh"
+# shellcheck source=../../support/x-session.sh
+source "$here/../../support/x-session.sh"
 shots=${FETTAFILE_SCREENSHOTS:-}
 [ -z "$shots" ] || shots=$(mkdir -p "$shots" && cd "$shots" && pwd)
 

@@ -54,7 +54,7 @@ std::string Get(FileSystem& fs, const std::string& path) {
     char chunk[4096];
     for (std::size_t got = 0; fs.Read(file, chunk, sizeof chunk, &got).ok() && got > 0;)
         bytes.append(chunk, got);
-    fs.Close(file);
+    EXPECT_TRUE(fs.Close(file).ok());
     return bytes;
 }
 
@@ -132,7 +132,7 @@ TEST_F(Win32FileSystemTest, SameFileBySerialNumberAndIndex) {
     FileHandle file = kNoFile;
     ASSERT_TRUE(fs.Open(dir / "legame.zip", OpenMode::Read, &file).ok());
     ASSERT_TRUE(fs.FileStat(file, &open).ok());
-    fs.Close(file);
+    EXPECT_TRUE(fs.Close(file).ok());
     EXPECT_EQ(foto.id, link.id);
     EXPECT_EQ(foto.id, spelled.id);
     EXPECT_EQ(foto.id, open.id);
@@ -166,7 +166,7 @@ TEST_F(Win32FileSystemTest, TheShapeOfAnOpenFileIsItsDescriptionWithoutIdentity)
         FileInfo shape, stat;
         EXPECT_TRUE(fs.FileShape(file, &shape).ok()) << c.path;
         EXPECT_TRUE(fs.FileStat(file, &stat).ok()) << c.path;
-        fs.Close(file);
+        EXPECT_TRUE(fs.Close(file).ok());
         EXPECT_EQ(shape.kind, c.kind) << c.path;
         if (c.size >= 0) {
             EXPECT_EQ(shape.size, c.size) << c.path;
@@ -184,7 +184,7 @@ TEST_F(Win32FileSystemTest, TheShapeOfAnOpenFileIsItsDescriptionWithoutIdentity)
     ASSERT_TRUE(fs.Write(file, "nuovo", 5, &written).ok());
     FileInfo shape;
     EXPECT_TRUE(fs.FileShape(file, &shape).ok());
-    fs.Close(file);
+    EXPECT_TRUE(fs.Close(file).ok());
     EXPECT_EQ(shape.size, 5);
     EXPECT_EQ(shape.links, 2u);
 }
@@ -272,7 +272,7 @@ TEST_F(Win32FileSystemTest, MissingFilesAndFoldersAndNamesTaken) {
     FileInfo info;
     EXPECT_TRUE(fs.FileStat(file, &info).ok());
     EXPECT_TRUE(info.IsDirectory());
-    fs.Close(file);
+    EXPECT_TRUE(fs.Close(file).ok());
     EXPECT_EQ(fs.Open(dir.path(), OpenMode::Write, &file).number(), err::PathFileAccess);
     EXPECT_EQ(Names(fs, dir.path()), std::vector<std::string>{"foto.zip"});
 }
@@ -324,8 +324,8 @@ TEST_F(Win32FileSystemTest, ReplacementsTakeThePlaceWhole) {
         std::_Exit(3);
     const std::string bytes(1 << 20, 'n');
     std::size_t written = 0;
-    fs.Write(file, bytes.data(), bytes.size(), &written);
-    fs.Flush(file);
+    if (!fs.Write(file, bytes.data(), bytes.size(), &written).ok() || !fs.Flush(file).ok())
+        std::_Exit(5);
     WriteFile(target + ".pronto", "pronto");
     ::Sleep(60000);
     std::_Exit(4);
@@ -362,7 +362,7 @@ TEST_F(Win32FileSystemTest, AKilledReplacementLeavesOnlyTheOldFile) {
     ::WaitForSingleObject(process.hProcess, 10000);
     ::CloseHandle(process.hThread);
     ::CloseHandle(process.hProcess);
-    fs.Remove(dir / "foto.zip.pronto");
+    EXPECT_TRUE(fs.Remove(dir / "foto.zip.pronto").ok());
     // The system may take a moment to close a killed program's handles.
     std::vector<std::string> names;
     for (int i = 0; i < 50; ++i) {

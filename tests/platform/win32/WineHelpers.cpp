@@ -1,4 +1,4 @@
-#include "tests/win32/WineHelpers.h"
+#include "tests/platform/win32/WineHelpers.h"
 
 #include <windows.h>
 // After windows.h.
@@ -92,7 +92,8 @@ bool PathExists(const std::string& path) {
 
 std::uintptr_t HoldWithoutSharing(const std::string& path) {
     std::wstring system;
-    SystemPath(path, &system);
+    if (!SystemPath(path, &system).ok())
+        return 0;
     HANDLE handle = ::CreateFileW(system.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
                                   OPEN_EXISTING, 0, nullptr);
     return handle == INVALID_HANDLE_VALUE ? 0 : reinterpret_cast<std::uintptr_t>(handle);

@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "engine/Engine.h"
+#include "tests/platform/win32/WineHelpers.h"
 #include "tests/support/RecordingUserInterface.h"
 #include "tests/support/TempDir.h"
-#include "tests/win32/WineHelpers.h"
 
 namespace fettafile {
 namespace {
@@ -37,7 +37,7 @@ std::string Bytes(const std::string& path) {
     std::size_t got = 0;
     while (SystemFileSystem().Read(file, chunk, sizeof chunk, &got).ok() && got > 0)
         bytes.append(chunk, got);
-    SystemFileSystem().Close(file);
+    EXPECT_TRUE(SystemFileSystem().Close(file).ok());
     return bytes;
 }
 
@@ -46,7 +46,7 @@ void Put(const std::string& path, const std::string& bytes) {
     ASSERT_TRUE(SystemFileSystem().Open(path, OpenMode::Write, &file).ok()) << path;
     std::size_t written = 0;
     ASSERT_TRUE(SystemFileSystem().Write(file, bytes.data(), bytes.size(), &written).ok());
-    SystemFileSystem().Close(file);
+    EXPECT_TRUE(SystemFileSystem().Close(file).ok());
 }
 
 bool HasErrorBox(const RecordingUiServices& ui, int number, const std::string& text) {

@@ -6,7 +6,7 @@
 
 #include "platform/Launch.h"
 #include "platform/win32/Win32Registry.h"
-#include "tests/win32/WineHelpers.h"
+#include "tests/platform/win32/WineHelpers.h"
 #include "ui/SysInfo.h"
 
 namespace fettafile {
@@ -18,7 +18,7 @@ using testing::PathExists;
 using testing::Reg;
 using testing::WaitForChild;
 
-// The values tests/win32/registry-keys.sh writes with "wine reg add".
+// The values registry-keys.sh writes with "wine reg add".
 constexpr char kTestKey[] = "SOFTWARE\\Fettafile\\Prova";
 
 struct ValueCase {

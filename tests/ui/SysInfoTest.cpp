@@ -9,10 +9,11 @@
 #include <thread>
 #include <vector>
 
+#include "platform/Launch.h"
 #include "platform/posix/HiveRegistry.h"
 #include "tests/support/RecordingUserInterface.h"
 #include "tests/support/TempDir.h"
-#include "ui/qt/frmAbout.h"
+#include "ui/SysInfo.h"
 
 namespace fettafile {
 namespace {
@@ -86,19 +87,16 @@ protected:
         Run run;
         HiveRegistry registry(HivePath(body));
         RecordingUiServices ui;
-        SysInfoServices services;
-        services.registry = &registry;
-        services.launch = [&](const std::string& path) {
+        auto launch = [&](const std::string& path) {
             run.launches.push_back(path);
             return Exists(SystemFileSystem(), path) ? Status::Ok()
                                                     : Status::FromFault(Fault::NotFound);
         };
-        services.exists = [&](const std::string& path) {
+        auto exists = [&](const std::string& path) {
             run.existsAsked.push_back(path);
             return Exists(SystemFileSystem(), path);
         };
-        frmAbout window(ui, services);
-        window.StartSysInfo();
+        StartSysInfo(ui.user, registry, launch, exists);
         run.boxes = ui.boxes;
         run.keysLeftOpen = registry.OpenKeyCount();
         return run;
@@ -209,14 +207,11 @@ TEST_F(SysInfoTest, WithoutAHiveFileTheBoxShows) {
     HiveRegistry registry(dir / "manca.reg");
     RecordingUiServices ui;
     int launches = 0;
-    SysInfoServices services{&registry,
-                             [&](const std::string&) {
-                                 ++launches;
-                                 return Status::Ok();
-                             },
-                             [](const std::string&) { return true; }};
-    frmAbout window(ui, services);
-    window.StartSysInfo();
+    auto launch = [&](const std::string&) {
+        ++launches;
+        return Status::Ok();
+    };
+    EXPECT_FALSE(StartSysInfo(ui.user, registry, launch, [](const std::string&) { return true; }));
     EXPECT_EQ(launches, 0);
     EXPECT_EQ(
         ui.boxes,
@@ -238,10 +233,6 @@ TEST_F(SysInfoTest, GetKeyValueReadsTextNumbersAndOtherTypes) {
                  "\"Binario\"=hex:01\n"
                  "\"Giusto\"=\"" +
                  exact.substr(1) + "\"\n" + "\"Grande\"=hex(1):" + Hex(exact + "y") + "\n"));
-    RecordingUiServices ui;
-    SysInfoServices services;
-    services.registry = &registry;
-    frmAbout window(ui, services);
     struct Case {
         const char* key;
         const char* value;
@@ -268,7 +259,7 @@ TEST_F(SysInfoTest, GetKeyValueReadsTextNumbersAndOtherTypes) {
         registry.opens.clear();
         registry.closes.clear();
         std::string text = c.in;
-        EXPECT_EQ(window.GetKeyValue(HKEY_LOCAL_MACHINE, c.key, c.value, text), c.found);
+        EXPECT_EQ(GetKeyValue(registry, HKEY_LOCAL_MACHINE, c.key, c.value, text), c.found);
         EXPECT_EQ(text, c.text);
         ASSERT_EQ(registry.opens.size(), 1u);
         EXPECT_EQ(registry.opens[0], (std::pair<std::uint32_t, std::uint32_t>(0, 0x2003F)));
@@ -282,12 +273,8 @@ TEST_F(SysInfoTest, GetKeyValueReadsTextNumbersAndOtherTypes) {
 
 TEST_F(SysInfoTest, AValueOfZeroBytesIsAnErrorAfterTheKeyIsClosed) {
     HiveRegistry registry(HivePath(kPathKey + "\"PATH\"=hex(1):\n"));
-    RecordingUiServices ui;
-    SysInfoServices services;
-    services.registry = &registry;
-    frmAbout window(ui, services);
     std::string text;
-    EXPECT_THROW(window.GetKeyValue(HKEY_LOCAL_MACHINE, kSysInfoPathKey, "PATH", text),
+    EXPECT_THROW(GetKeyValue(registry, HKEY_LOCAL_MACHINE, kSysInfoPathKey, "PATH", text),
                  std::exception);
     EXPECT_EQ(registry.OpenKeyCount(), 0u);
 }
@@ -320,10 +307,8 @@ TEST_F(SysInfoTest, StartsTheRealProgramFoundInTheFolder) {
     ASSERT_EQ(::chmod((dir / "tools/MSINFO32.EXE").c_str(), 0755), 0);
     HiveRegistry registry(HivePath(kFolderKey + "\"MSINFO\"=\"" + dir / "tools" + "\"\n"));
     RecordingUiServices ui;
-    SysInfoServices services;
-    services.registry = &registry;
-    frmAbout window(ui, services);
-    window.StartSysInfo();
+    auto exists = [&ui](const std::string& path) { return ui.Exists(path); };
+    EXPECT_TRUE(StartSysInfo(ui.user, registry, &Launch, exists));
     EXPECT_TRUE(ui.boxes.empty());
     for (int i = 0; i < 1000 && !std::filesystem::exists(marker); ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
