@@ -5,6 +5,7 @@
 
 #include "platform/Launch.h"
 #include "platform/Registry.h"
+#include "ui/SysInfo.h"
 
 namespace fettafile {
 namespace {
@@ -56,6 +57,10 @@ bool StartSysInfo(UiServices& ui, const SysInfoServices& services) {
         return services.exists ? services.exists(path) : ui.Exists(path);
     };
     return StartSysInfo(ui.user, registry, launch, exists);
+}
+
+bool StartSysInfo(UiServices& ui) {
+    return StartSysInfo(ui, SysInfoServices{});
 }
 
 }  // namespace fettafile

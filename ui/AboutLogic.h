@@ -5,9 +5,10 @@
 
 #include "platform/UiServices.h"
 #include "ui/AboutDesign.h"
-#include "ui/SysInfo.h"
 
 namespace fettafile {
+
+struct SysInfoServices;
 
 // What the About window decides, whatever toolkit shows it: its keys, the
 // one-window rule and what "&System Info..." runs.
@@ -45,5 +46,9 @@ AboutKeyAction AboutKeyPress(std::optional<AboutControl> focus, AboutKey key, bo
 // not given the system's: its registry read afresh, Launch, and the
 // existence lookup of ui. True when the program was started.
 bool StartSysInfo(UiServices& ui, const SysInfoServices& services);
+// The same over the system's services. This header stays clear of the
+// registry's names (ui/SysInfo.h), which the Windows headers take as
+// macros.
+bool StartSysInfo(UiServices& ui);
 
 }  // namespace fettafile

@@ -9,6 +9,7 @@
 #include "platform/posix/HiveRegistry.h"
 #include "tests/support/RecordingUserInterface.h"
 #include "tests/support/TempDir.h"
+#include "ui/SysInfo.h"
 
 namespace fettafile {
 namespace {
