@@ -1,7 +1,5 @@
 #pragma once
 
-#include <string>
-
 #include "platform/Version.h"
 
 namespace fettafile {
@@ -12,8 +10,9 @@ inline constexpr char kAboutCaption[] = "Fettafile " FETTAFILE_SHORT_VERSION;
 inline constexpr char kAboutMadeBy[] = "Programma freeware realizzato da ";
 // The maker's name: the author the About window names, and the organisation
 // in the program's records (QCoreApplication::organizationName).
-inline constexpr char kAuthorName[] = "Nando Fettucci";
-inline const std::string kAboutAuthor = std::string(kAuthorName) + " (nando@bit.example.org)";
+#define FETTAFILE_AUTHOR_NAME "Nando Fettucci"
+inline constexpr char kAuthorName[] = FETTAFILE_AUTHOR_NAME;
+inline constexpr char kAboutAuthor[] = FETTAFILE_AUTHOR_NAME " (nando@bit.example.org)";
 inline constexpr char kCommunityName[] = "Officina Bit";
 inline constexpr char kCommunityAddress[] = "bit.example.org";
 inline constexpr char kCommunitySlogan[] = "piccoli programmi per grandi idee";

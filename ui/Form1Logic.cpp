@@ -110,8 +110,32 @@ void Form1Logic::SelectFile() {
         window_.SetFileName(path);
 }
 
+int Form1Logic::SelectedSize() {
+    const std::string text = window_.SizeText();
+    for (const SizeEntry& entry : kSizeEntries) {
+        if (text == entry.text)
+            return entry.kilobytes;
+    }
+    return 0;
+}
+
+bool Form1Logic::TakesDrop(const std::vector<std::string>& paths) {
+    // The field stays as the command read it.
+    if (Working() || paths.size() != 1)
+        return false;
+    FileInfo info;
+    return ui_.Describe(paths.front(), &info, true).ok() && info.IsRegular();
+}
+
+bool Form1Logic::Drop(const std::vector<std::string>& paths) {
+    if (!TakesDrop(paths))
+        return false;
+    window_.SetFileName(paths.front());
+    return true;
+}
+
 std::optional<std::int64_t> Form1Logic::SelectedPartSize() {
-    if (const int kilobytes = window_.SelectedSize(); kilobytes > 0)
+    if (const int kilobytes = SelectedSize(); kilobytes > 0)
         return kilobytes;
     return ParseTypedPartSize(window_.SizeText());
 }

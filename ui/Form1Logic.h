@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/OpenFileDialog.h"
 #include "platform/UiServices.h"
@@ -61,9 +62,6 @@ public:
     // kilobytes; selects an entry by its index.
     virtual void AddSizeEntry(const std::string& text, int kilobytes) = 0;
     virtual void SelectSizeEntry(int index) = 0;
-    // The size carried by the entry the list's field shows; 0 when the user
-    // has typed some other text there.
-    virtual int SelectedSize() = 0;
     // The text of the list's field.
     virtual std::string SizeText() = 0;
 
@@ -122,6 +120,21 @@ public:
     // Trims the spaces around the field's text, writes it back, and checks
     // that it names an existing file; shows the box of a failure.
     bool CheckForFile();
+
+    // The size carried by the entry the list's field shows: the field's text
+    // decides, and an entry counts as selected only while the field shows
+    // its text, letter for letter. 0 when the user has typed other text.
+    int SelectedSize();
+
+    // Files dropped on the window, by their paths: true when the window
+    // takes them, which is when they are one path naming an existing
+    // regular file (links followed) and no split or join runs. A folder,
+    // several files, a path that names nothing and a drop during a command
+    // are refused.
+    bool TakesDrop(const std::vector<std::string>& paths);
+    // A drop that TakesDrop takes puts its path into Text1; any other drop
+    // changes nothing. True when it was taken.
+    bool Drop(const std::vector<std::string>& paths);
 
     // True while a split or a join runs, from its start to its last box.
     bool Working() const { return work_ != nullptr; }

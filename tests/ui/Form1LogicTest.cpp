@@ -61,13 +61,6 @@ public:
     void SelectSizeEntry(int index) override {
         sizeText = entries.at(static_cast<std::size_t>(index)).first;
     }
-    int SelectedSize() override {
-        for (const auto& [text, kilobytes] : entries) {
-            if (text == sizeText)
-                return kilobytes;
-        }
-        return 0;
-    }
     std::string SizeText() override { return sizeText; }
     WindowHandle Handle() override { return this; }
     void ShowAbout() override { events.push_back("About"); }
@@ -382,6 +375,72 @@ TEST_F(Form1LogicTest, OutcomeBoxesFollowTheEngineResult) {
         EXPECT_EQ(ui.boxes, (std::vector<Box>{{c.prompt, MbStyle::Ok, "Fettafile"}}))
             << c.entry << " " << c.result;
     }
+}
+
+// --- The size list -------------------------------------------------------------
+
+TEST_F(Form1LogicTest, TheSizeListsTextCarriesItsEntrysSize) {
+    ASSERT_EQ(window.entries.size(), 9u);
+    for (const auto& [text, kilobytes] : window.entries) {
+        window.sizeText = text;
+        EXPECT_EQ(logic.SelectedSize(), kilobytes) << text;
+    }
+    // An entry counts only while the field shows its text letter for letter.
+    for (const char* typed : {"1440 kb", " 1440 Kb", "1440", "64 Kb ", ""}) {
+        window.sizeText = typed;
+        EXPECT_EQ(logic.SelectedSize(), 0) << '"' << typed << '"';
+    }
+}
+
+// --- Drops -----------------------------------------------------------------------
+
+TEST_F(Form1LogicTest, ADropTakesOneExistingRegularFileOnly) {
+    std::filesystem::create_directory(dir / "cartella");
+    const std::string one = File("foto.zip");
+    const std::string other = File("altro.zip");
+    const std::string hidden = File(".nascosto");
+    std::filesystem::create_symlink(one, dir / "collegamento");
+    std::filesystem::create_symlink(dir / "manca.zip", dir / "rotto");
+    struct {
+        const char* what;
+        std::vector<std::string> paths;
+        bool taken;
+    } cases[] = {
+        {"one file", {one}, true},
+        {"a hidden file", {hidden}, true},
+        {"a link to a file", {dir / "collegamento"}, true},
+        {"a folder", {dir / "cartella"}, false},
+        {"two files", {one, other}, false},
+        {"the same file twice", {one, one}, false},
+        {"a file and a folder", {one, dir / "cartella"}, false},
+        {"nothing", {}, false},
+        {"a path that names nothing", {dir / "manca.zip"}, false},
+        {"a dangling link", {dir / "rotto"}, false},
+        {"an empty path", {""}, false},
+    };
+    for (const auto& c : cases) {
+        window.fileName = "prima";
+        EXPECT_EQ(logic.TakesDrop(c.paths), c.taken) << c.what;
+        EXPECT_EQ(window.fileName, "prima") << c.what << ": asking changes nothing";
+        EXPECT_EQ(logic.Drop(c.paths), c.taken) << c.what;
+        EXPECT_EQ(window.fileName, c.taken ? c.paths.front() : "prima") << c.what;
+    }
+    EXPECT_TRUE(ui.boxes.empty());
+    EXPECT_EQ(window.sizeText, "1440 Kb");
+}
+
+TEST_F(Form1LogicTest, ADropDuringACommandIsRefused) {
+    const std::string whole = File("foto.zip");
+    const std::string other = File("altro.zip");
+    window.fileName = whole;
+    bool takenDuringWork = true;
+    duringWork = [&] { takenDuringWork = logic.TakesDrop({other}) || logic.Drop({other}); };
+    Press("Command2");
+    EXPECT_FALSE(takenDuringWork);
+    EXPECT_EQ(splits, (std::vector<SplitCall>{{whole, 1440}}));
+    EXPECT_EQ(window.fileName, whole);
+    EXPECT_TRUE(logic.Drop({other}));
+    EXPECT_EQ(window.fileName, other);
 }
 
 // --- The size list's typed text ---------------------------------------------------

@@ -17,23 +17,28 @@
 #include <QUrl>
 #include <limits>
 #include <utility>
+#include <vector>
 
+#include "ui/Form1Design.h"
 #include "ui/qt/AppIcon.h"
-#include "ui/qt/Twips.h"
+#include "ui/qt/DesignedControls.h"
 #include "ui/qt/frmAbout.h"
 
 namespace fettafile {
 namespace {
 
-// The path of the first local file a drag carries, or empty text.
-QString LocalPathOf(const QMimeData* mime) {
+// The paths of the local files a drag carries; none when it carries any
+// other address.
+std::vector<std::string> LocalPathsOf(const QMimeData* mime) {
+    std::vector<std::string> paths;
     if (mime == nullptr || !mime->hasUrls())
-        return {};
+        return paths;
     for (const QUrl& url : mime->urls()) {
-        if (url.isLocalFile())
-            return url.toLocalFile();
+        if (!url.isLocalFile())
+            return {};
+        paths.push_back(url.toLocalFile().toStdString());
     }
-    return {};
+    return paths;
 }
 
 // Enter, and the keypad's Enter, on a focused push button press it, as
@@ -81,7 +86,8 @@ Form1::Form1(UiServices& ui, OpenFileDialog& dialog, EngineCalls engine, QWidget
     escape->setObjectName(QStringLiteral("escape"));
     connect(escape, &QShortcut::activated, this, [this] { logic_.EscapePressed(); });
 
-    resize(Px(3486), Px(2016) + menuBar()->sizeHint().height());
+    resize(QtPixels(kForm1Design.clientWidth),
+           QtPixels(kForm1Design.clientHeight) + menuBar()->sizeHint().height());
     if (QScreen* screen = QGuiApplication::primaryScreen()) {
         const QRect available = screen->availableGeometry();
         move(available.center() - QPoint(width() / 2, height() / 2));
@@ -102,99 +108,66 @@ void Form1::CreateControls() {
     client->setObjectName(QStringLiteral("client"));
     setCentralWidget(client);
 
+    const std::vector<QWidget*> controls = MakeControls(client, kForm1Design);
+    auto control = [&controls](Form1Control id) { return controls[static_cast<std::size_t>(id)]; };
+    Frame2 = static_cast<QGroupBox*>(control(Form1Control::Frame2));
+    Text1 = static_cast<QLineEdit*>(control(Form1Control::Text1));
+    Command1 = static_cast<QPushButton*>(control(Form1Control::Command1));
+    Frame3 = static_cast<QGroupBox*>(control(Form1Control::Frame3));
+    Combo1 = static_cast<QComboBox*>(control(Form1Control::Combo1));
+    Command2 = static_cast<QPushButton*>(control(Form1Control::Command2));
+    Command3 = static_cast<QPushButton*>(control(Form1Control::Command3));
+
     QPalette fieldPalette = palette();
     fieldPalette.setColor(QPalette::Base, fieldPalette.color(QPalette::Light));
-
-    Frame2 = new QGroupBox(QStringLiteral("Seleziona il file"), client);
-    Frame2->setObjectName(QStringLiteral("Frame2"));
-    Frame2->setGeometry(TwipsRect(126, 0, 3290, 644));
-
-    Text1 = new QLineEdit(Frame2);
-    Text1->setObjectName(QStringLiteral("Text1"));
-    Text1->setGeometry(TwipsRect(126, 252, 2534, 266));
-    Text1->setToolTip(QStringLiteral("Seleziona il file da suddividere o da ricomporre"));
     Text1->setPalette(fieldPalette);
     Text1->setMaxLength(std::numeric_limits<int>::max());
     Text1->installEventFilter(this);
-
-    Command1 = new QPushButton(QStringLiteral("..."), Frame2);
-    Command1->setObjectName(QStringLiteral("Command1"));
-    Command1->setGeometry(TwipsRect(2646, 252, 518, 266));
-    Command1->setToolTip(
-        QStringLiteral("Clicca qui per cercare il file da suddividere o da ricomporre"));
-
-    Frame3 = new QGroupBox(QStringLiteral("Seleziona le dimensioni"), client);
-    Frame3->setObjectName(QStringLiteral("Frame3"));
-    Frame3->setGeometry(TwipsRect(126, 756, 3290, 644));
-
-    Combo1 = new QComboBox(Frame3);
-    Combo1->setObjectName(QStringLiteral("Combo1"));
-    Combo1->setGeometry(TwipsRect(126, 252, 3038, 294));
-    Combo1->setToolTip(QStringLiteral("Seleziona la grandezza dei nuovi files"));
-    Combo1->setEditable(true);
-    // Typing never adds an entry and completes nothing: the field's text is
-    // what the split command reads.
-    Combo1->setInsertPolicy(QComboBox::NoInsert);
-    Combo1->setCompleter(nullptr);
     Combo1->setPalette(fieldPalette);
     Combo1->lineEdit()->setPalette(fieldPalette);
     Combo1->lineEdit()->installEventFilter(this);
 
-    Command2 = new QPushButton(QStringLiteral("Suddividi"), client);
-    Command2->setObjectName(QStringLiteral("Command2"));
-    Command2->setGeometry(TwipsRect(126, 1512, 1652, 392));
-    Command2->setToolTip(QStringLiteral("Clicca qui per iniziare la suddivisione"));
-
-    Command3 = new QPushButton(QStringLiteral("Unisci"), client);
-    Command3->setObjectName(QStringLiteral("Command3"));
-    Command3->setGeometry(TwipsRect(1890, 1512, 1526, 392));
-    Command3->setToolTip(QStringLiteral("Clicca qui per riassemblare il file"));
-
     // No button is the window's default: Enter starts no command, unless a
     // button has the focus.
     auto* enterClicks = new EnterClicksButton(this);
-    for (QPushButton* button : {Command1, Command2, Command3}) {
-        button->setAutoDefault(false);
-        button->setDefault(false);
+    for (QPushButton* button : {Command1, Command2, Command3})
         button->installEventFilter(enterClicks);
-    }
 
     connect(Command1, &QPushButton::clicked, this, [this] { Run(&Form1Logic::Command1_Click); });
     connect(Command2, &QPushButton::clicked, this, [this] { Run(&Form1Logic::Command2_Click); });
     connect(Command3, &QPushButton::clicked, this, [this] { Run(&Form1Logic::Command3_Click); });
-
-    // The size list comes after the two command buttons, although it stands
-    // above them.
-    setTabOrder(Text1, Command1);
-    setTabOrder(Command1, Command2);
-    setTabOrder(Command2, Command3);
-    setTabOrder(Command3, Combo1);
 }
 
 void Form1::CreateMenus() {
-    auto addAction = [this](QMenu* menu, const char* name, const QString& caption,
-                            void (Form1Logic::*handler)()) {
-        QAction* action = menu->addAction(caption);
-        action->setObjectName(QString::fromLatin1(name));
-        connect(action, &QAction::triggered, this, [this, handler] { Run(handler); });
-        return action;
+    auto handlerOf = [](Form1Menu entry) {
+        switch (entry) {
+            case Form1Menu::mnuSeleziona:
+                return &Form1Logic::mnuSeleziona_Click;
+            case Form1Menu::mnuSuddividi:
+                return &Form1Logic::mnuSuddividi_Click;
+            case Form1Menu::mnuUnisci:
+                return &Form1Logic::mnuUnisci_Click;
+            case Form1Menu::mnuChiudi:
+                return &Form1Logic::mnuChiudi_Click;
+            case Form1Menu::mnuAbout:
+                break;
+        }
+        return &Form1Logic::mnuAbout_Click;
     };
-
-    mnuFile = menuBar()->addMenu(QStringLiteral("&File"));
-    mnuFile->setObjectName(QStringLiteral("mnuFile"));
-    mnuSeleziona = addAction(mnuFile, "mnuSeleziona", QStringLiteral("Seleziona File"),
-                             &Form1Logic::mnuSeleziona_Click);
-    mnuSuddividi = addAction(mnuFile, "mnuSuddividi", QStringLiteral("Suddividi"),
-                             &Form1Logic::mnuSuddividi_Click);
-    mnuUnisci =
-        addAction(mnuFile, "mnuUnisci", QStringLiteral("Unisci"), &Form1Logic::mnuUnisci_Click);
-    mnuChiudi =
-        addAction(mnuFile, "mnuChiudi", QStringLiteral("Chiudi"), &Form1Logic::mnuChiudi_Click);
-
-    mnuInfo = menuBar()->addMenu(QStringLiteral("&?"));
-    mnuInfo->setObjectName(QStringLiteral("mnuInfo"));
-    mnuAbout = addAction(mnuInfo, "mnuAbout", QStringLiteral("&Informazioni su.."),
-                         &Form1Logic::mnuAbout_Click);
+    std::vector<QMenu*> menus;
+    for (const MenuDesign<Form1Menu>& design : kForm1Menus) {
+        QMenu* menu = menuBar()->addMenu(QString::fromUtf8(design.caption));
+        menu->setObjectName(QString::fromLatin1(design.name));
+        menus.push_back(menu);
+        for (const MenuEntryDesign<Form1Menu>& entry : design.entries) {
+            QAction* action = menu->addAction(QString::fromUtf8(entry.caption));
+            action->setObjectName(QString::fromLatin1(entry.name));
+            connect(action, &QAction::triggered, this,
+                    [this, handler = handlerOf(entry.id)] { Run(handler); });
+        }
+    }
+    mnuFile = menus.at(0);
+    mnuInfo = menus.at(1);
 }
 
 void Form1::closeEvent(QCloseEvent* event) {
@@ -220,13 +193,6 @@ void Form1::AddSizeEntry(const std::string& text, int kilobytes) {
 void Form1::SelectSizeEntry(int index) {
     Combo1->setCurrentIndex(index);
 }
-int Form1::SelectedSize() {
-    // The field's text decides: an entry counts as selected only while the
-    // field shows its text.
-    const int index =
-        Combo1->findText(Combo1->currentText(), Qt::MatchExactly | Qt::MatchCaseSensitive);
-    return index >= 0 ? Combo1->itemData(index).toInt() : 0;
-}
 std::string Form1::SizeText() {
     return Combo1->currentText().toStdString();
 }
@@ -250,8 +216,12 @@ void Form1::SetWorking(bool working) {
     // The controls and the menus' commands take no input; "Chiudi" stays,
     // for it asks whether to stop, as the window's close button does.
     centralWidget()->setEnabled(!working);
-    for (QAction* action : {mnuSeleziona, mnuSuddividi, mnuUnisci, mnuAbout})
-        action->setEnabled(!working);
+    for (QMenu* menu : {mnuFile, mnuInfo}) {
+        for (QAction* action : menu->actions()) {
+            if (action->objectName() != QLatin1String("mnuChiudi"))
+                action->setEnabled(!working);
+        }
+    }
     if (working) {
         setCursor(Qt::BusyCursor);
         // Esc reaches the window while its controls take no focus.
@@ -267,21 +237,19 @@ void Form1::ShowProgress(TaskbarState state, std::int64_t done, std::int64_t tot
     progress_.Show(state, done, total);
 }
 
-// A file dropped from a file manager anywhere on the window puts its path
-// into Text1; drops of other addresses are refused.
+// Files dropped from a file manager anywhere on the window: the logic
+// decides whether they go into Text1. Addresses that are not local files
+// are refused.
 bool Form1::AcceptDrop(QEvent* event) {
     auto* drop = static_cast<QDropEvent*>(event);
-    // The window system delivers drops during a command too; the field stays
-    // as the command read it.
-    const QString path = logic_.Working() ? QString() : LocalPathOf(drop->mimeData());
-    if (path.isEmpty()) {
+    std::vector<std::string> paths = LocalPathsOf(drop->mimeData());
+    const bool taken = event->type() == QEvent::Drop ? logic_.Drop(paths) : logic_.TakesDrop(paths);
+    if (taken) {
+        drop->acceptProposedAction();
+    } else {
         drop->ignore();
-        return false;
     }
-    drop->acceptProposedAction();
-    if (event->type() == QEvent::Drop)
-        Text1->setText(path);
-    return true;
+    return taken;
 }
 
 void Form1::dragEnterEvent(QDragEnterEvent* event) {

@@ -54,7 +54,6 @@ private:
     void SetFileName(const std::string& text) override;
     void AddSizeEntry(const std::string& text, int kilobytes) override;
     void SelectSizeEntry(int index) override;
-    int SelectedSize() override;
     std::string SizeText() override;
     WindowHandle Handle() override;
     void ShowAbout() override;
@@ -63,7 +62,8 @@ private:
     void SetWorking(bool working) override;
     void ShowProgress(TaskbarState state, std::int64_t done, std::int64_t total) override;
 
-    // Takes a drop of local files: true when it put a path into Text1.
+    // Hands a drag or a drop of local files to the logic: true when it takes
+    // them (a drop then puts its path into Text1).
     bool AcceptDrop(QEvent* event);
 
     UiServices& ui_;
@@ -80,13 +80,9 @@ private:
     QPushButton* Command2 = nullptr;
     QPushButton* Command3 = nullptr;
 
+    // The menus of the menu bar; their entries are found by their names.
     QMenu* mnuFile = nullptr;
-    QAction* mnuSeleziona = nullptr;
-    QAction* mnuSuddividi = nullptr;
-    QAction* mnuUnisci = nullptr;
-    QAction* mnuChiudi = nullptr;
     QMenu* mnuInfo = nullptr;
-    QAction* mnuAbout = nullptr;
 };
 
 }  // namespace fettafile

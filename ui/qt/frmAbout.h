@@ -2,13 +2,12 @@
 
 #include <QEventLoopLocker>
 #include <QWidget>
-#include <functional>
-#include <memory>
 #include <string>
 
 #include "platform/Registry.h"
 #include "platform/Status.h"
 #include "platform/Version.h"
+#include "ui/AboutLogic.h"
 #include "ui/AboutTexts.h"
 #include "ui/SysInfo.h"
 
@@ -26,7 +25,7 @@ class UiServices;
 // A window of its own (no owner, not modal) that is deleted when it closes.
 // While it is open the program keeps running, also after the main window
 // has closed.
-class frmAbout : public QWidget {
+class frmAbout : public QWidget, private AboutWindow {
     Q_OBJECT
 public:
     explicit frmAbout(UiServices& ui, SysInfoServices services = {});
@@ -57,15 +56,20 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
 private:
+    friend void ShowAboutWindow(UiServices& ui, SysInfoServices services);
+    friend frmAbout* CurrentAboutWindow();
+
     void CreateControls();
-    Registry& ActiveRegistry();
-    Status LaunchProgram(const std::string& path);
+    // Enter and Esc with the focus on focus: true when they did something.
+    bool PressKey(QObject* focus, QKeyEvent* key);
+    // AboutWindow
+    void BringToFront() override;
 
     UiServices& ui_;
     SysInfoServices services_;
-    std::unique_ptr<Registry> systemRegistry_;
     // Keeps the event loop from ending while the window is open: the
     // program ends when its last window has closed, this one included.
     QEventLoopLocker keepRunning_;

@@ -1,12 +1,10 @@
 #include "ui/win32/Form1.h"
 
 #include <algorithm>
-#include <array>
 #include <utility>
 
 #include "platform/win32/WideText.h"
 #include "ui/win32/Application.h"
-#include "ui/win32/Twips.h"
 #include "ui/win32/WindowLayout.h"
 #include "ui/win32/frmAbout.h"
 
@@ -15,72 +13,6 @@ namespace {
 
 // Has the logic run its first kept request.
 constexpr UINT kRunKeptRequest = WM_APP + 1;
-
-// The client area below the menu bar.
-constexpr int kClientWidth = 3486;
-constexpr int kClientHeight = 2016;
-
-// In the order of the tab index: the system moves the focus through the
-// controls in the order they were made. The frames take no focus and come
-// last, beneath the controls they hold.
-const std::array<ControlLayout, 7> kControls{{
-    {Form1Id::Text1,
-     WC_EDITW,
-     kFocusable | ES_AUTOHSCROLL,
-     WS_EX_CLIENTEDGE,
-     Form1Id::Frame2,
-     {126, 252, 2534, 266},
-     L"",
-     L"Seleziona il file da suddividere o da ricomporre"},
-    {Form1Id::Command1,
-     WC_BUTTONW,
-     kFocusable | BS_PUSHBUTTON,
-     0,
-     Form1Id::Frame2,
-     {2646, 252, 518, 266},
-     L"",
-     L"Clicca qui per cercare il file da suddividere o da ricomporre"},
-    {Form1Id::Command2,
-     WC_BUTTONW,
-     kFocusable | BS_PUSHBUTTON,
-     0,
-     0,
-     {126, 1512, 1652, 392},
-     L"",
-     L"Clicca qui per iniziare la suddivisione"},
-    {Form1Id::Command3,
-     WC_BUTTONW,
-     kFocusable | BS_PUSHBUTTON,
-     0,
-     0,
-     {1890, 1512, 1526, 392},
-     L"",
-     L"Clicca qui per riassemblare il file"},
-    {Form1Id::Combo1,
-     WC_COMBOBOXW,
-     kFocusable | CBS_DROPDOWN | CBS_AUTOHSCROLL | WS_VSCROLL,
-     0,
-     Form1Id::Frame3,
-     {126, 252, 3038, 294},
-     L"",
-     L"Seleziona la grandezza dei nuovi files"},
-    {Form1Id::Frame2,
-     WC_BUTTONW,
-     kChild | BS_GROUPBOX,
-     0,
-     0,
-     {126, 0, 3290, 644},
-     L"Seleziona il file",
-     nullptr},
-    {Form1Id::Frame3,
-     WC_BUTTONW,
-     kChild | BS_GROUPBOX,
-     0,
-     0,
-     {126, 756, 3290, 644},
-     L"Seleziona le dimensioni",
-     nullptr},
-}};
 
 std::wstring WindowText(HWND control) {
     std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(control)) + 1, L'\0');
@@ -97,13 +29,11 @@ Form1::Form1(UiServices& ui, Win32UserInterface& user, OpenFileDialog& dialog, E
 Form1::~Form1() {
     if (IsWindow(window_))
         DestroyWindow(window_);
-    if (font_ != nullptr)
-        DeleteObject(font_);
 }
 
 HWND Form1::Create(bool show) {
     static const ATOM registered = [] {
-        const WNDCLASSEXW windowClass = WindowClass(&Form1::WindowProc, kForm1Class);
+        const WNDCLASSEXW windowClass = WindowClass(&DesignedWindow::Procedure, kForm1Class);
         return RegisterClassExW(&windowClass);
     }();
     if (registered == 0)
@@ -113,32 +43,24 @@ HWND Form1::Create(bool show) {
     // minimize and maximize buttons and a taskbar button.
     const DWORD style = WS_OVERLAPPEDWINDOW;
     const DWORD exStyle = WS_EX_CONTROLPARENT | WS_EX_ACCEPTFILES;
-    window_ = CreateWindowExW(exStyle, kForm1Class, Widen(kAppTitle).c_str(), style, CW_USEDEFAULT,
-                              CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr,
-                              GetModuleHandleW(nullptr), this);
-    if (window_ == nullptr)
+    if (CreateFrame(kForm1Class, Widen(kAppTitle), style, exStyle, nullptr) == nullptr)
         return nullptr;
-    Application::WindowOpened();
-    dpi_ = DpiOf(window_);
     CreateMenus();
     CreateControls();
     logic_.Form_Load();
-    SetWindowTextW(Control(Form1Id::Command1), L"...");
-    SetWindowTextW(Control(Form1Id::Command2), L"Suddividi");
-    SetWindowTextW(Control(Form1Id::Command3), L"Unisci");
-    Layout();
+    Relayout();
 
     // The window's size for its client area at this density, centred on the
     // work area of the screen it is on.
-    const SIZE frame =
-        CentreOnScreen(window_, style, exStyle, true, kClientWidth, kClientHeight, dpi_);
+    const SIZE frame = CentreOnScreen(window_, style, exStyle, true, kForm1Design.clientWidth,
+                                      kForm1Design.clientHeight, dpi_);
     // The menu bar may wrap at a small width; the client area keeps its
     // height below it.
+    const int clientHeight = TwipsToPixels(kForm1Design.clientHeight, static_cast<int>(dpi_));
     RECT client;
     GetClientRect(window_, &client);
-    if (client.bottom != Px(kClientHeight, dpi_)) {
-        SetWindowPos(window_, nullptr, 0, 0, frame.cx,
-                     frame.cy + Px(kClientHeight, dpi_) - client.bottom,
+    if (client.bottom != clientHeight) {
+        SetWindowPos(window_, nullptr, 0, 0, frame.cx, frame.cy + clientHeight - client.bottom,
                      SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOMOVE);
     }
     if (show) {
@@ -152,92 +74,51 @@ HWND Form1::Create(bool show) {
 }
 
 void Form1::CreateControls() {
-    HINSTANCE instance = GetModuleHandleW(nullptr);
-    tooltip_ =
-        CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr,
-                        WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX, CW_USEDEFAULT, CW_USEDEFAULT,
-                        CW_USEDEFAULT, CW_USEDEFAULT, window_, nullptr, instance, nullptr);
-    for (const ControlLayout& layout : kControls) {
-        HWND control = CreateControl(window_, layout, layout.text);
-        if (layout.tooltip == nullptr || tooltip_ == nullptr)
-            continue;
-        auto addTool = [&](HWND tool) {
-            TTTOOLINFOW info{};
-            info.cbSize = sizeof info;
-            info.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
-            info.hwnd = window_;
-            info.uId = reinterpret_cast<UINT_PTR>(tool);
-            info.lpszText = const_cast<wchar_t*>(layout.tooltip);
-            SendMessageW(tooltip_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&info));
-        };
-        addTool(control);
-        // The pointer over the size list is over its field, a window of its own.
-        if (layout.id == Form1Id::Combo1) {
-            COMBOBOXINFO combo{};
-            combo.cbSize = sizeof combo;
-            if (GetComboBoxInfo(control, &combo) && combo.hwndItem != nullptr)
-                addTool(combo.hwndItem);
-        }
-    }
+    MakeControls(kForm1Design, ControlId);
     // The field holds one line of any length.
     SendMessageW(Control(Form1Id::Text1), EM_SETLIMITTEXT, 0, 0);
 }
 
 void Form1::CreateMenus() {
     HMENU bar = CreateMenu();
-    HMENU mnuFile = CreatePopupMenu();
-    AppendMenuW(mnuFile, MF_STRING, Form1Id::mnuSeleziona, L"Seleziona File");
-    AppendMenuW(mnuFile, MF_STRING, Form1Id::mnuSuddividi, L"Suddividi");
-    AppendMenuW(mnuFile, MF_STRING, Form1Id::mnuUnisci, L"Unisci");
-    AppendMenuW(mnuFile, MF_STRING, Form1Id::mnuChiudi, L"Chiudi");
-    AppendMenuW(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(mnuFile), L"&File");
-    HMENU mnuInfo = CreatePopupMenu();
-    AppendMenuW(mnuInfo, MF_STRING, Form1Id::mnuAbout, L"&Informazioni su..");
-    AppendMenuW(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(mnuInfo), L"&?");
+    for (const MenuDesign<Form1Menu>& menu : kForm1Menus) {
+        HMENU popup = CreatePopupMenu();
+        for (const MenuEntryDesign<Form1Menu>& entry : menu.entries)
+            AppendMenuW(popup, MF_STRING, MenuId(entry.id), Widen(entry.caption).c_str());
+        AppendMenuW(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(popup), Widen(menu.caption).c_str());
+    }
     SetMenu(window_, bar);
 }
 
 // Places every control at this density, in the font of this density.
 void Form1::Layout() {
-    HFONT font = CreateDialogFont(dpi_);
-    for (const ControlLayout& layout : kControls) {
-        HWND control = Control(layout.id);
-        SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
-        const RECT r = PixelRect(PlaceInWindow(kControls, layout), dpi_);
-        int height = r.bottom - r.top;
-        if (layout.id == Form1Id::Combo1) {
-            // The height given is the field's; the list drops below it.
-            const auto entries = static_cast<int>(SendMessageW(control, CB_GETCOUNT, 0, 0));
-            SendMessageW(control, CB_SETMINVISIBLE, static_cast<WPARAM>(entries), 0);
-            const auto item = static_cast<int>(SendMessageW(control, CB_GETITEMHEIGHT, 0, 0));
-            height += item * entries + 2 * Px(30, dpi_);
-        }
-        SetWindowPos(control, nullptr, r.left, r.top, r.right - r.left, height,
-                     SWP_NOZORDER | SWP_NOACTIVATE);
-        if (layout.id == Form1Id::Combo1) {
-            // The field's height follows its item height: make it the
-            // design's, measuring again after each change (systems differ in
-            // what they add to the height asked for).
-            const int target = r.bottom - r.top;
-            auto fieldHeight = [control] {
-                RECT field;
-                GetWindowRect(control, &field);
-                return static_cast<int>(field.bottom - field.top);
-            };
-            int request = static_cast<int>(
-                              SendMessageW(control, CB_GETITEMHEIGHT, static_cast<WPARAM>(-1), 0)) +
-                          target - fieldHeight();
-            for (int attempt = 0; attempt < 4 && fieldHeight() != target && request > 0;
-                 ++attempt) {
-                SendMessageW(control, CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), request);
-                request += target - fieldHeight();
-            }
-        }
+    PlaceControls(kForm1Design, ControlId);
+    // The height the design gives the size list is its field's; the list
+    // drops below it.
+    HWND combo = Control(Form1Id::Combo1);
+    const RECT r = ToRect(ToPixels(kForm1Design, Form1Control::Combo1, static_cast<int>(dpi_)));
+    const auto entries = static_cast<int>(SendMessageW(combo, CB_GETCOUNT, 0, 0));
+    SendMessageW(combo, CB_SETMINVISIBLE, static_cast<WPARAM>(entries), 0);
+    const auto item = static_cast<int>(SendMessageW(combo, CB_GETITEMHEIGHT, 0, 0));
+    SetWindowPos(combo, nullptr, r.left, r.top, r.right - r.left,
+                 r.bottom - r.top + item * entries + 2 * TwipsToPixels(30, static_cast<int>(dpi_)),
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+    // The field's height follows its item height: make it the design's,
+    // measuring again after each change (systems differ in what they add to
+    // the height asked for).
+    const int target = r.bottom - r.top;
+    auto fieldHeight = [combo] {
+        RECT field;
+        GetWindowRect(combo, &field);
+        return static_cast<int>(field.bottom - field.top);
+    };
+    int request =
+        static_cast<int>(SendMessageW(combo, CB_GETITEMHEIGHT, static_cast<WPARAM>(-1), 0)) +
+        target - fieldHeight();
+    for (int attempt = 0; attempt < 4 && fieldHeight() != target && request > 0; ++attempt) {
+        SendMessageW(combo, CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), request);
+        request += target - fieldHeight();
     }
-    if (font_ != nullptr)
-        DeleteObject(font_);
-    font_ = font;
-    InvalidateRect(window_, nullptr, TRUE);
 }
 
 std::string Form1::FileName() {
@@ -257,23 +138,6 @@ void Form1::AddSizeEntry(const std::string& text, int kilobytes) {
 
 void Form1::SelectSizeEntry(int index) {
     SendMessageW(Control(Form1Id::Combo1), CB_SETCURSEL, static_cast<WPARAM>(index), 0);
-}
-
-int Form1::SelectedSize() {
-    // The field's text decides: an entry counts as selected only while the
-    // field shows its text, letter for letter.
-    HWND combo = Control(Form1Id::Combo1);
-    const std::wstring text = WindowText(combo);
-    const auto count = static_cast<int>(SendMessageW(combo, CB_GETCOUNT, 0, 0));
-    for (int i = 0; i < count; ++i) {
-        std::wstring entry(static_cast<std::size_t>(SendMessageW(combo, CB_GETLBTEXTLEN, i, 0)) + 1,
-                           L'\0');
-        entry.resize(static_cast<std::size_t>(
-            SendMessageW(combo, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(entry.data()))));
-        if (entry == text)
-            return static_cast<int>(SendMessageW(combo, CB_GETITEMDATA, i, 0));
-    }
-    return 0;
 }
 
 std::string Form1::SizeText() {
@@ -305,13 +169,6 @@ void Form1::SetTextOf(int id, const std::string& text) {
     SetWindowTextW(Control(id), Widen(text).c_str());
 }
 
-LRESULT CALLBACK Form1::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    Form1* self = OwnerOf(window, message, lParam, &Form1::window_);
-    if (self == nullptr)
-        return DefWindowProcW(window, message, wParam, lParam);
-    return self->OnMessage(message, wParam, lParam);
-}
-
 LRESULT Form1::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
         case WM_COMMAND:
@@ -327,13 +184,6 @@ LRESULT Form1::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
                 DestroyWindow(window_);
             return 0;
         }
-        case WM_DESTROY:
-            SetWindowLongPtrW(window_, GWLP_USERDATA, 0);
-            if (user_.Window() == window_)
-                user_.SetWindow(nullptr);
-            window_ = nullptr;
-            Application::WindowClosed();
-            return 0;
         case WM_ACTIVATE:
             // The focus comes back to the control that had it.
             if (LOWORD(wParam) == WA_INACTIVE) {
@@ -360,12 +210,6 @@ LRESULT Form1::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
                     FieldBrush(reinterpret_cast<HDC>(wParam), control));
             break;
         }
-        case WM_DPICHANGED: {
-            dpi_ = HIWORD(wParam);
-            TakeSuggestedPlace(window_, lParam);
-            Layout();
-            return 0;
-        }
         case kRunKeptRequest:
             Run(&Form1Logic::RunKeptRequest);
             return 0;
@@ -373,6 +217,11 @@ LRESULT Form1::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             break;
     }
     return DefWindowProcW(window_, message, wParam, lParam);
+}
+
+void Form1::OnDestroy() {
+    if (user_.Window() == window_)
+        user_.SetWindow(nullptr);
 }
 
 // Text1 and the size list are painted on the colour of a button's
@@ -448,14 +297,10 @@ void Form1::OnDropFiles(HDROP drop) {
 }
 
 bool Form1::AcceptDrop(const std::vector<std::wstring>& paths) {
-    // The field stays as the command read it.
-    if (logic_.Working() || paths.size() != 1)
-        return false;
-    const DWORD attributes = GetFileAttributesW(paths.front().c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY))
-        return false;
-    SetTextOf(Form1Id::Text1, Narrow(paths.front()));
-    return true;
+    std::vector<std::string> narrow;
+    for (const std::wstring& path : paths)
+        narrow.push_back(Narrow(path));
+    return logic_.Drop(narrow);
 }
 
 }  // namespace fettafile::win32

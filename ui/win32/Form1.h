@@ -6,26 +6,38 @@
 #include "platform/OpenFileDialog.h"
 #include "platform/UiServices.h"
 #include "platform/win32/WinApi.h"
+#include "ui/Form1Design.h"
 #include "ui/Form1Logic.h"
+#include "ui/win32/DesignedWindow.h"
 #include "ui/win32/Win32UserInterface.h"
 
 namespace fettafile::win32 {
 
-// The identifiers of the main window's controls and menu entries, named
-// after them; tests find the controls by these (GetDlgItem).
+// The identifiers of the main window's controls and menu entries on
+// Windows: the controls from 1000, the menu entries from 2001, in the order
+// of their enumerations.
+constexpr int ControlId(Form1Control control) {
+    return 1000 + static_cast<int>(control);
+}
+constexpr int MenuId(Form1Menu entry) {
+    return 2001 + static_cast<int>(entry);
+}
+
+// The identifiers by the controls' and entries' names; tests find the
+// controls by these (GetDlgItem).
 struct Form1Id {
-    static constexpr int Frame2 = 1000;
-    static constexpr int Text1 = 1001;
-    static constexpr int Command1 = 1002;
-    static constexpr int Frame3 = 1003;
-    static constexpr int Combo1 = 1004;
-    static constexpr int Command2 = 1005;
-    static constexpr int Command3 = 1006;
-    static constexpr int mnuSeleziona = 2001;
-    static constexpr int mnuSuddividi = 2002;
-    static constexpr int mnuUnisci = 2003;
-    static constexpr int mnuChiudi = 2004;
-    static constexpr int mnuAbout = 2005;
+    static constexpr int Frame2 = ControlId(Form1Control::Frame2);
+    static constexpr int Text1 = ControlId(Form1Control::Text1);
+    static constexpr int Command1 = ControlId(Form1Control::Command1);
+    static constexpr int Frame3 = ControlId(Form1Control::Frame3);
+    static constexpr int Combo1 = ControlId(Form1Control::Combo1);
+    static constexpr int Command2 = ControlId(Form1Control::Command2);
+    static constexpr int Command3 = ControlId(Form1Control::Command3);
+    static constexpr int mnuSeleziona = MenuId(Form1Menu::mnuSeleziona);
+    static constexpr int mnuSuddividi = MenuId(Form1Menu::mnuSuddividi);
+    static constexpr int mnuUnisci = MenuId(Form1Menu::mnuUnisci);
+    static constexpr int mnuChiudi = MenuId(Form1Menu::mnuChiudi);
+    static constexpr int mnuAbout = MenuId(Form1Menu::mnuAbout);
 };
 
 // The window class of the main window, for FindWindow.
@@ -33,10 +45,10 @@ inline constexpr wchar_t kForm1Class[] = L"Fettafile.Form1";
 
 // The main window on the Windows window library: the file-name field with
 // its "..." button, the list of part sizes, "Suddividi" and "Unisci", and
-// the "&File" and "&?" menus, laid out in twips at the window's pixel
-// density. Its messages reach the handlers of the design (Command2_Click,
+// the "&File" and "&?" menus, made from the window's design (Form1Design)
+// at the window's pixel density. Its messages reach the handlers of the design (Command2_Click,
 // mnuUnisci_Click, Form_Unload, ...) of Form1Logic, which decides.
-class Form1 : public Form1Window {
+class Form1 : public Form1Window, private DesignedWindow {
 public:
     Form1(UiServices& ui, Win32UserInterface& user, OpenFileDialog& dialog,
           EngineCalls engine = EngineCalls::Real());
@@ -58,24 +70,23 @@ public:
     void SetFileName(const std::string& text) override;
     void AddSizeEntry(const std::string& text, int kilobytes) override;
     void SelectSizeEntry(int index) override;
-    int SelectedSize() override;
     std::string SizeText() override;
     WindowHandle Handle() override { return window_; }
     void ShowAbout() override;
     void Close() override;
     void PostKeptRequest() override;
 
-    // Takes the paths of a drop: one file fills Text1; a folder, several
-    // paths or a drop during a command are refused. True when it took it.
+    // Hands the paths of a drop to the logic, which decides
+    // (Form1Logic::Drop). True when it took it.
     bool AcceptDrop(const std::vector<std::wstring>& paths);
 
 private:
-    static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-    LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam);
+    LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
+    void OnDestroy() override;
 
     void CreateControls();
     void CreateMenus();
-    void Layout();
+    void Layout() override;
     void OnCommand(int id, int code, HWND control);
     void OnDropFiles(HDROP drop);
     HBRUSH FieldBrush(HDC dc, HWND control);
@@ -91,10 +102,6 @@ private:
     UiServices& ui_;
     Win32UserInterface& user_;
     Form1Logic logic_;
-    HWND window_ = nullptr;
-    HWND tooltip_ = nullptr;
-    HFONT font_ = nullptr;
-    UINT dpi_ = 96;
     HWND lastFocus_ = nullptr;
 };
 

@@ -1,31 +1,9 @@
 #include "ui/win32/WindowLayout.h"
 
+#include "ui/WindowDesign.h"
 #include "ui/win32/Application.h"
 
 namespace fettafile::win32 {
-
-const ControlLayout* LayoutOf(ControlTable controls, int id) {
-    for (const ControlLayout& layout : controls)
-        if (layout.id == id)
-            return &layout;
-    return nullptr;
-}
-
-TwipsPlace PlaceInWindow(ControlTable controls, const ControlLayout& layout) {
-    TwipsPlace place = layout.place;
-    for (const ControlLayout* frame = LayoutOf(controls, layout.container); frame != nullptr;
-         frame = LayoutOf(controls, frame->container)) {
-        place.left += frame->place.left;
-        place.top += frame->place.top;
-    }
-    return place;
-}
-
-HWND CreateControl(HWND window, const ControlLayout& layout, const wchar_t* text) {
-    return CreateWindowExW(layout.exStyle, layout.windowClass, text, layout.style, 0, 0, 0, 0,
-                           window, reinterpret_cast<HMENU>(static_cast<INT_PTR>(layout.id)),
-                           GetModuleHandleW(nullptr), nullptr);
-}
 
 WNDCLASSEXW WindowClass(WNDPROC procedure, const wchar_t* name) {
     WNDCLASSEXW windowClass{};
@@ -42,7 +20,8 @@ WNDCLASSEXW WindowClass(WNDPROC procedure, const wchar_t* name) {
 
 SIZE CentreOnScreen(HWND window, DWORD style, DWORD exStyle, bool menu, int width, int height,
                     UINT dpi) {
-    RECT frame{0, 0, Px(width, dpi), Px(height, dpi)};
+    const int d = static_cast<int>(dpi);
+    RECT frame{0, 0, TwipsToPixels(width, d), TwipsToPixels(height, d)};
     AdjustWindowRectExForDpi(&frame, style, menu ? TRUE : FALSE, exStyle, dpi);
     const SIZE size{frame.right - frame.left, frame.bottom - frame.top};
     MONITORINFO monitor{};

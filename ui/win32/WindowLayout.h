@@ -1,39 +1,13 @@
 #pragma once
 
-#include <span>
-
 #include "platform/win32/WinApi.h"
-#include "ui/win32/Twips.h"
 
 namespace fettafile::win32 {
 
-// One control of a window's table: what it is, the frame it stands in and
-// its place in twips there, and the text and tooltip it is made with.
-struct ControlLayout {
-    int id;
-    const wchar_t* windowClass;
-    DWORD style;
-    DWORD exStyle;
-    int container;  // the frame it stands in, or 0 for the window
-    TwipsPlace place;
-    const wchar_t* text = L"";
-    const wchar_t* tooltip = nullptr;
-};
-
+// The controls: visible children; those that take the focus are tab stops,
+// each a group of its own.
 inline constexpr DWORD kChild = WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS;
 inline constexpr DWORD kFocusable = kChild | WS_TABSTOP | WS_GROUP;
-
-using ControlTable = std::span<const ControlLayout>;
-
-// The control of id in controls, or null.
-const ControlLayout* LayoutOf(ControlTable controls, int id);
-
-// A control's place in the window's client area: places inside a frame
-// count from the frame's corner, frames inside frames too.
-TwipsPlace PlaceInWindow(ControlTable controls, const ControlLayout& layout);
-
-// Makes layout's control in window, with text, at no size yet.
-HWND CreateControl(HWND window, const ControlLayout& layout, const wchar_t* text);
 
 // A window class of this program's windows: its icon, the arrow, the
 // dialog background. The caller adds what its class needs and registers it.

@@ -15,6 +15,7 @@
 #include "platform/posix/HiveRegistry.h"
 #include "tests/support/RecordingUserInterface.h"
 #include "tests/support/TempDir.h"
+#include "ui/AboutDesign.h"
 #include "ui/qt/frmAbout.h"
 
 namespace fettafile {
@@ -79,46 +80,53 @@ TEST_F(AboutWindowTest, ControlsStandAtTheirPlacesWithTheirTexts) {
     // 5922 x 3724 twips, not resizable, no minimize or maximize button, and
     // a tool window: no taskbar button.
     EXPECT_EQ(w->minimumSize(), QSize(395, 248));
-    EXPECT_EQ(w->maximumSize(), QSize(395, 248));
+    EXPECT_EQ(w->maximumSize(), w->minimumSize());
     Qt::WindowFlags flags = w->windowFlags();
     EXPECT_EQ(flags & Qt::WindowType_Mask, Qt::Tool);
     EXPECT_TRUE(flags & Qt::WindowCloseButtonHint);
     EXPECT_FALSE(flags & Qt::WindowMinimizeButtonHint);
     EXPECT_FALSE(flags & Qt::WindowMaximizeButtonHint);
 
-    // Places in twips / 15, rounded, relative to the container.
+    // Each control where the window's design puts it, in pixels of 1/96
+    // inch counted from the client area (the frames' twips added first),
+    // inside its frame, with its text.
+    EXPECT_EQ(w->size(), QSize(TwipsToPixels(kAboutDesign.clientWidth, 96),
+                               TwipsToPixels(kAboutDesign.clientHeight, 96)));
+    for (const ControlDesign<AboutControl>& row : kAboutDesign.controls) {
+        SCOPED_TRACE(row.name);
+        auto* control = w->findChild<QWidget*>(row.name);
+        ASSERT_NE(control, nullptr);
+        EXPECT_EQ(control->parentWidget()->objectName().toStdString(),
+                  row.container ? kAboutDesign[*row.container].name : "frmAbout");
+        const PixelRect place = ToPixels(kAboutDesign, row.id, 96);
+        EXPECT_EQ(QRect(control->mapTo(w, QPoint(0, 0)), control->size()),
+                  QRect(place.left, place.top, place.width, place.height));
+    }
     struct Case {
         const char* name;
-        const char* container;
-        QRect geometry;
         QString text;
     } cases[] = {
-        {"Frame2", "frmAbout", {8, 0, 379, 245}, ""},
-        {"Image1", "Frame2", {8, 8, 30, 30}, ""},
-        {"Label1", "Frame2", {42, 8, 278, 26}, "Fettafile 1.0"},
-        {"Label2", "Frame2", {42, 34, 261, 18}, "Programma freeware realizzato da "},
-        {"Label3", "Frame2", {42, 50, 253, 18}, "Nando Fettucci (nando@bit.example.org)"},
-        {"Label4", "Frame2", {42, 67, 245, 18}, "per Officina Bit (bit.example.org)"},
-        {"Frame1", "Frame2", {260, 8, 110, 51}, "bit.example.org"},
-        {"Picture1", "Frame1", {17, 17, 77, 26}, ""},
-        {"cmdOK", "Frame2", {294, 160, 76, 23}, "OK"},
-        {"cmdSysInfo", "Frame2", {294, 193, 75, 23}, "&System Info..."},
-        {"Text1", "frmAbout", {17, 126, 278, 110}, ""},
+        {"Frame2", ""},
+        {"Label1", "Fettafile 1.0"},
+        {"Label2", "Programma freeware realizzato da "},
+        {"Label3", "Nando Fettucci (nando@bit.example.org)"},
+        {"Label4", "per Officina Bit (bit.example.org)"},
+        {"Frame1", "bit.example.org"},
+        {"cmdOK", "OK"},
+        {"cmdSysInfo", "&System Info..."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         auto* control = w->findChild<QWidget*>(c.name);
         ASSERT_NE(control, nullptr);
-        EXPECT_EQ(control->parentWidget()->objectName(), c.container);
-        EXPECT_EQ(control->geometry(), c.geometry);
         if (auto* label = qobject_cast<QLabel*>(control)) {
             EXPECT_EQ(label->text(), c.text);
-        }
-        if (auto* button = qobject_cast<QPushButton*>(control)) {
+        } else if (auto* button = qobject_cast<QPushButton*>(control)) {
             EXPECT_EQ(button->text(), c.text);
-        }
-        if (auto* frame = qobject_cast<QGroupBox*>(control)) {
+        } else if (auto* frame = qobject_cast<QGroupBox*>(control)) {
             EXPECT_EQ(frame->title(), c.text);
+        } else {
+            ADD_FAILURE() << "not a label, a button or a frame";
         }
     }
     // Every label's text shows whole.

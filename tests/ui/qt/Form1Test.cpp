@@ -22,6 +22,7 @@
 #include <QUrl>
 #include <QWindow>
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <iterator>
@@ -38,6 +39,7 @@
 #include "tests/support/RecordingUserInterface.h"
 #include "tests/support/ScriptedOpenFileDialog.h"
 #include "tests/support/TempDir.h"
+#include "ui/Form1Design.h"
 
 namespace fettafile {
 namespace {
@@ -233,21 +235,25 @@ TEST_F(Form1Test, MenusHoldTheirEntriesInOrder) {
     }
 }
 
+// Each control stands where the window's design puts it, in pixels of 1/96
+// inch counted from the client area (the frames' twips added first), inside
+// its frame.
 TEST_F(Form1Test, ControlsStandAtTheirPlacesWhateverTheWindowSize) {
-    // Twips / 15 = pixels.
-    const std::vector<std::pair<const char*, QRect>> places = {
-        {"Frame2", {8, 0, 219, 43}},       {"Text1", {8, 17, 169, 18}},
-        {"Command1", {176, 17, 35, 18}},   {"Frame3", {8, 50, 219, 43}},
-        {"Combo1", {8, 17, 203, 20}},      {"Command2", {8, 101, 110, 26}},
-        {"Command3", {126, 101, 102, 26}},
-    };
     auto check = [&](const char* when) {
-        for (const auto& [name, rect] : places) {
-            EXPECT_EQ(Find<QWidget>(name)->geometry(), rect) << name << " " << when;
+        for (const ControlDesign<Form1Control>& row : kForm1Design.controls) {
+            SCOPED_TRACE(std::string(row.name) + " " + when);
+            QWidget* widget = Find<QWidget>(row.name);
+            ASSERT_NE(widget, nullptr);
+            const PixelRect place = ToPixels(kForm1Design, row.id, 96);
+            EXPECT_EQ(QRect(widget->mapTo(form.centralWidget(), QPoint(0, 0)), widget->size()),
+                      QRect(place.left, place.top, place.width, place.height));
+            EXPECT_EQ(widget->parentWidget()->objectName().toStdString(),
+                      row.container ? kForm1Design[*row.container].name : "client");
         }
     };
     ShowActive();
-    EXPECT_EQ(form.centralWidget()->size(), QSize(232, 134));
+    EXPECT_EQ(form.centralWidget()->size(), QSize(TwipsToPixels(kForm1Design.clientWidth, 96),
+                                                  TwipsToPixels(kForm1Design.clientHeight, 96)));
     EXPECT_EQ(form.centralWidget()->y(), form.menuBar()->height());
     check("at start");
     form.resize(800, 600);
@@ -553,9 +559,9 @@ protected:
     }
 };
 
-TEST_F(Form1DropTest, LocalFileDroppedOnTheWindowOrAFieldGoesIntoTheField) {
+TEST_F(Form1DropTest, OneLocalFileDroppedOnTheWindowOrAFieldGoesIntoTheField) {
     ShowActive();
-    const std::string path = dir / "foto con spazi è.zip";
+    const std::string path = File("foto con spazi è.zip");
     const std::vector<std::pair<const char*, QWidget*>> targets = {
         {"window", form.centralWidget()},
         {"Text1", Text1()},
@@ -568,22 +574,51 @@ TEST_F(Form1DropTest, LocalFileDroppedOnTheWindowOrAFieldGoesIntoTheField) {
         EXPECT_EQ(Text1()->text().toStdString(), path) << name;
         EXPECT_EQ(Combo1()->currentText(), "1440 Kb") << name;
     }
-    // Of several files, the first local one.
-    Drop(Text1(), {QUrl("https://example.org/a.zip"), QUrl::fromLocalFile("/tmp/b.zip"),
-                   QUrl::fromLocalFile("/tmp/c.zip")});
-    EXPECT_EQ(Text1()->text(), "/tmp/b.zip");
     EXPECT_TRUE(ui.boxes.empty());
 }
 
-TEST_F(Form1DropTest, AddressesThatAreNotLocalFilesAreRefused) {
+// A folder, two files, a file that is not there, or a file with another
+// address: refused wherever they are dropped, and the field keeps its text.
+TEST_F(Form1DropTest, FoldersSeveralFilesAndOtherAddressesAreRefused) {
     ShowActive();
+    const QUrl one = QUrl::fromLocalFile(QString::fromStdString(File("foto.zip")));
+    const QUrl two = QUrl::fromLocalFile(QString::fromStdString(File("altro.zip")));
+    std::filesystem::create_directory(dir / "cartella");
+    const struct {
+        const char* what;
+        QList<QUrl> urls;
+    } drops[] = {
+        {"a folder", {QUrl::fromLocalFile(QString::fromStdString(dir / "cartella"))}},
+        {"two files", {one, two}},
+        {"a file that is not there", {QUrl::fromLocalFile(QString::fromStdString(dir / "manca"))}},
+        {"an address", {QUrl("https://example.org/foto.zip")}},
+        {"an address and a file", {QUrl("https://example.org/a.zip"), one}},
+    };
     for (QWidget* target :
          {static_cast<QWidget*>(form.centralWidget()), static_cast<QWidget*>(Text1()),
           static_cast<QWidget*>(Combo1()->lineEdit())}) {
-        Text1()->setText("prima");
-        EXPECT_FALSE(Drop(target, {QUrl("https://example.org/foto.zip")}));
-        EXPECT_EQ(Text1()->text(), "prima");
-        EXPECT_EQ(Combo1()->currentText(), "1440 Kb");
+        for (const auto& drop : drops) {
+            SCOPED_TRACE(std::string(drop.what) + " on " + target->objectName().toStdString());
+            Text1()->setText("prima");
+            EXPECT_FALSE(Drop(target, drop.urls));
+            EXPECT_EQ(Text1()->text(), "prima");
+            EXPECT_EQ(Combo1()->currentText(), "1440 Kb");
+        }
+    }
+    EXPECT_TRUE(ui.boxes.empty());
+}
+
+// The window after one file dropped on it: a picture for the documentation
+// when FETTAFILE_SCREENSHOTS names a folder.
+TEST_F(Form1DropTest, PictureAfterAFileIsDropped) {
+    ShowActive();
+    const std::string path = File("foto.zip");
+    ASSERT_TRUE(Drop(Text1(), {QUrl::fromLocalFile(QString::fromStdString(path))}));
+    QCoreApplication::processEvents();
+    const QPixmap picture = form.grab();
+    EXPECT_EQ(picture.deviceIndependentSize().toSize(), form.size());
+    if (const char* folder = std::getenv("FETTAFILE_SCREENSHOTS")) {
+        EXPECT_TRUE(picture.save(QString::fromUtf8(folder) + "/fettafile-trascinato.png"));
     }
 }
 
@@ -841,12 +876,13 @@ TEST_F(Form1DropTest, DropDuringACommandIsRefused) {
     ShowActive();
     const std::string whole = File("foto.zip");
     Text1()->setText(QString::fromStdString(whole));
+    const QUrl other = QUrl::fromLocalFile(QString::fromStdString(File("altro.zip")));
     bool taken = true;
-    duringWork = [&] { taken = Drop(Text1(), {QUrl::fromLocalFile("/tmp/altro.zip")}); };
+    duringWork = [&] { taken = Drop(Text1(), {other}); };
     Click("Command2");
     EXPECT_FALSE(taken);
     EXPECT_EQ(Text1()->text().toStdString(), whole);
-    EXPECT_TRUE(Drop(Text1(), {QUrl::fromLocalFile("/tmp/altro.zip")}));
+    EXPECT_TRUE(Drop(Text1(), {other}));
 }
 
 // --- With the real engine ------------------------------------------------------

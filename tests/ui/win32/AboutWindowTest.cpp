@@ -9,6 +9,7 @@
 #include "platform/win32/WideText.h"
 #include "tests/support/RecordingUserInterface.h"
 #include "tests/ui/win32/WindowTestSupport.h"
+#include "ui/AboutDesign.h"
 #include "ui/AboutTexts.h"
 #include "ui/win32/Application.h"
 
@@ -68,39 +69,21 @@ protected:
     HWND about = nullptr;
 };
 
-TEST_F(AboutWindowTest, ControlsStandWhereTheirTwipsPutThem) {
-    struct Place {
-        int id;
-        const char* name;
-        TwipsBox place;  // in the client area
-    };
-    // Places inside the frames count from the window here.
-    const Place places[] = {
-        {AboutId::Frame2, "Frame2", {126, 0, 5684, 3668}},
-        {AboutId::Image1, "Image1", {252, 126, 448, 448}},
-        {AboutId::Label1, "Label1", {756, 126, 4172, 392}},
-        {AboutId::Label2, "Label2", {756, 504, 3920, 266}},
-        {AboutId::Label3, "Label3", {756, 756, 3794, 266}},
-        {AboutId::Label4, "Label4", {756, 1008, 3668, 266}},
-        {AboutId::Frame1, "Frame1", {4032, 126, 1652, 770}},
-        {AboutId::Picture1, "Picture1", {4284, 378, 1148, 392}},
-        {AboutId::cmdOK, "cmdOK", {4536, 2394, 1134, 345}},
-        {AboutId::cmdSysInfo, "cmdSysInfo", {4536, 2898, 1120, 345}},
-        {AboutId::Text1, "Text1", {252, 1890, 4172, 1652}},
-    };
-    const UINT dpi = GetDpiForWindow(about);
-    auto px = [dpi](int twips) { return MulDiv(twips, static_cast<int>(dpi), 1440); };
-    std::cout << "control | twips (left, top, width x height) | measured at " << dpi
-              << " dpi, in twips\n";
-    for (const Place& p : places) {
-        HWND control = Item(p.id);
-        ASSERT_NE(control, nullptr) << p.name;
-        ExpectTwipsPlace(control, p.name, p.place, dpi);
+// Each control where the window's design puts it at the screen's density:
+// the frames' twips added to its own, then converted once.
+TEST_F(AboutWindowTest, ControlsStandWhereTheDesignPutsThem) {
+    const int dpi = static_cast<int>(GetDpiForWindow(about));
+    std::cout << "control | design at " << dpi << " dpi (left, top, width x height) | measured\n";
+    for (const ControlDesign<AboutControl>& row : kAboutDesign.controls) {
+        HWND control = Item(win32::ControlId(row.id));
+        ASSERT_NE(control, nullptr) << row.name;
+        EXPECT_EQ(GetParent(control), about) << row.name;
+        ExpectPlace(control, row.name, ToPixels(kAboutDesign, row.id, dpi));
     }
     RECT client;
     GetClientRect(about, &client);
-    EXPECT_EQ(client.right, px(5922));
-    EXPECT_EQ(client.bottom, px(3724));
+    EXPECT_EQ(client.right, TwipsToPixels(kAboutDesign.clientWidth, dpi));
+    EXPECT_EQ(client.bottom, TwipsToPixels(kAboutDesign.clientHeight, dpi));
 }
 
 TEST_F(AboutWindowTest, ShowsTheTextsOfTheProgramAndItsMaker) {

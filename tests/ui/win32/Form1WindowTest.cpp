@@ -4,6 +4,7 @@
 #include <shlobj.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <deque>
 #include <functional>
 #include <iostream>
@@ -17,6 +18,7 @@
 #include "tests/support/ScriptedOpenFileDialog.h"
 #include "tests/support/TempDir.h"
 #include "tests/ui/win32/WindowTestSupport.h"
+#include "ui/Form1Design.h"
 #include "ui/win32/Application.h"
 #include "ui/win32/frmAbout.h"
 
@@ -83,39 +85,44 @@ UINT Dpi(HWND window) {
     return GetDpiForWindow(window);
 }
 
-TEST_F(Form1WindowTest, ControlsStandWhereTheirTwipsPutThemAtTheScreensDensity) {
-    struct Place {
+// Each control of the window's design, made as a control of its kind's
+// class with its text, where the design puts it at the screen's density:
+// the frames' twips added to its own, then converted once.
+TEST_F(Form1WindowTest, ControlsStandWhereTheDesignPutsThemAtTheScreensDensity) {
+    struct Made {
         int id;
         const wchar_t* windowClass;
-        TwipsBox place;  // in the client area
         const char* text;
     };
-    const Place places[] = {
-        {Form1Id::Frame2, L"Button", {126, 0, 3290, 644}, "Seleziona il file"},
-        {Form1Id::Text1, L"Edit", {252, 252, 2534, 266}, ""},
-        {Form1Id::Command1, L"Button", {2772, 252, 518, 266}, "..."},
-        {Form1Id::Frame3, L"Button", {126, 756, 3290, 644}, "Seleziona le dimensioni"},
-        {Form1Id::Combo1, L"ComboBox", {252, 1008, 3038, 294}, "1440 Kb"},
-        {Form1Id::Command2, L"Button", {126, 1512, 1652, 392}, "Suddividi"},
-        {Form1Id::Command3, L"Button", {1890, 1512, 1526, 392}, "Unisci"},
+    const Made made[] = {
+        {Form1Id::Frame2, L"Button", "Seleziona il file"},
+        {Form1Id::Text1, L"Edit", ""},
+        {Form1Id::Command1, L"Button", "..."},
+        {Form1Id::Frame3, L"Button", "Seleziona le dimensioni"},
+        {Form1Id::Combo1, L"ComboBox", "1440 Kb"},
+        {Form1Id::Command2, L"Button", "Suddividi"},
+        {Form1Id::Command3, L"Button", "Unisci"},
     };
-    const UINT dpi = Dpi(main);
-    auto px = [dpi](int twips) { return MulDiv(twips, static_cast<int>(dpi), 1440); };
-    std::cout << "control | twips (left, top, width x height) | measured at " << dpi
-              << " dpi, in twips\n";
-    for (const Place& p : places) {
-        HWND control = Item(p.id);
-        ASSERT_NE(control, nullptr) << p.id;
+    for (const Made& m : made) {
+        HWND control = Item(m.id);
+        ASSERT_NE(control, nullptr) << m.id;
         wchar_t name[32] = {};
         GetClassNameW(control, name, 32);
-        EXPECT_STREQ(name, p.windowClass) << p.id;
-        EXPECT_EQ(TextOf(control), p.text) << p.id;
-        ExpectTwipsPlace(control, std::to_string(p.id), p.place, dpi);
+        EXPECT_STREQ(name, m.windowClass) << m.id;
+        EXPECT_EQ(TextOf(control), m.text) << m.id;
+    }
+    const int dpi = static_cast<int>(Dpi(main));
+    std::cout << "control | design at " << dpi << " dpi (left, top, width x height) | measured\n";
+    for (const ControlDesign<Form1Control>& row : kForm1Design.controls) {
+        HWND control = Item(win32::ControlId(row.id));
+        ASSERT_NE(control, nullptr) << row.name;
+        EXPECT_EQ(GetParent(control), main) << row.name;
+        ExpectPlace(control, row.name, ToPixels(kForm1Design, row.id, dpi));
     }
     RECT client;
     GetClientRect(main, &client);
-    EXPECT_EQ(client.right, px(3486));
-    EXPECT_EQ(client.bottom, px(2016));
+    EXPECT_EQ(client.right, TwipsToPixels(kForm1Design.clientWidth, dpi));
+    EXPECT_EQ(client.bottom, TwipsToPixels(kForm1Design.clientHeight, dpi));
 }
 
 TEST_F(Form1WindowTest, StartsCentredWithTheFieldEmptyThe1440EntryAndTheFocusInText1) {
@@ -415,8 +422,8 @@ TEST_F(Form1WindowTest, KeysPressedDuringACommandWaitForItsEnd) {
     EXPECT_EQ(TextOf(Item(Form1Id::Text1)), "x");
 }
 
-// A drop from Explorer: one file fills the field; a folder, several files
-// or a drop during a command are refused.
+// A drop from Explorer: one file fills the field; a folder, several files,
+// a file that is not there or a drop during a command are refused.
 TEST_F(Form1WindowTest, DropsFillTheFieldWithOneFileOnly) {
     const std::string one = File("foto.zip");
     const std::string two = File("altro.zip");
@@ -438,21 +445,51 @@ TEST_F(Form1WindowTest, DropsFillTheFieldWithOneFileOnly) {
         GlobalUnlock(memory);
         SendMessageW(main, WM_DROPFILES, reinterpret_cast<WPARAM>(memory), 0);
     };
-    SetText(Form1Id::Text1, "prima");
-    drop({dir.path()});
-    EXPECT_EQ(TextOf(Item(Form1Id::Text1)), "prima");
-    drop({one, two});
-    EXPECT_EQ(TextOf(Item(Form1Id::Text1)), "prima");
-    drop({one});
-    std::string shown = TextOf(Item(Form1Id::Text1));
-    for (char& c : shown)
-        if (c == '\\')
-            c = '/';
-    std::string expected = one;
-    for (char& c : expected)
-        if (c == '\\')
-            c = '/';
-    EXPECT_EQ(shown, expected);
+    auto slashes = [](std::string path) {
+        for (char& c : path)
+            if (c == '\\')
+                c = '/';
+        return path;
+    };
+    const struct {
+        const char* what;
+        std::vector<std::string> paths;
+    } refused[] = {
+        {"a folder", {dir.path()}},
+        {"two files", {one, two}},
+        {"a file that is not there", {dir / "manca.zip"}},
+    };
+    for (const auto& r : refused) {
+        SetText(Form1Id::Text1, "prima");
+        drop(r.paths);
+        EXPECT_EQ(TextOf(Item(Form1Id::Text1)), "prima") << r.what;
+    }
+
+    SetText(Form1Id::Text1, one);
+    std::string fieldDuringWork;
+    duringWork = [&] {
+        drop({two});
+        fieldDuringWork = TextOf(Item(Form1Id::Text1));
+    };
+    Click(Form1Id::Command2);
+    EXPECT_EQ(fieldDuringWork, one);
+    EXPECT_EQ(TextOf(Item(Form1Id::Text1)), one);
+    EXPECT_EQ(splits, std::vector<SplitCall>({{one, 1440}}));
+
+    drop({two});
+    EXPECT_EQ(slashes(TextOf(Item(Form1Id::Text1))), slashes(two));
+    EXPECT_EQ(TextOf(Item(Form1Id::Combo1)), "1440 Kb");
+    EXPECT_EQ(ui.boxes, std::vector<Box>({{kSplitDoneButton, MbStyle::Ok, "Fettafile"}}));
+
+    // The window after the drop, for the documentation when
+    // FETTAFILE_SCREENSHOTS names a folder.
+    if (const char* folder = std::getenv("FETTAFILE_SCREENSHOTS")) {
+        SetForegroundWindow(main);
+        RedrawWindow(main, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+        PumpMessages(std::chrono::milliseconds(200));
+        EXPECT_TRUE(
+            SaveWindowPicture(main, std::string(folder) + "/fettafile-windows-trascinato.bmp"));
+    }
 }
 
 TEST_F(Form1WindowTest, TheSelectButtonAndEntryFillTheFieldUnlessCancelled) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/win32/WinApi.h"
+#include "ui/WindowDesign.h"
 
 namespace fettafile::testing {
 
@@ -70,12 +71,12 @@ std::string TextOf(HWND window);
 // A window's place in its parent's client area, in pixels.
 RECT PlaceInParent(HWND window);
 
-// A place in twips in a parent's client area.
-struct TwipsBox {
-    int left, top, width, height;
-};
-// Expects control at place in its parent's client area, each side to the
-// pixel at dpi, and prints where it stands, in twips, under name.
-void ExpectTwipsPlace(HWND control, const std::string& name, const TwipsBox& place, UINT dpi);
+// Expects control at place (pixels) in its parent's client area, each side
+// to the pixel, and prints where it stands under name.
+void ExpectPlace(HWND control, const std::string& name, const PixelRect& place);
+
+// Saves the window as it stands on screen, its frame included, as a 24-bit
+// BMP file at path; true when written.
+bool SaveWindowPicture(HWND window, const std::string& path);
 
 }  // namespace fettafile::testing
