@@ -434,7 +434,9 @@ TEST_F(Form1LogicTest, ADropDuringACommandIsRefused) {
     const std::string other = File("altro.zip");
     window.fileName = whole;
     bool takenDuringWork = true;
-    duringWork = [&] { takenDuringWork = logic.TakesDrop({other}) || logic.Drop({other}); };
+    duringWork = [&](UiServices&) {
+        OnWindow([&] { takenDuringWork = logic.TakesDrop({other}) || logic.Drop({other}); });
+    };
     Press("Command2");
     EXPECT_FALSE(takenDuringWork);
     EXPECT_EQ(splits, (std::vector<SplitCall>{{whole, 1440}}));
