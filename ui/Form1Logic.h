@@ -101,7 +101,8 @@ public:
     void mnuChiudi_Click();
     void mnuAbout_Click();
 
-    // Trims the spaces around the field's text, writes it back, and checks
+    // Trims the spaces around the field's text, takes a path in double
+    // quotes without them when that names a file, writes it back, and checks
     // that it names an existing file; shows the box of a failure.
     bool CheckForFile();
 
