@@ -246,6 +246,12 @@ std::string Form1::FileName() {
 
 void Form1::SetFileName(const std::string& text) {
     SetTextOf(Form1Id::Text1, text);
+    // A path longer than the field shows its end, the file's name: the
+    // caret goes after the last character and the field scrolls to it.
+    HWND field = Control(Form1Id::Text1);
+    const int length = GetWindowTextLengthW(field);
+    SendMessageW(field, EM_SETSEL, static_cast<WPARAM>(length), length);
+    SendMessageW(field, EM_SCROLLCARET, 0, 0);
 }
 
 void Form1::AddSizeEntry(const std::string& text, int kilobytes) {
@@ -454,7 +460,7 @@ bool Form1::AcceptDrop(const std::vector<std::wstring>& paths) {
     const DWORD attributes = GetFileAttributesW(paths.front().c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY))
         return false;
-    SetTextOf(Form1Id::Text1, Narrow(paths.front()));
+    SetFileName(Narrow(paths.front()));
     return true;
 }
 

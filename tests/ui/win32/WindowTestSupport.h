@@ -78,4 +78,9 @@ struct TwipsBox {
 // pixel at dpi, and prints where it stands, in twips, under name.
 void ExpectTwipsPlace(HWND control, const std::string& name, const TwipsBox& place, UINT dpi);
 
+// Saves the window as it stands on screen, its frame included, as a 24-bit
+// BMP file at path (the pictures of the documentation, when
+// FETTAFILE_SCREENSHOTS names a folder); true when written.
+bool SaveWindowPicture(HWND window, const std::string& path);
+
 }  // namespace fettafile::testing
