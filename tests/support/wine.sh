@@ -13,14 +13,15 @@
 # FETTAFILE_WINE64, else /usr/lib/wine/wine64, where Debian installs it, off
 # PATH. When neither starts it says which Wine is needed and returns 1.
 use_wine_that_starts() {
-    if wine --version >/dev/null 2>&1; then
+    # Asked without the prefix, which may not be set yet.
+    if env -u WINEPREFIX wine --version >/dev/null 2>&1; then
         return 0
     fi
     mkdir -p "$1"
-    wine --version >"$1/wine.log" 2>&1 || true
+    env -u WINEPREFIX wine --version >"$1/wine.log" 2>&1 || true
     _wine_error=$(tail -n 1 "$1/wine.log")
     _wine64=${FETTAFILE_WINE64:-/usr/lib/wine/wine64}
-    if [ -x "$_wine64" ] && "$_wine64" --version >/dev/null 2>&1; then
+    if [ -x "$_wine64" ] && env -u WINEPREFIX "$_wine64" --version >/dev/null 2>&1; then
         for _name in wine wine-stable; do
             cat >"$1/$_name" <<EOF
 #!/bin/sh
