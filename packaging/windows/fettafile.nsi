@@ -84,10 +84,8 @@ Var OwnsExtension
 Var MadeProgramsFolder
 ; 1 when this process has administrator rights.
 Var IsAdmin
-; 1 when /CURRENTUSER or /ALLUSERS chose the mode, and when /D= chose the
-; folder.
+; 1 when /CURRENTUSER or /ALLUSERS chose the mode.
 Var ModeGiven
-Var FolderGiven
 ; 1 in the installer started again with administrator rights (/ELEVATED).
 Var Elevated
 ; The default folders of the two modes.
@@ -127,13 +125,10 @@ Var ForAll
 Function .onInit
     SetRegView 64
     StrCpy $DoneText "Installazione completata"
-    ; $INSTDIR is InstallDir here unless /D= gave another folder.
+    ; $INSTDIR is InstallDir, the first of these, unless /D= gave another
+    ; folder.
     StrCpy $UserFolder "$LOCALAPPDATA\Programs\${APP}"
     StrCpy $AllUsersFolder "$PROGRAMFILES64\${APP}"
-    StrCpy $FolderGiven 0
-    ${If} $INSTDIR != $UserFolder
-        StrCpy $FolderGiven 1
-    ${EndIf}
     ${GetParameters} $R0
     UserInfo::GetAccountType
     Pop $R1
@@ -167,6 +162,9 @@ Function .onInit
                 Abort
             ${EndIf}
             Call Elevate
+            ; Refused: the page lets the user choose.
+            StrCpy $AllUsers 0
+            StrCpy $ModeGiven 0
         ${EndIf}
     ${EndIf}
     Call DefaultFolder
@@ -175,13 +173,13 @@ FunctionEnd
 ; Starts this installer again for all users, Windows asking for the
 ; administrator's rights, and ends this one; stays when they are refused.
 Function Elevate
-    ${If} $FolderGiven == 1
-        StrCpy $R3 "/ALLUSERS /ELEVATED /D=$INSTDIR"
-    ${Else}
-        StrCpy $R3 "/ALLUSERS /ELEVATED"
+    StrCpy $R3 "/ALLUSERS /ELEVATED"
+    ${If} $INSTDIR != $UserFolder
+    ${AndIf} $INSTDIR != $AllUsersFolder
+        StrCpy $R3 "$R3 /D=$INSTDIR"
     ${EndIf}
     ClearErrors
-    ExecShell "runas" '"$EXEPATH"' $R3
+    ExecShell "runas" "$EXEPATH" $R3
     ${If} ${Errors}
         MessageBox MB_ICONEXCLAMATION "Senza i diritti di amministratore ${APP} si può installare solo per te."
         Return
@@ -189,9 +187,11 @@ Function Elevate
     Quit
 FunctionEnd
 
-; The mode's own folder, unless the user named one.
+; The mode's own folder, unless the user named another (with /D= or on the
+; folder page, before coming back to the mode page).
 Function DefaultFolder
-    ${If} $FolderGiven == 1
+    ${If} $INSTDIR != $UserFolder
+    ${AndIf} $INSTDIR != $AllUsersFolder
         Return
     ${EndIf}
     ${If} $AllUsers == 1
@@ -220,6 +220,12 @@ Function ShowShield
     ${EndIf}
 FunctionEnd
 
+; A click on either choice: nsDialogs hands the control on the stack.
+Function ModeClicked
+    Pop $R6
+    Call ShowShield
+FunctionEnd
+
 Function ModePage
     ${If} $ModeGiven == 1
     ${OrIf} $Elevated == 1
@@ -246,8 +252,8 @@ Function ModePage
     ${Else}
         ${NSD_Check} $OnlyMe
     ${EndIf}
-    ${NSD_OnClick} $OnlyMe ShowShield
-    ${NSD_OnClick} $ForAll ShowShield
+    ${NSD_OnClick} $OnlyMe ModeClicked
+    ${NSD_OnClick} $ForAll ModeClicked
     Call ShowShield
     nsDialogs::Show
     ; Leaving the page in either direction takes the shield away.
@@ -360,7 +366,7 @@ Function un.onInit
     ${AndIf} $R1 != "Admin"
         ${IfNot} ${Silent}
             ClearErrors
-            ExecShell "runas" '"$EXEPATH"' '/ALLUSERS _?=$INSTDIR'
+            ExecShell "runas" "$EXEPATH" "/ALLUSERS _?=$INSTDIR"
             ${IfNot} ${Errors}
                 Quit
             ${EndIf}

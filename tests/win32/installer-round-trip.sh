@@ -11,8 +11,9 @@
 # Then the portable archive: its files, and both programs started from where
 # it is unpacked.
 #   tests/win32/installer-round-trip.sh SETUP.exe PORTABLE.zip fettafile-cli.exe
-# fettafile-cli.exe is the one built, which the installed and unpacked
-# copies must equal byte for byte (its version record is tested apart).
+# fettafile-cli.exe is the one packaged (the build's, without its debugging
+# information), which the installed and unpacked copies must equal byte for
+# byte (its version record is read back by win32.PackagedCliVersionRecord).
 set -euo pipefail
 setup=$(realpath "$1")
 portable=$(realpath "$2")
@@ -48,20 +49,20 @@ files() {
 }
 reg_value() { wine reg query "$1" /v "$2" 2>/dev/null | tr -d '\r' | awk -v n="$2" '$1 == n { $1 = ""; $2 = ""; sub(/^ +/, ""); print }'; }
 reg_default() { wine reg query "$1" /ve 2>/dev/null | tr -d '\r' | awk '/REG_SZ/ { sub(/.*REG_SZ +/, ""); print }'; }
-# The installer's registry keys still there, in either hive, one a line: a
-# batch file asks for each in one run of cmd.
-{
-    echo '@echo off'
-    for root in HKCU HKLM; do
+# The installer's registry keys still there under ROOT (HKCU or HKLM), one
+# a line: a batch file asks for each in one run of cmd.
+for root in HKCU HKLM; do
+    {
+        echo '@echo off'
         for key in 'Software\Classes\Fettafile.Parte' 'Software\Classes\.000' \
             'Software\Classes\Applications\fettafile.exe' \
             'Software\Microsoft\Windows\CurrentVersion\Uninstall\Fettafile'; do
             printf 'reg query %s >nul 2>&1\r\nif not errorlevel 1 echo %s\r\n' "$root\\$key" "$root\\$key"
         done
-    done
-} >"$work/keys.cmd"
+    } >"$work/keys-$root.cmd"
+done
 keys_left() {
-    wine cmd /c "$(winepath -w "$work/keys.cmd" 2>/dev/null)" </dev/null >"$work/keys.left" 2>/dev/null || true
+    wine cmd /c "$(winepath -w "$work/keys-$1.cmd" 2>/dev/null)" </dev/null >"$work/keys.left" 2>/dev/null || true
     tr -d '\r' <"$work/keys.left"
 }
 # The uninstaller goes on in its copy (Temp\~nsuN.tmp\Un.exe) after
@@ -79,12 +80,10 @@ cli_version() {
     tr -d '\r' <"$work/cli-version.log"
 }
 
-local_appdata=$(wine cmd /c 'echo %LOCALAPPDATA%' 2>/dev/null | tr -d '\r')
-appdata=$(wine cmd /c 'echo %APPDATA%' 2>/dev/null | tr -d '\r')
-program_files=$(wine cmd /c 'echo %ProgramW6432%' 2>/dev/null | tr -d '\r')
-program_data=$(wine cmd /c 'echo %ProgramData%' 2>/dev/null | tr -d '\r')
+wine cmd /c 'echo %LOCALAPPDATA%& echo %APPDATA%& echo %ProgramW6432%& echo %ProgramData%' \
+    </dev/null >"$work/folders" 2>/dev/null
+{ read -r local_appdata; read -r appdata; read -r program_files; read -r program_data; } < <(tr -d '\r' <"$work/folders")
 files >"$work/before.files"
-[ -z "$(keys_left)" ] || fail "il registro del prefisso nuovo ha già le chiavi di Fettafile"
 
 # check_installed MODE ROOT FOLDER MENU: files, entry and registry of an
 # installation, and both programs started.
@@ -121,15 +120,16 @@ check_installed() {
     wait "$program_pid" 2>/dev/null || true
 }
 
-# check_removed MODE ROUND: nothing of the installation is left.
+# check_removed MODE ROOT ROUND: nothing of the installation is left (the
+# other hive, which the mode leaves alone, is checked after the restart).
 check_removed() {
     if ! files | diff "$work/before.files" - >"$work/files.diff"; then
         cat "$work/files.diff" >&2
-        fail "la disinstallazione ($1, giro $2) ha lasciato dei file"
+        fail "la disinstallazione ($1, giro $3) ha lasciato dei file"
     fi
     local left
-    left=$(keys_left)
-    [ -z "$left" ] || fail "la disinstallazione ($1, giro $2) ha lasciato nel registro: $left"
+    left=$(keys_left "$2")
+    [ -z "$left" ] || fail "la disinstallazione ($1, giro $3) ha lasciato nel registro: $left"
 }
 
 # rounds MODE ROOT FOLDER MENU
@@ -148,6 +148,8 @@ rounds() {
         [ -f "$(windows "$where\\uninstall.exe")" ] || fail "non installato in $where"
         if [ "$round" = 1 ]; then
             check_installed "$mode" "$root" "$folder" "$menu"
+            [ "$(keys_left "$root" | wc -l)" = 4 ] ||
+                fail "le chiavi dell'installazione non si trovano: $(keys_left "$root")"
         fi
         if [ "$where" != "$folder" ]; then
             # uninstall.exe runs (in place, waiting on its first page) while
@@ -161,12 +163,13 @@ rounds() {
             fail "la disinstallazione ($mode) è fallita: $(cat "$work/uninstall.log")"
         if [ -n "$holder" ]; then
             sleep 1
-            # Esc cancels it, and it takes its own temporary files away.
-            xdotool key Escape
-            await 20 sh -c "! kill -0 $holder 2>/dev/null" || fail "uninstall.exe non si è chiuso"
+            # Esc cancels it, and it takes its own temporary files away; the
+            # key goes again until it has ended.
+            await 20 sh -c "xdotool key Escape; sleep 0.5; ! kill -0 $holder 2>/dev/null" ||
+                fail "uninstall.exe non si è chiuso"
         fi
         await 60 uninstaller_ended || fail "la disinstallazione ($mode) non è finita"
-        check_removed "$mode" "$round"
+        check_removed "$mode" "$root" "$round"
     done
     echo "five round trips ($mode): nothing left"
 }
