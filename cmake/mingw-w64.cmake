@@ -18,6 +18,7 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
 
 # ctest runs the programs it builds through Wine (scripts/test-windows keeps
-# one Wine server alive for the whole run).
+# one Wine server alive for the whole run, and names the Wine that starts:
+# Wine's 64-bit loader where `wine` cannot, tests/support/wine.sh).
 find_program(FETTAFILE_WINE NAMES wine wine64 REQUIRED)
 set(CMAKE_CROSSCOMPILING_EMULATOR ${FETTAFILE_WINE})

@@ -1,5 +1,8 @@
 #include "ui/Form1Logic.h"
 
+#include <algorithm>
+#include <optional>
+#include <string>
 #include <utility>
 
 #include "engine/Engine.h"
@@ -12,6 +15,18 @@ namespace {
 const char* const kFilter = "File da suddividere *.*|*.*|File da ricomporre *.000|*.000|";
 const char* const kCloseQuestion = "Sei sicuro di voler chiudere fettafile ?";
 const char* const kStopQuestion = "Interrompo l'operazione?";
+
+// The path between the double quotes when text is one quoted path, as
+// Explorer's "Copia come percorso" writes it: a quote at each end and none
+// between them.
+std::optional<std::string> QuotedPath(const std::string& text) {
+    if (text.size() < 2 || text.front() != '"' || text.back() != '"')
+        return std::nullopt;
+    std::string inner = text.substr(1, text.size() - 2);
+    if (inner.find('"') != std::string::npos)
+        return std::nullopt;
+    return inner;
+}
 
 }  // namespace
 
@@ -96,7 +111,12 @@ void Form1Logic::EscapePressed() {
 }
 
 bool Form1Logic::CheckForFile() {
-    const std::string path = TrimSpaces(window_.FileName());
+    std::string path = TrimSpaces(window_.FileName());
+    // A Windows name cannot hold a quote, so a pasted "C:\dati\foto.zip"
+    // means the file between the quotes; the quotes stay when no file is
+    // there (a name on Linux may hold them).
+    if (std::optional<std::string> inner = QuotedPath(path); inner && ui_.Exists(*inner))
+        path = std::move(*inner);
     window_.SetFileName(path);
     return CheckFileExists(ui_, path);
 }

@@ -117,7 +117,8 @@ public:
     // Esc in the window: during work, asks whether to stop it.
     void EscapePressed();
 
-    // Trims the spaces around the field's text, writes it back, and checks
+    // Trims the spaces around the field's text, takes a path in double
+    // quotes without them when that names a file, writes it back, and checks
     // that it names an existing file; shows the box of a failure.
     bool CheckForFile();
 

@@ -85,13 +85,15 @@ void WorkRelay::ShowBox(const std::shared_ptr<Box>& box) {
         hooks_.boxShown(box->error);
     const MbAnswer answer = box->error ? user_.ErrorBox(box->prompt, *box->title, box->about)
                                        : user_.MessageBox(box->prompt, box->style, box->title);
+    // Told before the work hears the answer, so that what the window asks
+    // of the work meanwhile comes before the work's next step.
+    if (hooks_.boxAnswered)
+        hooks_.boxAnswered();
     {
         std::lock_guard lock(mutex_);
         box->answer = answer;
     }
     changed_.notify_all();
-    if (hooks_.boxAnswered)
-        hooks_.boxAnswered();
 }
 
 void WorkRelay::ShowWaitingBox() {

@@ -1,19 +1,26 @@
 ; Fettafile's installer for Windows, built by scripts/package with makensis:
 ;
 ;   makensis -DVERSION=1.00 -DAUTHOR="..." -DPROGRAM=fettafile.exe
-;            -DICON=fettafile.ico -DLICENSE=LICENSE -DOUTFILE=setup.exe fettafile.nsi
+;            -DCLI=fettafile-cli.exe -DICON=fettafile.ico -DLICENSE=LICENSE
+;            -DOUTFILE=setup.exe fettafile.nsi
 ;
-; Installs for the current user, without administrator rights, into
-; %LOCALAPPDATA%\Programs\Fettafile with its entries under HKCU; run as
-; administrator, for all users, into Program Files with its entries under
-; HKLM. /CURRENTUSER or /ALLUSERS on the command line choose explicitly
-; (/ALLUSERS needs administrator rights). /S installs silently.
+; A page of its own asks whether to install only for the current user,
+; without administrator rights, into %LOCALAPPDATA%\Programs\Fettafile with
+; its entries under HKCU, or for all users, into Program Files with its
+; entries under HKLM; for all users, an installer without administrator
+; rights starts itself again asking Windows for them. The page offers all
+; users first when the installer already has the rights. /CURRENTUSER or
+; /ALLUSERS on the command line choose and skip the page; /S installs
+; silently (silent, /ALLUSERS needs the rights already). The command-line
+; program fettafile-cli.exe goes beside fettafile.exe; the system's PATH is
+; left alone.
 ;
 ; It adds a Start-menu entry, registers the part files (.000, shown with the
 ; part icon, the executable's second icon) so that Explorer offers Fettafile
 ; to open them, and an uninstaller that removes every file and registry
 ; entry the installer made: the .000 type's own default is left to whoever
-; set it, unless it was the installer.
+; set it, unless it was the installer. The uninstaller finds the mode from
+; where it sits, or from /CURRENTUSER or /ALLUSERS.
 
 Unicode true
 Target amd64-unicode
@@ -25,6 +32,7 @@ ManifestDPIAware true
 !include "LogicLib.nsh"
 !include "FileFunc.nsh"
 !include "x64.nsh"
+!include "nsDialogs.nsh"
 
 !define APP "Fettafile"
 !define PROGID "Fettafile.Parte"
@@ -50,14 +58,23 @@ VIAddVersionKey /LANG=1040 "LegalCopyright" "GNU General Public License, version
 !define MUI_ABORTWARNING
 !define MUI_FINISHPAGE_RUN "$INSTDIR\fettafile.exe"
 
+!define MUI_PAGE_CUSTOMFUNCTION_PRE SkipWhenElevated
 !insertmacro MUI_PAGE_WELCOME
+!define MUI_PAGE_CUSTOMFUNCTION_PRE SkipWhenElevated
 !insertmacro MUI_PAGE_LICENSE "${LICENSE}"
+Page custom ModePage ModePageLeave
 !insertmacro MUI_PAGE_DIRECTORY
 !insertmacro MUI_PAGE_INSTFILES
 !insertmacro MUI_PAGE_FINISH
 !insertmacro MUI_UNPAGE_CONFIRM
+; The uninstaller's own words, while it works and at its end (the status
+; line's default, shared with the installer, is "Installazione completata").
+!define MUI_PAGE_HEADER_TEXT "Disinstallazione…"
+!define MUI_INSTFILESPAGE_FINISHHEADER_TEXT "Disinstallazione completata"
 !insertmacro MUI_UNPAGE_INSTFILES
 !insertmacro MUI_LANGUAGE "Italian"
+CompletedText "$DoneText"
+UninstallSubCaption 2 ": Disinstallazione completata"
 
 ; 1 when installing (or uninstalling) for all users.
 Var AllUsers
@@ -65,6 +82,20 @@ Var AllUsers
 Var OwnsExtension
 ; 1 when the installer made the folder of the user's programs.
 Var MadeProgramsFolder
+; 1 when this process has administrator rights.
+Var IsAdmin
+; 1 when /CURRENTUSER or /ALLUSERS chose the mode.
+Var ModeGiven
+; 1 in the installer started again with administrator rights (/ELEVATED).
+Var Elevated
+; The default folders of the two modes.
+Var UserFolder
+Var AllUsersFolder
+; The status line's text at the end.
+Var DoneText
+; The mode page's two choices.
+Var OnlyMe
+Var ForAll
 
 !macro UseContext
     ${If} $AllUsers == 1
@@ -93,32 +124,155 @@ Var MadeProgramsFolder
 
 Function .onInit
     SetRegView 64
+    StrCpy $DoneText "Installazione completata"
+    ; $INSTDIR is InstallDir, the first of these, unless /D= gave another
+    ; folder.
+    StrCpy $UserFolder "$LOCALAPPDATA\Programs\${APP}"
+    StrCpy $AllUsersFolder "$PROGRAMFILES64\${APP}"
     ${GetParameters} $R0
     UserInfo::GetAccountType
     Pop $R1
-    StrCpy $AllUsers 0
+    StrCpy $IsAdmin 0
     ${If} $R1 == "Admin"
-        StrCpy $AllUsers 1
+        StrCpy $IsAdmin 1
+    ${EndIf}
+    StrCpy $AllUsers $IsAdmin
+    StrCpy $ModeGiven 0
+    ClearErrors
+    ${GetOptions} $R0 "/ELEVATED" $R2
+    StrCpy $Elevated 0
+    ${IfNot} ${Errors}
+        StrCpy $Elevated 1
     ${EndIf}
     ClearErrors
     ${GetOptions} $R0 "/CURRENTUSER" $R2
     ${IfNot} ${Errors}
         StrCpy $AllUsers 0
+        StrCpy $ModeGiven 1
     ${EndIf}
     ClearErrors
     ${GetOptions} $R0 "/ALLUSERS" $R2
     ${IfNot} ${Errors}
-        ${If} $R1 != "Admin"
-            MessageBox MB_ICONSTOP "Per installare ${APP} per tutti gli utenti servono i diritti di amministratore." /SD IDOK
+        StrCpy $AllUsers 1
+        StrCpy $ModeGiven 1
+        ${If} $IsAdmin == 0
+            ${If} ${Silent}
+            ${OrIf} $Elevated == 1
+                MessageBox MB_ICONSTOP "Per installare ${APP} per tutti gli utenti servono i diritti di amministratore." /SD IDOK
+                Abort
+            ${EndIf}
+            Call Elevate
+            ; Refused: the page lets the user choose.
+            StrCpy $AllUsers 0
+            StrCpy $ModeGiven 0
+        ${EndIf}
+    ${EndIf}
+    Call DefaultFolder
+FunctionEnd
+
+; Starts this installer again for all users, Windows asking for the
+; administrator's rights, and ends this one; stays when they are refused.
+Function Elevate
+    StrCpy $R3 "/ALLUSERS /ELEVATED"
+    ${If} $INSTDIR != $UserFolder
+    ${AndIf} $INSTDIR != $AllUsersFolder
+        StrCpy $R3 "$R3 /D=$INSTDIR"
+    ${EndIf}
+    ClearErrors
+    ExecShell "runas" "$EXEPATH" $R3
+    ${If} ${Errors}
+        MessageBox MB_ICONEXCLAMATION "Senza i diritti di amministratore ${APP} si può installare solo per te."
+        Return
+    ${EndIf}
+    Quit
+FunctionEnd
+
+; The mode's own folder, unless the user named another (with /D= or on the
+; folder page, before coming back to the mode page).
+Function DefaultFolder
+    ${If} $INSTDIR != $UserFolder
+    ${AndIf} $INSTDIR != $AllUsersFolder
+        Return
+    ${EndIf}
+    ${If} $AllUsers == 1
+        StrCpy $INSTDIR $AllUsersFolder
+    ${Else}
+        StrCpy $INSTDIR $UserFolder
+    ${EndIf}
+FunctionEnd
+
+; The installer started again with the rights goes on from the mode's folder.
+Function SkipWhenElevated
+    ${If} $Elevated == 1
+        Abort
+    ${EndIf}
+FunctionEnd
+
+; Windows' shield on "Avanti" when going on needs the administrator's rights.
+Function ShowShield
+    GetDlgItem $R4 $HWNDPARENT 1
+    ${NSD_GetState} $ForAll $R5
+    ${If} $R5 == ${BST_CHECKED}
+    ${AndIf} $IsAdmin == 0
+        SendMessage $R4 ${BCM_SETSHIELD} 0 1
+    ${Else}
+        SendMessage $R4 ${BCM_SETSHIELD} 0 0
+    ${EndIf}
+FunctionEnd
+
+; A click on either choice: nsDialogs hands the control on the stack.
+Function ModeClicked
+    Pop $R6
+    Call ShowShield
+FunctionEnd
+
+Function ModePage
+    ${If} $ModeGiven == 1
+    ${OrIf} $Elevated == 1
+        Abort
+    ${EndIf}
+    !insertmacro MUI_HEADER_TEXT "Utenti" "Scegli per chi installare ${APP}."
+    nsDialogs::Create 1018
+    Pop $R4
+    ${If} $R4 == error
+        Abort
+    ${EndIf}
+    ${NSD_CreateLabel} 0 0 100% 20u "Per chi vuoi installare ${APP}?"
+    Pop $R4
+    ${NSD_CreateRadioButton} 10u 26u 100% 12u "Solo per me"
+    Pop $OnlyMe
+    ${NSD_CreateLabel} 24u 40u -24u 20u "Nella cartella dei tuoi programmi, senza diritti di amministratore."
+    Pop $R4
+    ${NSD_CreateRadioButton} 10u 66u 100% 12u "Per tutti gli utenti"
+    Pop $ForAll
+    ${NSD_CreateLabel} 24u 80u -24u 28u "In Programmi, per ogni utente di questo computer; servono i diritti di amministratore, che Windows chiederà se mancano."
+    Pop $R4
+    ${If} $AllUsers == 1
+        ${NSD_Check} $ForAll
+    ${Else}
+        ${NSD_Check} $OnlyMe
+    ${EndIf}
+    ${NSD_OnClick} $OnlyMe ModeClicked
+    ${NSD_OnClick} $ForAll ModeClicked
+    Call ShowShield
+    nsDialogs::Show
+    ; Leaving the page in either direction takes the shield away.
+    GetDlgItem $R4 $HWNDPARENT 1
+    SendMessage $R4 ${BCM_SETSHIELD} 0 0
+FunctionEnd
+
+Function ModePageLeave
+    ${NSD_GetState} $ForAll $R4
+    ${If} $R4 == ${BST_CHECKED}
+        ${If} $IsAdmin == 0
+            Call Elevate
             Abort
         ${EndIf}
         StrCpy $AllUsers 1
+    ${Else}
+        StrCpy $AllUsers 0
     ${EndIf}
-    ${If} $AllUsers == 1
-        StrCpy $INSTDIR "$PROGRAMFILES64\${APP}"
-    ${EndIf}
-    ; An INSTDIR given with /D= wins.
-    ${GetOptions} $R0 "/D=" $R2
+    Call DefaultFolder
 FunctionEnd
 
 Section "Fettafile"
@@ -132,6 +286,7 @@ Section "Fettafile"
     ${EndIf}
     SetOutPath "$INSTDIR"
     File "/oname=fettafile.exe" "${PROGRAM}"
+    File "/oname=fettafile-cli.exe" "${CLI}"
     File "/oname=LICENSE.txt" "${LICENSE}"
     WriteUninstaller "$INSTDIR\uninstall.exe"
 
@@ -185,6 +340,7 @@ SectionEnd
 
 Function un.onInit
     SetRegView 64
+    StrCpy $DoneText "Disinstallazione completata"
     ${GetParameters} $R0
     ; Without an option, the installation this uninstaller sits in decides.
     StrCpy $AllUsers 0
@@ -202,15 +358,51 @@ Function un.onInit
     ${IfNot} ${Errors}
         StrCpy $AllUsers 0
     ${EndIf}
+    ; For all users it needs the administrator's rights: without them it
+    ; would take away only part of the installation.
+    UserInfo::GetAccountType
+    Pop $R1
+    ${If} $AllUsers == 1
+    ${AndIf} $R1 != "Admin"
+        ${IfNot} ${Silent}
+            ClearErrors
+            ExecShell "runas" "$EXEPATH" "/ALLUSERS _?=$INSTDIR"
+            ${IfNot} ${Errors}
+                Quit
+            ${EndIf}
+        ${EndIf}
+        MessageBox MB_ICONSTOP "Per disinstallare ${APP} per tutti gli utenti servono i diritti di amministratore." /SD IDOK
+        SetErrorLevel 2
+        Quit
+    ${EndIf}
 FunctionEnd
 
 Section "Uninstall"
     !insertmacro UseContext
     Delete "$SMPROGRAMS\${APP}.lnk"
     Delete "$INSTDIR\fettafile.exe"
+    Delete "$INSTDIR\fettafile-cli.exe"
     Delete "$INSTDIR\LICENSE.txt"
-    Delete "$INSTDIR\uninstall.exe"
-    RMDir "$INSTDIR"
+    ; This uninstaller runs from a copy of itself in the temporary folder,
+    ; started by uninstall.exe, which ends at once; until it has ended
+    ; Windows refuses to delete it. Tried again for up to 10 s, then left
+    ; for the next start of the system.
+    StrCpy $R2 0
+    ${Do}
+        ClearErrors
+        Delete "$INSTDIR\uninstall.exe"
+        ${IfNot} ${Errors}
+            RMDir "$INSTDIR"
+            ${Break}
+        ${EndIf}
+        IntOp $R2 $R2 + 1
+        ${If} $R2 >= 100
+            Delete /REBOOTOK "$INSTDIR\uninstall.exe"
+            RMDir /REBOOTOK "$INSTDIR"
+            ${Break}
+        ${EndIf}
+        Sleep 100
+    ${Loop}
     ${If} $AllUsers == 0
         ReadRegStr $R0 HKCU "${UNINSTALL_KEY}" "MadeProgramsFolder"
         ${If} $R0 == 1

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -11,9 +12,11 @@ namespace fettafile {
 namespace {
 
 // What Windows shows of fettafile-cli.exe in its properties: the program's
-// description, maker, name and version.
+// description, maker, name and version. The built program, or the one
+// FETTAFILE_CLI names (the copy the packages carry).
 TEST(VersionRecordTest, TheProgramDescribesItself) {
-    const std::wstring program = Widen(FETTAFILE_CLI);
+    const char* named = std::getenv("FETTAFILE_CLI");
+    const std::wstring program = Widen(named != nullptr ? named : FETTAFILE_CLI);
     DWORD ignored = 0;
     const DWORD size = ::GetFileVersionInfoSizeW(program.c_str(), &ignored);
     ASSERT_GT(size, 0u);

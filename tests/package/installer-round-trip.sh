@@ -1,17 +1,29 @@
 #!/usr/bin/env bash
-# The installer's round trip in a fresh Wine prefix: installed silently for
-# the current user and, run as administrator (as Wine's user is), for all
-# users; its files, Start-menu entry and registry entries checked; the
-# installed program started; then uninstalled silently, after which no file
-# and no registry entry of it is left.
-#   tests/win32/installer-round-trip.sh fettafile-1.00-setup.exe
+# The installer's round trips in a fresh Wine prefix, five for the current
+# user and five, run as administrator (as Wine's user is), for all users,
+# each a silent install and a silent uninstall after which no file and no
+# registry entry of it is left. The first round of each mode checks the
+# files, fettafile-cli.exe beside fettafile.exe, the Start-menu entry and
+# the registry entries, and starts both installed programs. The last
+# all-users round installs into a folder named with /D= and keeps
+# uninstall.exe running while the uninstaller, from its copy in the
+# temporary folder, deletes it, as when uninstall.exe has not ended yet.
+# Then the portable archive: its files, and both programs started from where
+# it is unpacked.
+#   tests/win32/installer-round-trip.sh SETUP.exe PORTABLE.zip fettafile-cli.exe
+# fettafile-cli.exe is the one packaged (the build's, without its debugging
+# information), which the installed and unpacked copies must equal byte for
+# byte (its version record is read back by win32.PackagedCliVersionRecord).
 set -euo pipefail
 setup=$(realpath "$1")
+portable=$(realpath "$2")
+cli=$(realpath "$3")
 here=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=../support/x-session.sh
 source "$here/../support/x-session.sh"
 
 make_work /tmp/fettafile-installer-XXXXXX
+use_wine_that_starts "$work/wine-loader" || exit 1
 # The Wine server goes before the folder of its prefix.
 trap 'rc=$?; set +e; wineserver -k >/dev/null 2>&1; wineserver -w >/dev/null 2>&1; (exit $rc); x_session_cleanup' EXIT
 private_environment
@@ -22,26 +34,66 @@ export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 start_x_server
 
 step "fresh Wine prefix"
+mkdir -p "$WINEPREFIX"
+# One server for the whole test, kept up between the programs: each round
+# then costs what the installer and the uninstaller take, not Wine's start.
+wineserver -p </dev/null >/dev/null 2>&1
 wineboot -i </dev/null >"$work/wineboot.log" 2>&1
-wineserver -w
-# Everything but what Wine changes by itself.
-snapshot() {
-    (cd "$WINEPREFIX/drive_c" && find . \( -type f -o -type l -o -type d \) | sort) >"$work/$1.files"
-    cat "$WINEPREFIX/system.reg" "$WINEPREFIX/user.reg" >"$work/$1.reg"
-}
-snapshot before
+started=$SECONDS
+
 windows() { winepath -u "$1" 2>/dev/null; }
+# The files of drive C, but the uninstaller's copies in the temporary folder,
+# which go at the next start of the system.
+files() {
+    (cd "$WINEPREFIX/drive_c" && find . \( -type f -o -type l -o -type d \) | grep -v '/Temp/~nsu' | sort)
+}
 reg_value() { wine reg query "$1" /v "$2" 2>/dev/null | tr -d '\r' | awk -v n="$2" '$1 == n { $1 = ""; $2 = ""; sub(/^ +/, ""); print }'; }
 reg_default() { wine reg query "$1" /ve 2>/dev/null | tr -d '\r' | awk '/REG_SZ/ { sub(/.*REG_SZ +/, ""); print }'; }
+# The installer's registry keys still there under ROOT (HKCU or HKLM), one
+# a line: a batch file asks for each in one run of cmd.
+for root in HKCU HKLM; do
+    {
+        echo '@echo off'
+        for key in 'Software\Classes\Fettafile.Parte' 'Software\Classes\.000' \
+            'Software\Classes\Applications\fettafile.exe' \
+            'Software\Microsoft\Windows\CurrentVersion\Uninstall\Fettafile'; do
+            printf 'reg query %s >nul 2>&1\r\nif not errorlevel 1 echo %s\r\n' "$root\\$key" "$root\\$key"
+        done
+    } >"$work/keys-$root.cmd"
+done
+keys_left() {
+    wine cmd /c "$(winepath -w "$work/keys-$1.cmd" 2>/dev/null)" </dev/null >"$work/keys.left" 2>/dev/null || true
+    tr -d '\r' <"$work/keys.left"
+}
+# The uninstaller goes on in its copy (Temp\~nsuN.tmp\Un.exe) after
+# uninstall.exe has ended: true while a copy of this prefix runs.
+uninstaller_running() {
+    local pid
+    for pid in $(pgrep -f 'nsu[^\\]*\.tmp\\Un\.exe' || true); do
+        { tr '\0' '\n' <"/proc/$pid/environ"; } 2>/dev/null | grep -qx "WINEPREFIX=$WINEPREFIX" && return 0
+    done
+    return 1
+}
+uninstaller_ended() { ! uninstaller_running; }
+cli_version() {
+    wine "$1" --version </dev/null >"$work/cli-version.log" 2>&1 || true
+    tr -d '\r' <"$work/cli-version.log"
+}
 
-round_trip() {
+wine cmd /c 'echo %LOCALAPPDATA%& echo %APPDATA%& echo %ProgramW6432%& echo %ProgramData%' \
+    </dev/null >"$work/folders" 2>/dev/null
+{ read -r local_appdata; read -r appdata; read -r program_files; read -r program_data; } < <(tr -d '\r' <"$work/folders")
+files >"$work/before.files"
+
+# check_installed MODE ROOT FOLDER MENU: files, entry and registry of an
+# installation, and both programs started.
+check_installed() {
     local mode=$1 root=$2 folder=$3 menu=$4
-    step "install ($mode)"
-    wine "$setup" /S "/$mode" </dev/null >"$work/setup.log" 2>&1
-    wineserver -w
     local program="$folder\\fettafile.exe"
     [ -f "$(windows "$program")" ] || fail "$program non è stato installato"
-    [ -f "$(windows "$folder/uninstall.exe")" ] || fail "manca il programma di disinstallazione"
+    cmp -s "$(windows "$folder\\fettafile-cli.exe")" "$cli" ||
+        fail "fettafile-cli.exe non è stato installato accanto a fettafile.exe"
+    [ -f "$(windows "$folder\\uninstall.exe")" ] || fail "manca il programma di disinstallazione"
     [ -f "$(windows "$menu\\Fettafile.lnk")" ] || fail "manca la voce nel menu Start"
     [ "$(reg_default "$root\\Software\\Classes\\.000")" = "Fettafile.Parte" ] ||
         fail ".000 non è associato a Fettafile"
@@ -50,48 +102,115 @@ round_trip() {
     [ "$icon" = "$program,1" ] || fail "l'icona delle parti non è registrata: $icon, non $program,1"
     [ "$(reg_default "$root\\Software\\Classes\\Fettafile.Parte\\shell\\open\\command")" = "\"$program\" \"%1\"" ] ||
         fail "il comando di apertura delle parti non è registrato"
-    local uninstall
     uninstall=$(reg_value "$root\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Fettafile" QuietUninstallString)
-    [ -n "$uninstall" ] || fail "manca la voce di disinstallazione"
+    [ "$uninstall" = "\"$folder\\uninstall.exe\" /$mode /S" ] ||
+        fail "la voce di disinstallazione è sbagliata: $uninstall"
     echo "installed in $folder; uninstall: $uninstall"
 
-    step "the installed program starts"
+    local version
+    version=$(cli_version "$folder\\fettafile-cli.exe")
+    echo "$folder\\fettafile-cli.exe --version: $version"
+    [[ "$version" == "fettafile-cli (Fettafile) 1."* ]] ||
+        fail "fettafile-cli.exe installato non parte: $version"
     wine "$program" </dev/null >"$work/program.log" 2>&1 &
+    local program_pid=$!
     await 30 sh -c "xdotool search --name '^Fettafile\$' >/dev/null 2>&1" ||
         fail "la finestra del programma installato non è comparsa"
-    wineserver -k
-    wineserver -w
-
-    step "uninstall ($mode)"
-    # "C:\...\uninstall.exe" /OPTION /S: the program between the quotes.
-    local uninstaller=${uninstall#\"}
-    uninstaller=${uninstaller%%\"*}
-    # shellcheck disable=SC2086  # the options are words
-    wine "$uninstaller" ${uninstall##*\" } </dev/null >"$work/uninstall.log" 2>&1
-    wineserver -w
-    # The uninstaller runs from a copy of itself that goes at the next start.
-    wineboot -r </dev/null >>"$work/wineboot.log" 2>&1
-    wineserver -w
-    snapshot after
-    if ! diff "$work/before.files" "$work/after.files" >"$work/files.diff"; then
-        cat "$work/files.diff" >&2
-        fail "la disinstallazione ha lasciato dei file"
-    fi
-    if grep -in 'fettafile\|\\\.000\]' "$work/after.reg" >"$work/reg.left"; then
-        cat "$work/reg.left" >&2
-        fail "la disinstallazione ha lasciato delle voci nel registro"
-    fi
-    echo "uninstalled ($mode): nothing left"
+    kill "$program_pid"
+    wait "$program_pid" 2>/dev/null || true
 }
 
-local_appdata=$(wine cmd /c 'echo %LOCALAPPDATA%' 2>/dev/null | tr -d '\r')
-appdata=$(wine cmd /c 'echo %APPDATA%' 2>/dev/null | tr -d '\r')
-program_files=$(wine cmd /c 'echo %ProgramW6432%' 2>/dev/null | tr -d '\r')
-program_data=$(wine cmd /c 'echo %ProgramData%' 2>/dev/null | tr -d '\r')
-wineserver -w
-snapshot before
-round_trip CURRENTUSER HKCU "$local_appdata\\Programs\\Fettafile" \
+# check_removed MODE ROOT ROUND: nothing of the installation is left (the
+# other hive, which the mode leaves alone, is checked after the restart).
+check_removed() {
+    if ! files | diff "$work/before.files" - >"$work/files.diff"; then
+        cat "$work/files.diff" >&2
+        fail "la disinstallazione ($1, giro $3) ha lasciato dei file"
+    fi
+    local left
+    left=$(keys_left "$2")
+    [ -z "$left" ] || fail "la disinstallazione ($1, giro $3) ha lasciato nel registro: $left"
+}
+
+# rounds MODE ROOT FOLDER MENU
+rounds() {
+    local mode=$1 root=$2 folder=$3 menu=$4 round
+    for round in 1 2 3 4 5; do
+        local options=("/$mode") holder=
+        local where=$folder
+        if [ "$mode" = ALLUSERS ] && [ "$round" = 5 ]; then
+            where='C:\Fettafile'
+            options+=("/D=$where")
+        fi
+        step "install and uninstall ($mode, round $round, at $((SECONDS - started)) s)"
+        wine "$setup" /S "${options[@]}" </dev/null >"$work/setup.log" 2>&1 ||
+            fail "l'installazione ($mode) è fallita: $(cat "$work/setup.log")"
+        [ -f "$(windows "$where\\uninstall.exe")" ] || fail "non installato in $where"
+        if [ "$round" = 1 ]; then
+            check_installed "$mode" "$root" "$folder" "$menu"
+            [ "$(keys_left "$root" | wc -l)" = 4 ] ||
+                fail "le chiavi dell'installazione non si trovano: $(keys_left "$root")"
+        fi
+        if [ "$where" != "$folder" ]; then
+            # uninstall.exe runs (in place, waiting on its first page) while
+            # the uninstaller deletes it, then is cancelled.
+            wine "$where\\uninstall.exe" "_?=$where" </dev/null >"$work/holder.log" 2>&1 &
+            holder=$!
+            await 30 sh -c "xdotool search --name '^Disinstallazione di Fettafile' >/dev/null 2>&1" ||
+                fail "uninstall.exe non è partito"
+        fi
+        wine "$where\\uninstall.exe" "/$mode" /S </dev/null >"$work/uninstall.log" 2>&1 ||
+            fail "la disinstallazione ($mode) è fallita: $(cat "$work/uninstall.log")"
+        if [ -n "$holder" ]; then
+            sleep 1
+            # Esc cancels it, and it takes its own temporary files away; the
+            # key goes again until it has ended.
+            await 20 sh -c "xdotool key Escape; sleep 0.5; ! kill -0 $holder 2>/dev/null" ||
+                fail "uninstall.exe non si è chiuso"
+        fi
+        await 60 uninstaller_ended || fail "la disinstallazione ($mode) non è finita"
+        check_removed "$mode" "$root" "$round"
+    done
+    echo "five round trips ($mode): nothing left"
+}
+
+rounds CURRENTUSER HKCU "$local_appdata\\Programs\\Fettafile" \
     "$appdata\\Microsoft\\Windows\\Start Menu\\Programs"
-round_trip ALLUSERS HKLM "$program_files\\Fettafile" \
+rounds ALLUSERS HKLM "$program_files\\Fettafile" \
     "$program_data\\Microsoft\\Windows\\Start Menu\\Programs"
-echo "OK: the installer's round trip, for one user and for all users"
+
+step "restart: the uninstaller's copies go, and nothing of Fettafile is in the registry"
+# A restart ends every program, runs what was left for it and saves the
+# registry; the server then stops, and the registry's files hold it all.
+wineboot -r </dev/null >>"$work/wineboot.log" 2>&1
+wineserver -k </dev/null >/dev/null 2>&1 || true
+wineserver -w
+(cd "$WINEPREFIX/drive_c" && find . \( -type f -o -type l -o -type d \) | sort) >"$work/after.files"
+if ! diff "$work/before.files" "$work/after.files" >"$work/files.diff"; then
+    cat "$work/files.diff" >&2
+    fail "dopo il riavvio sono rimasti dei file"
+fi
+if grep -in 'fettafile\|\\\.000\]' "$WINEPREFIX/system.reg" "$WINEPREFIX/user.reg" >"$work/reg.left"; then
+    cat "$work/reg.left" >&2
+    fail "dopo il riavvio sono rimaste delle voci nel registro"
+fi
+echo "installer round trips: $((SECONDS - started)) s"
+
+step "portable archive"
+unzip -Z1 "$portable" | sort >"$work/portable.list"
+printf '%s\n' Fettafile/ Fettafile/LICENSE.txt Fettafile/fettafile-cli.exe Fettafile/fettafile.exe |
+    sort >"$work/portable.expected"
+diff "$work/portable.expected" "$work/portable.list" >&2 || fail "l'archivio portatile non ha i file previsti"
+mkdir "$work/unpacked"
+unzip -q "$portable" -d "$work/unpacked"
+cmp -s "$work/unpacked/Fettafile/fettafile-cli.exe" "$cli" || fail "fettafile-cli.exe dell'archivio non è quello costruito"
+version=$(cli_version "$work/unpacked/Fettafile/fettafile-cli.exe")
+echo "unpacked Fettafile\\fettafile-cli.exe --version: $version"
+[[ "$version" == "fettafile-cli (Fettafile) 1."* ]] || fail "fettafile-cli.exe dell'archivio non parte: $version"
+wine "$work/unpacked/Fettafile/fettafile.exe" </dev/null >"$work/program.log" 2>&1 &
+program_pid=$!
+await 30 sh -c "xdotool search --name '^Fettafile\$' >/dev/null 2>&1" ||
+    fail "la finestra del programma dell'archivio non è comparsa"
+kill "$program_pid"
+wait "$program_pid" 2>/dev/null || true
+echo "OK: five round trips of the installer for one user and five for all users, and the portable archive"

@@ -19,10 +19,15 @@
 #   await_main             waits until `main` is the active window again.
 #   active_is WIN, activate WIN, program_ended, await SECONDS COMMAND...
 #   fail MESSAGE, step MESSAGE
+#   use_wine_that_starts FOLDER  Wine's 64-bit loader when `wine` cannot
+#                          start (wine.sh)
 #
 # fail prints the program's log and, when the caller has set `shots` (a
 # folder), saves a picture of the screen there; a caller may define its own
 # fail after sourcing this file.
+
+# shellcheck source=wine.sh
+source "$(dirname "${BASH_SOURCE[0]}")/wine.sh"
 
 make_work() {
     work=$(mktemp -d "$1")

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "engine/Engine.h"
+#include "platform/Text.h"
 #include "tests/support/FaultyFileSystem.h"
 #include "tests/support/Form1Expectations.h"
 #include "tests/support/RecordingUserInterface.h"
@@ -282,6 +283,78 @@ TEST_F(Form1LogicTest, SpacesAroundAnExistingPathAreRemovedBeforeTheSplit) {
     Press("Command2");
     EXPECT_EQ(window.fileName, path);
     EXPECT_EQ(splits, (std::vector<SplitCall>{{path, 64}}));
+}
+
+// A path pasted as Explorer's "Copia come percorso" copies it: in double
+// quotes, which go only when the whole trimmed text is one quoted path and
+// the path between them names a file.
+TEST_F(Form1LogicTest, OneQuotedPathOfAFileIsTakenWithoutItsQuotes) {
+    const std::string whole = File("foto.zip");
+    const std::string first = File("foto.000");
+    File("a\" \"b");
+    std::filesystem::create_directory(dir / "cartella");
+    const std::string inside = dir / "a\" \"b";
+    struct {
+        std::string field;
+        const char* entry;
+        std::string taken;  // the path the engine receives; empty: none
+    } cases[] = {
+        {'"' + whole + '"', "Command2", whole},
+        {"  \"" + whole + "\"  ", "mnuSuddividi", whole},  // spaces around the quotes
+        {'"' + first + '"', "Command3", first},
+        {'"' + first + '"', "mnuUnisci", first},
+        // Not taken: no file there, a folder, quotes only at one end, or a
+        // quote between them (two quoted paths, even if a file has that name).
+        {'"' + dir / "manca.zip" + '"', "Command2", ""},
+        {'"' + dir / "cartella" + '"', "Command2", ""},
+        {'"' + whole, "Command2", ""},
+        {whole + '"', "Command3", ""},
+        {'"' + inside + '"', "Command2", ""},
+        {"\"\"", "Command2", ""},
+        {"\"", "Command2", ""},
+        {"\t\"" + whole + '"', "Command2", ""},  // only spaces are trimmed
+    };
+    for (const auto& c : cases) {
+        ui.Reset();
+        splits.clear();
+        assembles.clear();
+        window.fileName = c.field;
+        Press(c.entry);
+        std::vector<std::string> engineCalls = assembles;
+        for (const SplitCall& call : splits)
+            engineCalls.push_back(call.path);
+        if (c.taken.empty()) {
+            const std::string shown = TrimSpaces(c.field);
+            EXPECT_EQ(window.fileName, shown) << c.field;
+            EXPECT_EQ(ui.boxes, (std::vector<Box>{{"Il file '" + shown + "' non è stato trovato!",
+                                                   MbStyle::IconExclamation, "File inesistente!"}}))
+                << c.field;
+            EXPECT_TRUE(engineCalls.empty()) << c.field;
+        } else {
+            EXPECT_EQ(window.fileName, c.taken) << c.field;
+            EXPECT_EQ(engineCalls, std::vector<std::string>{c.taken}) << c.field;
+        }
+    }
+}
+
+// On Linux a name may hold quotes: a file named with the quoted text itself
+// is still found when no file has the name between them, and the file
+// between them wins when both are there.
+TEST_F(Form1LogicTest, QuotesThatArePartOfALinuxNameStayWhenNoOtherFileIsThere) {
+    File("\"vecchio.zip\"");
+    File("nuovo.zip");
+    File("\"nuovo.zip\"");
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(dir.path());
+    window.fileName = "\"vecchio.zip\"";
+    Press("Command2");
+    EXPECT_EQ(window.fileName, "\"vecchio.zip\"");
+    window.fileName = "\"nuovo.zip\"";
+    Press("Command2");
+    EXPECT_EQ(window.fileName, "nuovo.zip");
+    std::filesystem::current_path(before);
+    EXPECT_EQ(splits, (std::vector<SplitCall>{{"\"vecchio.zip\"", 1440}, {"nuovo.zip", 1440}}));
+    EXPECT_EQ(ui.boxes, (std::vector<Box>{kSplitDone, kSplitDone}));
 }
 
 TEST_F(Form1LogicTest, PathsThatAreNotFoundGetTheirBox) {

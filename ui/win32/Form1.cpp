@@ -127,6 +127,12 @@ std::string Form1::FileName() {
 
 void Form1::SetFileName(const std::string& text) {
     SetTextOf(Form1Id::Text1, text);
+    // A path longer than the field shows its end, the file's name: the
+    // caret goes after the last character and the field scrolls to it.
+    HWND field = Control(Form1Id::Text1);
+    const int length = GetWindowTextLengthW(field);
+    SendMessageW(field, EM_SETSEL, static_cast<WPARAM>(length), length);
+    SendMessageW(field, EM_SCROLLCARET, 0, 0);
 }
 
 void Form1::AddSizeEntry(const std::string& text, int kilobytes) {

@@ -577,6 +577,48 @@ TEST_F(Form1DropTest, OneLocalFileDroppedOnTheWindowOrAFieldGoesIntoTheField) {
     EXPECT_TRUE(ui.boxes.empty());
 }
 
+// A path longer than the field shows its end, the file's name, however it
+// came: a drop, the chooser, or the command line ("Open with").
+TEST_F(Form1DropTest, ALongPathShowsTheFilesNameInTheField) {
+    std::filesystem::create_directory(dir /
+                                      "una cartella dal nome lungo, dentro un'altra cartella");
+    const std::string path =
+        File("una cartella dal nome lungo, dentro un'altra cartella/foto delle vacanze.zip");
+    const char* shots = std::getenv("FETTAFILE_SCREENSHOTS");
+    ShowActive();
+    const struct {
+        const char* how;
+        std::function<void()> put;
+        const char* picture;
+    } ways[] = {
+        {"drop", [&] { Drop(Text1(), {QUrl::fromLocalFile(QString::fromStdString(path))}); },
+         "fettafile-campo-trascinato.png"},
+        {"chooser",
+         [&] {
+             dialog.Choose(path);
+             Click("Command1");
+         },
+         "fettafile-campo-scelto.png"},
+        {"command line", [&] { form.SetFileName(QString::fromStdString(path)); }, nullptr},
+    };
+    for (const auto& way : ways) {
+        Text1()->clear();
+        way.put();
+        QCoreApplication::processEvents();
+        ASSERT_EQ(Text1()->text().toStdString(), path) << way.how;
+        ASSERT_GT(Text1()->fontMetrics().horizontalAdvance(Text1()->text()), Text1()->width());
+        // The caret, after the last character, stands inside the field as
+        // drawn (the field scrolls its text when it paints).
+        Text1()->grab();
+        EXPECT_EQ(Text1()->cursorPosition(), Text1()->text().size()) << way.how;
+        const QRect caret = Text1()->inputMethodQuery(Qt::ImCursorRectangle).toRect();
+        EXPECT_TRUE(Text1()->rect().contains(caret.center())) << way.how;
+        if (shots != nullptr && way.picture != nullptr) {
+            EXPECT_TRUE(form.grab().save(QString::fromUtf8(shots) + '/' + way.picture));
+        }
+    }
+}
+
 // A folder, two files, a file that is not there, or a file with another
 // address: refused wherever they are dropped, and the field keeps its text.
 TEST_F(Form1DropTest, FoldersSeveralFilesAndOtherAddressesAreRefused) {

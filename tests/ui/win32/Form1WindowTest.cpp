@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <shlobj.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <deque>
@@ -63,6 +64,25 @@ protected:
     void Click(int id) { SendMessageW(Item(id), BM_CLICK, 0, 0); }
     void Menu(int id) { SendMessageW(main, WM_COMMAND, MAKEWPARAM(id, 0), 0); }
     void SetText(int id, const std::string& text) { SetWindowTextW(Item(id), Widen(text).c_str()); }
+    // Drops the files at paths on the window, as Explorer does.
+    void Drop(const std::vector<std::string>& paths) {
+        std::wstring list;
+        for (const std::string& path : paths) {
+            std::wstring wide = Widen(path);
+            for (wchar_t& c : wide)
+                if (c == L'/')
+                    c = L'\\';
+            list += wide + L'\0';
+        }
+        list += L'\0';
+        HGLOBAL memory = GlobalAlloc(GHND, sizeof(DROPFILES) + list.size() * sizeof(wchar_t));
+        auto* files = static_cast<DROPFILES*>(GlobalLock(memory));
+        files->pFiles = sizeof(DROPFILES);
+        files->fWide = TRUE;
+        memcpy(files + 1, list.data(), list.size() * sizeof(wchar_t));
+        GlobalUnlock(memory);
+        SendMessageW(main, WM_DROPFILES, reinterpret_cast<WPARAM>(memory), 0);
+    }
     std::string File(const char* name) {
         const std::string path = dir / name;
         WriteFile(path, "0123456789");
@@ -306,6 +326,30 @@ TEST_F(Form1WindowTest, RefusalsShowTheirBoxesAndCallNoEngine) {
     EXPECT_TRUE(assembles.empty());
 }
 
+// Explorer's "Copia come percorso" puts the path in double quotes, which no
+// Windows name can hold: the commands take the file between them, and keep
+// the quotes of a path that names no file.
+TEST_F(Form1WindowTest, APathCopiedAsExplorerCopiesItIsTakenWithoutItsQuotes) {
+    const std::string whole = File("foto è.zip");
+    const std::string part = File("foto è.000");
+    SetText(Form1Id::Text1, '"' + whole + '"');
+    Click(Form1Id::Command2);
+    SetText(Form1Id::Text1, " \"" + part + "\" ");
+    Menu(Form1Id::mnuUnisci);
+    EXPECT_EQ(TextOf(Item(Form1Id::Text1)), part);
+    EXPECT_EQ(splits, std::vector<SplitCall>({{whole, 1440}}));
+    EXPECT_EQ(assembles, std::vector<std::string>{part});
+
+    const std::string missing = '"' + (dir / "manca.zip") + '"';
+    ui.Reset();
+    SetText(Form1Id::Text1, missing);
+    Click(Form1Id::Command3);
+    EXPECT_EQ(TextOf(Item(Form1Id::Text1)), missing);
+    EXPECT_EQ(ui.boxes, std::vector<Box>({{"Il file '" + missing + "' non è stato trovato!",
+                                           MbStyle::IconExclamation, "File inesistente!"}}));
+    EXPECT_EQ(assembles.size(), 1u);
+}
+
 TEST_F(Form1WindowTest, AFailedSplitEndsInTheGenericBox) {
     SetText(Form1Id::Text1, File("foto.zip"));
     engineResult = false;
@@ -489,6 +533,54 @@ TEST_F(Form1WindowTest, DropsFillTheFieldWithOneFileOnly) {
         PumpMessages(std::chrono::milliseconds(200));
         EXPECT_TRUE(
             SaveWindowPicture(main, std::string(folder) + "/fettafile-windows-trascinato.bmp"));
+    }
+}
+
+// A path longer than the field shows its end, the file's name, however it
+// came: a drop, the chooser, or the command line ("Open with").
+TEST_F(Form1WindowTest, ALongPathShowsTheFilesNameInTheField) {
+    std::string folder = dir / "una cartella dal nome lungo, dentro un'altra cartella";
+    for (char& c : folder)
+        if (c == '/')
+            c = '\\';
+    ASSERT_TRUE(CreateDirectoryW(Widen(folder).c_str(), nullptr));
+    const std::string path = folder + "\\foto delle vacanze.zip";
+    WriteFile(path, "0123456789");
+    const char* shots = std::getenv("FETTAFILE_SCREENSHOTS");
+    HWND field = Item(Form1Id::Text1);
+    const struct {
+        const char* how;
+        std::function<void()> put;
+        const char* picture;
+    } ways[] = {
+        {"drop", [&] { Drop({path}); }, "fettafile-windows-campo-trascinato.bmp"},
+        {"chooser",
+         [&] {
+             dialog.Choose(path);
+             Click(Form1Id::Command1);
+         },
+         "fettafile-windows-campo-scelto.bmp"},
+        {"command line", [&] { form.SetFileName(path); }, nullptr},
+    };
+    for (const auto& way : ways) {
+        SetText(Form1Id::Text1, "");
+        way.put();
+        PumpMessages();
+        ASSERT_EQ(TextOf(field), path) << way.how;
+        // The first character shown is past the start, and the last one
+        // stands inside the field.
+        EXPECT_GT(SendMessageW(field, EM_GETFIRSTVISIBLELINE, 0, 0), 0) << way.how;
+        RECT inside;
+        SendMessageW(field, EM_GETRECT, 0, reinterpret_cast<LPARAM>(&inside));
+        const auto last = static_cast<WPARAM>(GetWindowTextLengthW(field) - 1);
+        const auto x = static_cast<short>(LOWORD(SendMessageW(field, EM_POSFROMCHAR, last, 0)));
+        EXPECT_GE(x, inside.left) << way.how;
+        EXPECT_LT(x, inside.right) << way.how;
+        if (shots != nullptr && way.picture != nullptr) {
+            RedrawWindow(main, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+            PumpMessages(std::chrono::milliseconds(300));
+            EXPECT_TRUE(SaveWindowPicture(main, std::string(shots) + "\\" + way.picture));
+        }
     }
 }
 

@@ -76,7 +76,8 @@ RECT PlaceInParent(HWND window);
 void ExpectPlace(HWND control, const std::string& name, const PixelRect& place);
 
 // Saves the window as it stands on screen, its frame included, as a 24-bit
-// BMP file at path; true when written.
+// BMP file at path (the pictures of the documentation, when
+// FETTAFILE_SCREENSHOTS names a folder); true when written.
 bool SaveWindowPicture(HWND window, const std::string& path);
 
 }  // namespace fettafile::testing

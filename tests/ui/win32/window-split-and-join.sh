@@ -17,6 +17,7 @@ shots=${FETTAFILE_SCREENSHOTS:-}
 [ -z "$shots" ] || shots=$(mkdir -p "$shots" && cd "$shots" && pwd)
 
 make_work /tmp/fettafile-wine-e2e-XXXXXX
+use_wine_that_starts "$work/wine-loader" || exit 1
 export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 if [ -z "${WINEPREFIX:-}" ]; then
     export WINEPREFIX=$work/prefix
