@@ -33,13 +33,15 @@ void WriteAround(std::FILE* stream, std::string_view text);
 // where a name outside it is lost.
 std::vector<std::string> Arguments(int argc, char** argv);
 
-// While it lives, Ctrl-C runs onInterrupt (on a thread of its own, or the
-// system's) and then ends the program with kInterruptedStatus, as a shell
-// reports a program that Ctrl-C ended.
+// While it lives, each Ctrl-C (SIGINT on POSIX, Ctrl-C or Ctrl-Break on a
+// Windows console) runs onInterrupt, on a thread of its own or the system's;
+// when it answers true the program ends at once with kInterruptedStatus, as
+// a shell reports a program that Ctrl-C ended. When it answers false the
+// program goes on, and the next Ctrl-C runs it again.
 inline constexpr int kInterruptedStatus = 130;
 class InterruptWatch {
 public:
-    explicit InterruptWatch(std::function<void()> onInterrupt);
+    explicit InterruptWatch(std::function<bool()> onInterrupt);
     ~InterruptWatch();
     InterruptWatch(const InterruptWatch&) = delete;
     InterruptWatch& operator=(const InterruptWatch&) = delete;

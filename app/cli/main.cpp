@@ -49,7 +49,10 @@ const char* const kHelp =
     "ogni parte con esso; senza, verifica legge solo intestazioni e lunghezze.\n"
     "Stato di uscita: 0 riuscito (per verifica: le parti ricompongono il file);\n"
     "1 non riuscito, risposta no o grandezza non valida; 2 comando o argomenti non\n"
-    "validi; 130 interrotto (Ctrl-C).\n";
+    "validi; 130 interrotto (Ctrl-C).\n"
+    "Ctrl-C ferma il lavoro e toglie quanto ha scritto: le parti, o il file\n"
+    "ricomposto a metà (un file che veniva sostituito resta com'era). Un secondo\n"
+    "Ctrl-C esce subito, lasciando le parti scritte fin lì.\n";
 
 // The line that names what a successful command wrote.
 std::string WrittenLine(const TerminalUserInterface::Written& written, bool split, bool hashes) {
@@ -165,21 +168,40 @@ int main(int argc, char** argv) {
         }
         return Verify(ui, path);
     }
+    // The engine's procedure, with the terminal told when it has returned.
+    auto told = [&user](auto procedure) {
+        return [&user, procedure](UiServices& services, const auto&... args) {
+            const bool done = procedure(services, args...);
+            user.WorkReturned(done);
+            return done;
+        };
+    };
+    user.SetWork(split ? TerminalUserInterface::Work::Split : TerminalUserInterface::Work::Join);
     bool done;
     {
-        // Ctrl-C ends the progress line or the question, says what stays on
-        // disk and ends the program; the work itself leaves the disk as a
-        // kill would (a join replaces a file only once complete).
-        InterruptWatch watch([&user] { user.Interrupted(); });
+        // The first Ctrl-C stops the work, which takes away what it wrote;
+        // a second one, or one at the question, ends the program at once.
+        InterruptWatch watch([&user] { return user.Interrupt(); });
         if (split) {
             const std::string sizeText = words.size() > 2 ? words[2] : "1440";
             done = SplitCommand(ui, path, ParseTypedPartSize(sizeText), sizeText, kSplitDoneButton,
-                                hashes ? &SplitFileWithHashes : &SplitFile);
+                                told(hashes ? &SplitFileWithHashes : &SplitFile));
         } else {
-            done = JoinCommand(ui, path, kJoinDoneButton, &AssembleFile);
+            done = JoinCommand(ui, path, kJoinDoneButton, told(&AssembleFile));
         }
     }
-    if (done)
+    if (user.Stopped())
+        return kInterruptedStatus;
+    if (done) {
         std::fputs(WrittenLine(user.WrittenFiles(), split, hashes).c_str(), stderr);
+        if (user.StopRequested()) {
+            // A join that rewrites the old file itself goes on to its end,
+            // and so does work past its last step.
+            std::fputs(
+                "fettafile-cli: Ctrl-C è arrivato quando il lavoro non si poteva più "
+                "fermare: è stato portato a termine.\n",
+                stderr);
+        }
+    }
     return done ? 0 : 1;
 }

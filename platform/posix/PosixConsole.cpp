@@ -42,22 +42,21 @@ std::vector<std::string> Arguments(int argc, char** argv) {
 }
 
 struct InterruptWatch::State {
-    std::function<void()> onInterrupt;
+    std::function<bool()> onInterrupt;
     sigset_t signals;
     std::thread thread;
 };
 
-InterruptWatch::InterruptWatch(std::function<void()> onInterrupt) : state_(new State) {
+InterruptWatch::InterruptWatch(std::function<bool()> onInterrupt) : state_(new State) {
     state_->onInterrupt = std::move(onInterrupt);
     sigemptyset(&state_->signals);
     sigaddset(&state_->signals, SIGINT);
     sigaddset(&state_->signals, SIGUSR1);  // the end of the watch
     pthread_sigmask(SIG_BLOCK, &state_->signals, nullptr);
     state_->thread = std::thread([state = state_.get()] {
-        int signal = 0;
-        if (sigwait(&state->signals, &signal) == 0 && signal == SIGINT) {
-            state->onInterrupt();
-            _exit(kInterruptedStatus);
+        for (int signal = 0; sigwait(&state->signals, &signal) == 0 && signal == SIGINT;) {
+            if (state->onInterrupt())
+                _exit(kInterruptedStatus);
         }
     });
 }

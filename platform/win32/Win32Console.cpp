@@ -103,25 +103,27 @@ std::vector<std::string> Arguments(int argc, char** argv) {
 }
 
 struct InterruptWatch::State {
-    std::function<void()> onInterrupt;
+    std::function<bool()> onInterrupt;
 };
 
 namespace {
 
 // What the live watch runs on Ctrl-C.
-std::function<void()>* watching = nullptr;
+std::function<bool()>* watching = nullptr;
 
-// Runs on a thread the system starts for the event.
+// Runs on a thread the system starts for each event.
 BOOL WINAPI OnConsoleEvent(DWORD event) {
     if ((event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) || watching == nullptr)
         return FALSE;
-    (*watching)();
-    ExitProcess(kInterruptedStatus);
+    if ((*watching)())
+        ExitProcess(kInterruptedStatus);
+    // Handled: the program goes on, and stops by itself.
+    return TRUE;
 }
 
 }  // namespace
 
-InterruptWatch::InterruptWatch(std::function<void()> onInterrupt) : state_(new State) {
+InterruptWatch::InterruptWatch(std::function<bool()> onInterrupt) : state_(new State) {
     state_->onInterrupt = std::move(onInterrupt);
     watching = &state_->onInterrupt;
     SetConsoleCtrlHandler(OnConsoleEvent, TRUE);

@@ -18,7 +18,9 @@
 #include <functional>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <ostream>
+#include <regex>
 #include <string>
 #include <thread>
 #include <utility>
@@ -474,7 +476,7 @@ TEST_P(CliTerminalTest, SaysOnTheTerminalWhatTheWindowShows) {
                     result.out.compare(lineEnd + 1, 10, "Fettafile:") == 0)
             << result.out;
         if (c.status == 130) {
-            EXPECT_NE(result.out.find("fettafile-cli: interrotto; rest", lineEnd),
+            EXPECT_NE(result.out.find("fettafile-cli: interrotto; tolt", lineEnd),
                       std::string::npos)
                 << result.out;
         }
@@ -486,13 +488,15 @@ TEST_P(CliTerminalTest, SaysOnTheTerminalWhatTheWindowShows) {
             names.push_back(entry.path().filename().string());
     }
     std::sort(names.begin(), names.end());
-    if (large) {
+    if (large && c.status == 0) {
         // As far as the work went: at least the parts it named.
         for (const std::string& part : c.parts)
             EXPECT_TRUE(std::find(names.begin(), names.end(), part) != names.end()) << part;
     } else {
         EXPECT_EQ(names, c.parts);
-        EXPECT_TRUE(ReadFile(dir / "dati.bin") == bytes);
+        if (!large) {
+            EXPECT_TRUE(ReadFile(dir / "dati.bin") == bytes);
+        }
     }
 }
 
@@ -558,18 +562,234 @@ INSTANTIATE_TEST_SUITE_P(
                      {"dati.000", "dati.016"},
                      256,
                      "100%  256,0 MiB di 256,0 MiB  "},
-        // Ctrl-C during the work: the progress line ends, the parts begun
-        // stay (the last one short), 130.
+        // Ctrl-C during the work: the work stops and takes its parts away,
+        // the progress line ends where it stopped, and the line after it
+        // says so; 130.
         TerminalCase{"CtrlCDuringTheWork",
                      {"suddividi", "--si", "dati.bin", "16384"},
                      {.stallAt = "dati.000", .ctrlCAtProgress = true},
                      130,
                      kAsk + "s\n\r\033[K",
-                     " incompleto.\n",
+                     "'.\n",
                      "",
-                     {"dati.000"},
+                     {},
                      1024,
                      ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+#endif
+
+#ifndef _WIN32  // signals
+// --- Ctrl-C while the work runs --------------------------------------------
+
+// How a run that the test interrupted ended.
+struct Interrupted {
+    bool caught = false;  // the signals came while the work ran
+    bool exited = false;  // it exited, rather than a signal ending it
+    int status = -1;
+    std::string err;
+};
+
+// True once the program works on the split or join: files are open and
+// Ctrl-C is watched.
+using Working = std::function<bool(pid_t pid)>;
+
+// Runs the real program in folder as a command run from a shell, with no
+// terminal; once working says it works, stops it, sends it SIGINT, lets it
+// go on, and sends `more` SIGINTs after the first has been taken.
+Interrupted InterruptCli(const std::string& folder, const std::vector<std::string>& args,
+                         const Working& working, int more) {
+    Interrupted result;
+    TempDir streams;
+    const std::string err = streams / "err";
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT, 0600);
+    posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+    std::vector<std::string> words = Words(args);
+    std::vector<char*> argv;
+    for (std::string& word : words)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    SpawnAttributes attributes;
+    const int spawned =
+        posix_spawn(&pid, FETTAFILE_CLI, &actions, &attributes.attr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) {
+        ADD_FAILURE() << "spawn failed";
+        return result;
+    }
+    // Generous: the machine may be busy.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    int status = 0;
+    bool ended = false;
+    while (!working(pid)) {
+        if (waitpid(pid, &status, WNOHANG) == pid) {
+            ended = true;  // done before it could be interrupted
+            break;
+        }
+        if (std::chrono::steady_clock::now() > deadline) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+            ADD_FAILURE() << "never started working";
+            return result;
+        }
+    }
+    if (!ended) {
+        // Held still, so that the SIGINT lands while the work runs however
+        // busy the machine is.
+        kill(pid, SIGSTOP);
+        if (waitpid(pid, &status, WUNTRACED) == pid && WIFSTOPPED(status)) {
+            result.caught = true;
+            kill(pid, SIGINT);
+            kill(pid, SIGCONT);
+            // The second SIGINT once the first has been taken, else the two
+            // would make one.
+            const std::string pending = "/proc/" + std::to_string(pid) + "/status";
+            for (int sent = 0; sent < more; ++sent) {
+                for (int wait = 0; wait < 10000; ++wait) {
+                    const std::string text = ReadFile(pending);
+                    const std::size_t at = text.find("ShdPnd:\t");
+                    if (at == std::string::npos ||
+                        (std::stoull(text.substr(at + 8, 16), nullptr, 16) &
+                         (1ull << (SIGINT - 1))) == 0)
+                        break;
+                    std::this_thread::sleep_for(std::chrono::microseconds(100));
+                }
+                kill(pid, SIGINT);
+            }
+            status = 0;
+        }
+        while (waitpid(pid, &status, 0) == pid && !WIFEXITED(status) && !WIFSIGNALED(status)) {
+        }
+    }
+    result.exited = WIFEXITED(status);
+    result.status = result.exited ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    result.err = ReadFile(err);
+    return result;
+}
+
+// True while the process has a part of folder open past the first: a join
+// that copies.
+bool CopiesPastTheFirstPart(pid_t pid, const std::string& folder) {
+    std::error_code error;
+    for (const auto& entry :
+         fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error)) {
+        const fs::path open = fs::read_symlink(entry.path(), error);
+        if (!error && open.parent_path() == fs::path(folder) &&
+            std::regex_match(open.filename().string(), std::regex("dati\\.\\d{3}")) &&
+            open.filename() != "dati.000") {
+            return true;
+        }
+    }
+    return false;
+}
+
+struct CtrlC {
+    const char* name;
+    const char* work;     // "split", "join" (a new file) or "join over" (dati.bin there)
+    int interrupts;       // 1 or 2
+    std::string stopped;  // the line after the first, once the work has stopped
+    friend void PrintTo(const CtrlC& c, std::ostream* os) { *os << c.name; }
+};
+
+class CliCtrlCTest : public ::testing::TestWithParam<CtrlC> {};
+
+// 64 MiB split in 512 parts, or joined from 64: Ctrl-C while the program
+// works stops it, it takes away what it wrote and exits 130, the folder as
+// it was; a second Ctrl-C right after ends it at once, leaving at worst the
+// parts it says may stay.
+TEST_P(CliCtrlCTest, StopsTakingAwayWhatItWrote) {
+    const CtrlC& c = GetParam();
+    const bool split = std::string(c.work) == "split";
+    const std::string data = PatternBytes(std::size_t{64} << 20, 27);
+    Interrupted result;
+    std::map<std::string, std::string> before;
+    std::unique_ptr<TempDir> dir;
+    // Work over before the signal could land is tried again: it does not
+    // tell how Ctrl-C is handled.
+    for (int attempt = 0; attempt < 3 && !result.caught; ++attempt) {
+        dir = std::make_unique<TempDir>();
+        WriteFile(*dir / "dati.bin", data);
+        if (!split) {
+            RecordingUiServices quiet;
+            ASSERT_TRUE(SplitFile(quiet, *dir / "dati.bin", 1024));
+            if (std::string(c.work) == "join over")
+                WriteFile(*dir / "dati.bin", "vecchio");
+            else
+                fs::remove(*dir / "dati.bin");
+        }
+        before = Files(dir->path());
+        const std::vector<std::string> args =
+            split ? std::vector<std::string>{"suddividi", "--si", "dati.bin", "128"}
+                  : std::vector<std::string>{"unisci", "--si", "dati.000"};
+        const std::string firstPart = *dir / "dati.000";
+        result = InterruptCli(
+            dir->path(), args,
+            [&](pid_t pid) {
+                return split ? fs::exists(firstPart) : CopiesPastTheFirstPart(pid, dir->path());
+            },
+            c.interrupts - 1);
+    }
+    ASSERT_TRUE(result.caught) << "the work always ended before the signal";
+    EXPECT_TRUE(result.exited) << "a signal ended it: " << result.status;
+    EXPECT_EQ(result.status, 130);
+    const std::string asked = split ? kAsk : kAskJoin;
+    ASSERT_TRUE(result.err.starts_with(asked + "s\n")) << result.err;
+    const std::string said = result.err.substr(asked.size() + 2);
+    std::smatch stopped;
+    if (std::regex_match(said, stopped, std::regex(c.stopped))) {
+        EXPECT_EQ(Files(dir->path()), before);
+        return;
+    }
+    // Only a second Ctrl-C ends it before it has stopped; what stays then is
+    // parts written, no further than the last one it names.
+    ASSERT_EQ(c.interrupts, 2) << said;
+    const std::regex mayStay(
+        split ? "fettafile-cli: interrotto; (possono restare sul disco i file da 'dati\\.000' a "
+                "'(dati\\.\\d{3})', l'ultimo incompleto|può restare sul disco il file "
+                "'(dati\\.000)', incompleto)\\.\\n"
+              : "fettafile-cli: interrotto; il file 'dati\\.bin' non è stato sostituito ed è "
+                "rimasto com'era; quanto era stato ricomposto lo toglie il sistema, o ne resta "
+                "un file nascosto con '\\.fettafile-' nel nome\\.\\n");
+    std::smatch named;
+    ASSERT_TRUE(std::regex_match(said, named, mayStay)) << said;
+    const std::string last = named[2].matched ? named[2].str() : named[3].str();
+    auto after = Files(dir->path());
+    for (const auto& [name, what] : before) {
+        EXPECT_EQ(after[name], what) << name;
+        after.erase(name);
+    }
+    // On a file system with files without a name, a join leaves nothing.
+    if (!split) {
+        EXPECT_TRUE(after.empty());
+    }
+    for (const auto& [name, what] : after) {
+        EXPECT_TRUE(std::regex_match(name, std::regex("dati\\.\\d{3}"))) << name;
+        EXPECT_LE(name, last);
+    }
+}
+
+const std::string kPartsTaken =
+    "fettafile-cli: interrotto; (tolte le parti scritte, da 'dati\\.000' a 'dati\\.\\d{3}'|tolta "
+    "la parte scritta, 'dati\\.000')\\.\\n";
+const std::string kKeptAsItWas =
+    "fettafile-cli: interrotto; tolto quanto era stato ricomposto: il file 'dati\\.bin' non è "
+    "stato sostituito ed è rimasto com'era\\.\\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CliCtrlCTest,
+    ::testing::Values(
+        CtrlC{"Split", "split", 1, kPartsTaken},
+        CtrlC{"JoinToANewFile", "join", 1,
+              "fettafile-cli: interrotto; tolto quanto era stato ricomposto: nessun file "
+              "'dati\\.bin' è stato scritto\\.\\n"},
+        CtrlC{"JoinOverAFile", "join over", 1, kKeptAsItWas},
+        CtrlC{"SplitTwice", "split", 2, kPartsTaken},
+        CtrlC{"JoinOverAFileTwice", "join over", 2, kKeptAsItWas}),
     [](const auto& info) { return std::string(info.param.name); });
 
 #endif

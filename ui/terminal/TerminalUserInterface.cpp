@@ -46,9 +46,20 @@ TerminalUserInterface::~TerminalUserInterface() {
 }
 
 void TerminalUserInterface::WriteLocked(const std::string& text) {
-    if (stopped_)
+    if (ending_)
         return;
     WriteText(streams_.err, text);
+}
+
+void TerminalUserInterface::TellLocked(const std::string& text) {
+    if (ending_)
+        return;
+    // Standard error goes to a file: the user at the terminal reads it too.
+    // The terminal's stream may be held by the read of an answer: its
+    // descriptor is written to directly.
+    if (streams_.tty != nullptr && !streams_.errIsTerminal)
+        WriteAround(streams_.tty, text);
+    WriteLocked(text);
 }
 
 void TerminalUserInterface::Write(const std::string& text) {
@@ -62,6 +73,17 @@ MbAnswer TerminalUserInterface::MessageBox(const std::string& prompt, MbStyle st
     const std::string line = title.value_or(kAppTitle) + ": " + prompt;
     if (MbButtons(style) == MbStyle::YesNo)
         return Ask(line);
+    {
+        std::lock_guard lock(mutex_);
+        if (std::exchange(stopToTell_, false) && MbIcon(style) == MbStyle::Ok && !title) {
+            // The command's failure box after a stop: what the stop took
+            // away instead.
+            TellLocked(InterruptedLine(work_, written_, true));
+            return MbAnswer::Ok;
+        }
+        if (stopRequested_)
+            boxSinceStop_ = true;
+    }
     if (std::exchange(declined_, false) && MbIcon(style) == MbStyle::Ok && !title) {
         // After a No the engine shows nothing and the command its failure
         // box; here the plain truth instead.
@@ -74,6 +96,12 @@ MbAnswer TerminalUserInterface::MessageBox(const std::string& prompt, MbStyle st
 
 MbAnswer TerminalUserInterface::Ask(const std::string& question) {
     const std::string prompt = question + " [s/N] ";
+    {
+        // After Ctrl-C the work is to stop, not to go on.
+        std::lock_guard lock(mutex_);
+        if (stopRequested_ || ending_)
+            return MbAnswer::No;
+    }
     if (assumeYes_) {
         Write(prompt + "s\n");
         return MbAnswer::Yes;
@@ -95,7 +123,7 @@ MbAnswer TerminalUserInterface::Ask(const std::string& question) {
     }
     {
         std::lock_guard lock(mutex_);
-        if (stopped_)
+        if (stopRequested_ || ending_)
             return MbAnswer::No;
         std::fputs(prompt.c_str(), ask);
         std::fflush(ask);
@@ -111,7 +139,7 @@ MbAnswer TerminalUserInterface::Ask(const std::string& question) {
     {
         std::lock_guard lock(mutex_);
         asking_ = false;
-        if (c == EOF && !stopped_) {
+        if (c == EOF && !ending_) {
             std::fputs("\n", ask);
             std::fflush(ask);
         }
@@ -175,41 +203,88 @@ void TerminalUserInterface::EndProgress() {
     running_ = false;
 }
 
-void TerminalUserInterface::Interrupted() {
+void TerminalUserInterface::Finished() {
+    EndProgress();
     std::lock_guard lock(mutex_);
-    if (stopped_)
-        return;
-    std::string what;
-    if (written_.count == 0) {
-        what = "non è stato scritto nulla.";
-    } else if (written_.replaces) {
-        what = "il file '" + written_.last + "' non è stato sostituito ed è rimasto com'era.";
-    } else if (written_.count == 1) {
-        what = "resta sul disco il file '" + written_.last + "', incompleto.";
-    } else {
-        what = "restano sul disco i file da '" + written_.first + "' a '" + written_.last +
-               "', l'ultimo incompleto.";
+    finished_ = true;
+}
+
+void TerminalUserInterface::SetWork(Work work) {
+    std::lock_guard lock(mutex_);
+    work_ = work;
+}
+
+bool TerminalUserInterface::StopRequested() {
+    std::lock_guard lock(mutex_);
+    return stopRequested_;
+}
+
+void TerminalUserInterface::WorkReturned(bool done) {
+    std::lock_guard lock(mutex_);
+    finished_ = true;
+    stopped_ = !done && stopRequested_ && !boxSinceStop_;
+    stopToTell_ = stopped_;
+}
+
+bool TerminalUserInterface::Stopped() const {
+    std::lock_guard lock(mutex_);
+    return stopped_;
+}
+
+bool TerminalUserInterface::Interrupt() {
+    std::lock_guard lock(mutex_);
+    // Once the work has ended, the disk is as it stays: the program ends by
+    // itself in a moment, saying how the work ended.
+    if (ending_ || finished_)
+        return ending_;
+    if (!stopRequested_ && !asking_) {
+        stopRequested_ = true;
+        return false;
     }
-    const std::string message = "fettafile-cli: interrotto; " + what + "\n";
     // The line of the question or of the progress ends first.
-    // The terminal's stream may be held by the read of the answer: its
-    // descriptor is written to directly.
-    auto toTty = [this](const std::string& text) { WriteAround(streams_.tty, text); };
     if (asking_) {
         if (streams_.inIsTerminal && streams_.errIsTerminal)
             WriteLocked("\n");
         else
-            toTty("\n");
+            WriteAround(streams_.tty, "\n");
     } else if (shown_) {
         WriteLocked("\n");
     }
-    if (streams_.tty != nullptr && !streams_.errIsTerminal) {
-        // Standard error goes to a file: the user at the terminal reads it too.
-        toTty(message);
-    }
-    WriteLocked(message);
+    TellLocked(InterruptedLine(work_, written_, false));
     shown_ = false;
-    stopped_ = true;
+    ending_ = true;
+    return true;
+}
+
+std::string TerminalUserInterface::InterruptedLine(Work work, const Written& written,
+                                                   bool stopped) {
+    std::string what;
+    const std::string file = "'" + written.last + "'";
+    // What a join had written has no name, or a hidden one, until it is
+    // complete: a stop takes it away; a program that ends at once leaves it
+    // to the system (a file without a name, or one Windows deletes on
+    // closing), or, where the file system has no such files, hidden.
+    const std::string unfinished =
+        "quanto era stato ricomposto lo toglie il sistema, o ne resta un file nascosto con "
+        "'.fettafile-' nel nome";
+    const std::string kept =
+        written.replaces ? "il file " + file + " non è stato sostituito ed è rimasto com'era"
+                         : "nessun file " + file + " è stato scritto";
+    if (written.count == 0) {
+        what = "non è stato scritto nulla.";
+    } else if (work == Work::Join) {
+        what = stopped ? "tolto quanto era stato ricomposto: " + kept + "."
+                       : kept + "; " + unfinished + ".";
+    } else if (stopped) {
+        what = written.count == 1
+                   ? "tolta la parte scritta, " + file + "."
+                   : "tolte le parti scritte, da '" + written.first + "' a " + file + ".";
+    } else {
+        what = written.count == 1 ? "può restare sul disco il file " + file + ", incompleto."
+                                  : "possono restare sul disco i file da '" + written.first +
+                                        "' a " + file + ", l'ultimo incompleto.";
+    }
+    return "fettafile-cli: interrotto; " + what + "\n";
 }
 
 std::string TerminalUserInterface::ProgressLine(std::int64_t done, std::int64_t total,

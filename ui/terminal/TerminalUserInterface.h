@@ -61,7 +61,7 @@ public:
     void Progress(std::int64_t done, std::int64_t total) override;
     void Writing(const std::string& path, bool replaces) override;
     // Ends the progress line, which stays on screen where the work ended.
-    void Finished() override { EndProgress(); }
+    void Finished() override;
 
     // The files the work has started writing: how many, the first and the
     // last, and whether the last one replaces an existing file.
@@ -72,10 +72,32 @@ public:
     };
     Written WrittenFiles() const;
 
-    // Ends the progress line or the pending question and says that the work
-    // was interrupted and what stays on disk; writes nothing more afterwards.
-    // Safe to call from another thread than the one doing the work.
-    void Interrupted();
+    // What the program does: how the files it writes are told apart.
+    enum class Work { Split, Join };
+    void SetWork(Work work);
+
+    // Ctrl-C, from another thread than the one doing the work. The first
+    // one asks the work to stop (StopRequested answers true from then on,
+    // and a question asked later is answered No without asking); it answers
+    // false, and the program goes on until the work has stopped. A second
+    // one while the work stops, or the first one while a question waits for
+    // its answer (nothing is written before it), ends the progress line or
+    // the question, says what may stay on disk and answers true: the program
+    // is to end at once, and nothing more is written. Once the work has
+    // ended, Ctrl-C changes nothing.
+    bool Interrupt();
+    bool StopRequested() override;
+    // Told by the program when the split or join has returned, done or not.
+    // Not done, after a stop and with no box of its own since: the work
+    // stopped as asked, and the command's box that follows says instead
+    // what the stop took away.
+    void WorkReturned(bool done);
+    // The work ended because Ctrl-C stopped it.
+    bool Stopped() const;
+
+    // The line that says, after the files written, what the stop took away
+    // (stopped true) or what an end at once may leave on disk.
+    static std::string InterruptedLine(Work work, const Written& written, bool stopped);
 
     // The progress line as it reads after `done` bytes of `total` in
     // `seconds`: percent, bytes, speed and time left.
@@ -86,6 +108,9 @@ private:
     void Write(const std::string& text);
     void WriteLocked(const std::string& text);
     MbAnswer Ask(const std::string& question);
+    // Writes text to standard error and, when that goes elsewhere, to the
+    // terminal the user pressed Ctrl-C on.
+    void TellLocked(const std::string& text);
 
     bool assumeYes_;
     Streams streams_;
@@ -94,7 +119,13 @@ private:
     bool shown_ = false;        // a progress line is on screen
     bool asking_ = false;       // a question waits for its answer
     bool declined_ = false;     // the last question was answered No
-    bool stopped_ = false;      // interrupted: nothing more is written
+    Work work_ = Work::Split;
+    bool stopRequested_ = false;  // Ctrl-C asked the work to stop
+    bool boxSinceStop_ = false;   // and a box came since
+    bool finished_ = false;       // the work has ended
+    bool stopped_ = false;        // it ended stopped, as asked
+    bool stopToTell_ = false;     // the next box says what the stop took away
+    bool ending_ = false;         // the program ends at once: nothing more is written
     Clock::time_point start_{};
     Clock::time_point lastDrawn_{};
     Written written_;

@@ -220,30 +220,44 @@ TEST_F(TerminalTest, ProgressShowsOnlyForWorkThatLastsAndEndsAt100Percent) {
     }
 }
 
-// What Ctrl-C leaves on screen: the line in progress ended, and what stays
-// on disk after the files the work had started.
-TEST_F(TerminalTest, InterruptionSaysWhatStaysOnDisk) {
+using Work = TerminalUserInterface::Work;
+
+// Files the work had started when Ctrl-C came.
+struct Started {
+    Work work;
+    std::vector<std::pair<std::string, bool>> writing;  // path, replaces
+};
+
+const Started kNothing{Work::Split, {}};
+const Started kOnePart{Work::Split, {{"dati.000", false}}};
+const Started kParts{Work::Split, {{"dati.000", false}, {"dati.001", false}, {"dati.002", false}}};
+const Started kNewJoin{Work::Join, {{"dati.bin", false}}};
+const Started kReplacingJoin{Work::Join, {{"dati.bin", true}}};
+
+// The first Ctrl-C only asks the work to stop; once it has stopped, the
+// command's failure box says instead what the stop took away, after the
+// progress line, which stays where the work stopped.
+TEST_F(TerminalTest, FirstCtrlCStopsTheWorkAndSaysWhatItTookAway) {
+    const std::string line = "\r\033[K 50%  500 B di 1000 B  500 B/s  mancano 0:01\n";
     struct {
         const char* name;
-        std::vector<std::pair<std::string, bool>> writing;
+        Started started;
         bool progress;
-        const char* written;
+        std::string written;
     } cases[] = {
-        {"before writing", {}, false, "fettafile-cli: interrotto; non è stato scritto nulla.\n"},
-        {"one part",
-         {{"dati.000", false}},
-         false,
-         "fettafile-cli: interrotto; resta sul disco il file 'dati.000', incompleto.\n"},
-        {"parts",
-         {{"dati.000", false}, {"dati.001", false}, {"dati.002", false}},
-         true,
-         "\nfettafile-cli: interrotto; restano sul disco i file da 'dati.000' a 'dati.002', "
-         "l'ultimo incompleto.\n"},
-        {"replacing",
-         {{"dati.bin", true}},
-         true,
-         "\nfettafile-cli: interrotto; il file 'dati.bin' non è stato sostituito ed è rimasto "
-         "com'era.\n"},
+        {"before writing", kNothing, false,
+         "fettafile-cli: interrotto; non è stato scritto nulla.\n"},
+        {"one part", kOnePart, false,
+         "fettafile-cli: interrotto; tolta la parte scritta, 'dati.000'.\n"},
+        {"parts", kParts, true,
+         line + "fettafile-cli: interrotto; tolte le parti scritte, da 'dati.000' a "
+                "'dati.002'.\n"},
+        {"new joined file", kNewJoin, true,
+         line + "fettafile-cli: interrotto; tolto quanto era stato ricomposto: nessun file "
+                "'dati.bin' è stato scritto.\n"},
+        {"replacing", kReplacingJoin, false,
+         "fettafile-cli: interrotto; tolto quanto era stato ricomposto: il file 'dati.bin' non "
+         "è stato sostituito ed è rimasto com'era.\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -252,21 +266,140 @@ TEST_F(TerminalTest, InterruptionSaysWhatStaysOnDisk) {
         if (in_)
             std::fclose(in_);
         TerminalUserInterface ui = Make(true, true, true);
+        ui.SetWork(c.started.work);
         now_ = {};
-        for (const auto& [path, replaces] : c.writing)
+        for (const auto& [path, replaces] : c.started.writing)
             ui.Writing(path, replaces);
-        std::string line;
         if (c.progress) {
             ui.Progress(0, 1000);
             now_ += 1s;
             ui.Progress(500, 1000);
-            line = "\r\033[K 50%  500 B di 1000 B  500 B/s  mancano 0:01";
         }
-        ui.Interrupted();
+        EXPECT_FALSE(ui.StopRequested());
+        EXPECT_FALSE(ui.Interrupt());
+        EXPECT_TRUE(ui.StopRequested());
+        ui.Finished();
+        ui.WorkReturned(false);
+        EXPECT_TRUE(ui.Stopped());
+        ui.MessageBox("Errore durante la suddivisione del file...", MbStyle::Ok);
+        EXPECT_EQ(Written(), c.written);
+    }
+}
+
+// A stop that the work did not end with: it failed with a box of its own,
+// or it was past its last stop and finished. The lines are those of any
+// such end, and Ctrl-C once the work has ended changes nothing.
+TEST_F(TerminalTest, CtrlCTheWorkDidNotStopForLeavesItsOwnEnd) {
+    struct {
+        const char* name;
+        bool errorBox;  // the work's failure box after Ctrl-C
+        bool done;
+        const char* commandBox;
+        std::string written;
+    } cases[] = {
+        {"failed", true, false, "Errore durante la suddivisione del file...",
+         "Errore #61: Disco pieno (file 'dati.001')\n"
+         "Fettafile: Errore durante la suddivisione del file...\n"},
+        {"finished", false, true, "Operazione completata correttamente.",
+         "Fettafile: Operazione completata correttamente.\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        errSize_ = 0;
+        std::fseek(err_, 0, SEEK_SET);
+        if (in_)
+            std::fclose(in_);
+        TerminalUserInterface ui = Make(true, true, true);
+        for (const auto& [path, replaces] : kParts.writing)
+            ui.Writing(path, replaces);
+        EXPECT_FALSE(ui.Interrupt());
+        ui.Finished();
+        // The work has ended: a second Ctrl-C no longer ends the program.
+        EXPECT_FALSE(ui.Interrupt());
+        if (c.errorBox)
+            ui.ErrorBox("Disco pieno", "Errore #61", "file 'dati.001'");
+        ui.WorkReturned(c.done);
+        EXPECT_FALSE(ui.Stopped());
+        ui.MessageBox(c.commandBox, MbStyle::Ok);
+        EXPECT_EQ(Written(), c.written);
+    }
+}
+
+// A second Ctrl-C while the work stops: the line in progress ends, the
+// program is to end at once, and the line says what may stay on disk;
+// nothing reaches the screen afterwards.
+TEST_F(TerminalTest, SecondCtrlCEndsAtOnceSayingWhatMayStay) {
+    const std::string line = "\r\033[K 50%  500 B di 1000 B  500 B/s  mancano 0:01\n";
+    const std::string unfinished =
+        "quanto era stato ricomposto lo toglie il sistema, o ne resta un file nascosto con "
+        "'.fettafile-' nel nome.\n";
+    struct {
+        const char* name;
+        Started started;
+        bool progress;
+        std::string written;
+    } cases[] = {
+        {"before writing", kNothing, false,
+         "fettafile-cli: interrotto; non è stato scritto nulla.\n"},
+        {"one part", kOnePart, false,
+         "fettafile-cli: interrotto; può restare sul disco il file 'dati.000', incompleto.\n"},
+        {"parts", kParts, true,
+         line + "fettafile-cli: interrotto; possono restare sul disco i file da 'dati.000' a "
+                "'dati.002', l'ultimo incompleto.\n"},
+        {"new joined file", kNewJoin, true,
+         line + "fettafile-cli: interrotto; nessun file 'dati.bin' è stato scritto; " + unfinished},
+        {"replacing", kReplacingJoin, false,
+         "fettafile-cli: interrotto; il file 'dati.bin' non è stato sostituito ed è rimasto "
+         "com'era; " +
+             unfinished},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        errSize_ = 0;
+        std::fseek(err_, 0, SEEK_SET);
+        if (in_)
+            std::fclose(in_);
+        TerminalUserInterface ui = Make(true, true, true);
+        ui.SetWork(c.started.work);
+        now_ = {};
+        for (const auto& [path, replaces] : c.started.writing)
+            ui.Writing(path, replaces);
+        if (c.progress) {
+            ui.Progress(0, 1000);
+            now_ += 1s;
+            ui.Progress(500, 1000);
+        }
+        EXPECT_FALSE(ui.Interrupt());
+        EXPECT_TRUE(ui.Interrupt());
         // Nothing more reaches the screen afterwards.
+        now_ += 1s;
         ui.Progress(900, 1000);
-        ui.MessageBox("Fatto", MbStyle::Ok);
-        EXPECT_EQ(Written(), line + c.written);
+        ui.Finished();
+        ui.WorkReturned(false);
+        ui.MessageBox("Errore durante la suddivisione del file...", MbStyle::Ok);
+        EXPECT_EQ(Written(), c.written);
+    }
+}
+
+// A question asked after Ctrl-C is answered No without being asked, even
+// with --si, and the work that declines is the work that stopped.
+TEST_F(TerminalTest, QuestionAfterCtrlCIsAnsweredNoWithoutAsking) {
+    for (const bool assumeYes : {false, true}) {
+        SCOPED_TRACE(assumeYes ? "--si" : "on the terminal");
+        errSize_ = 0;
+        std::fseek(err_, 0, SEEK_SET);
+        if (in_)
+            std::fclose(in_);
+        TerminalUserInterface ui = Make(assumeYes, true, true, "s\n");
+        EXPECT_FALSE(ui.Interrupt());
+        EXPECT_EQ(
+            ui.MessageBox("Suddivido il file?", MbStyle::YesNo | MbStyle::IconQuestion, "Split?"),
+            MbAnswer::No);
+        ui.Finished();
+        ui.WorkReturned(false);
+        EXPECT_TRUE(ui.Stopped());
+        ui.MessageBox("Errore durante la suddivisione del file...", MbStyle::Ok);
+        EXPECT_EQ(Written(), "fettafile-cli: interrotto; non è stato scritto nulla.\n");
     }
 }
 
