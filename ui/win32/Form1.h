@@ -1,5 +1,8 @@
 #pragma once
 
+#include <cstdint>
+#include <functional>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -7,6 +10,7 @@
 #include "platform/UiServices.h"
 #include "platform/win32/WinApi.h"
 #include "ui/Form1Logic.h"
+#include "ui/win32/TaskbarProgress.h"
 #include "ui/win32/Win32UserInterface.h"
 
 namespace fettafile::win32 {
@@ -49,11 +53,13 @@ public:
     HWND Create(bool show = true);
     HWND Window() const { return window_; }
 
-    // True while a split or a join runs, from the check of the field to the
-    // last box.
+    // True while a split or a join runs, from its start to its last box.
     bool Working() const { return logic_.Working(); }
+    // The progress on the taskbar button.
+    TaskbarProgress& Taskbar() { return taskbar_; }
 
-    // Form1Window: the controls, the About window, closing, the event loop.
+    // Form1Window: the controls, the About window, closing, the window's
+    // thread, the work's state.
     std::string FileName() override;
     void SetFileName(const std::string& text) override;
     void AddSizeEntry(const std::string& text, int kilobytes) override;
@@ -63,7 +69,9 @@ public:
     WindowHandle Handle() override { return window_; }
     void ShowAbout() override;
     void Close() override;
-    void PostKeptRequest() override;
+    void Post(std::function<void()> task) override;
+    void SetWorking(bool working) override;
+    void ShowProgress(TaskbarState state, std::int64_t done, std::int64_t total) override;
 
     // Takes the paths of a drop: one file fills Text1; a folder, several
     // paths or a drop during a command are refused. True when it took it.
@@ -78,6 +86,8 @@ private:
     void Layout();
     void OnCommand(int id, int code, HWND control);
     void OnDropFiles(HDROP drop);
+    // The window goes: the tasks still posted to it are dropped.
+    void DropPostedTasks();
     HBRUSH FieldBrush(HDC dc, HWND control);
 
     // Runs a handler of the logic; the caption still waiting goes on
@@ -90,6 +100,12 @@ private:
 
     UiServices& ui_;
     Win32UserInterface& user_;
+    TaskbarProgress taskbar_;
+    // The window that Post reaches, from any thread; null once it has gone.
+    std::mutex postMutex_;
+    HWND postTarget_ = nullptr;
+    // A split or a join runs: the controls and menus take no input.
+    bool working_ = false;
     Form1Logic logic_;
     HWND window_ = nullptr;
     HWND tooltip_ = nullptr;
