@@ -471,8 +471,8 @@ TEST_F(Form1WindowTest, RequestsDuringTheWorkAreIgnoredNotKept) {
 }
 
 // Keys typed and clicks made during the work reach no control: the field
-// and the size list stay as the work read them, then and afterwards, and
-// the focus comes back where it was. Esc asks whether to stop, and Sì stops.
+// stays as the work read it, then and afterwards, and the focus comes back
+// where it was. Esc asks whether to stop, and Sì stops.
 TEST_F(Form1WindowTest, KeysAndClicksDuringTheWorkAreNotTakenButEscAsksToStop) {
     const std::string path = File("foto.000");
     SetText(Form1Id::Text1, path);
@@ -505,7 +505,8 @@ TEST_F(Form1WindowTest, KeysAndClicksDuringTheWorkAreNotTakenButEscAsksToStop) {
     std::string fieldInside;
     afterWork = [&] { fieldInside = TextOf(Item(Form1Id::Text1)); };
     ui.answers = {MbAnswer::Yes};
-    Click(Form1Id::Command2);
+    // From the menu: the field keeps the focus, its text selected.
+    Menu(Form1Id::mnuSuddividi);
     PumpMessages(std::chrono::milliseconds(100));
 
     EXPECT_EQ(focusInside, main);
