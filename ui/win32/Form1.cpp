@@ -1,6 +1,8 @@
 #include "ui/win32/Form1.h"
 
 #include <algorithm>
+#include <array>
+#include <memory>
 #include <utility>
 
 #include "platform/win32/WideText.h"
@@ -11,8 +13,16 @@
 namespace fettafile::win32 {
 namespace {
 
-// Has the logic run its first kept request.
-constexpr UINT kRunKeptRequest = WM_APP + 1;
+// Runs a task posted to the window's thread: lParam is a std::function
+// made with new, which the window deletes.
+constexpr UINT kRunTask = WM_APP + 1;
+using Task = std::function<void()>;
+
+// The controls and the menu entries that take no input during the work.
+constexpr int kWorkDisabledControls[] = {Form1Id::Text1, Form1Id::Command1, Form1Id::Command2,
+                                         Form1Id::Command3, Form1Id::Combo1};
+constexpr int kWorkDisabledEntries[] = {Form1Id::mnuSeleziona, Form1Id::mnuSuddividi,
+                                        Form1Id::mnuUnisci, Form1Id::mnuAbout};
 
 std::wstring WindowText(HWND control) {
     std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(control)) + 1, L'\0');
@@ -45,6 +55,10 @@ HWND Form1::Create(bool show) {
     const DWORD exStyle = WS_EX_CONTROLPARENT | WS_EX_ACCEPTFILES;
     if (CreateFrame(kForm1Class, Widen(kAppTitle), style, exStyle, nullptr) == nullptr)
         return nullptr;
+    {
+        std::lock_guard lock(postMutex_);
+        postTarget_ = window_;
+    }
     CreateMenus();
     CreateControls();
     logic_.Form_Load();
@@ -158,8 +172,63 @@ void Form1::Close() {
     SendMessageW(window_, WM_CLOSE, 0, 0);
 }
 
-void Form1::PostKeptRequest() {
-    PostMessageW(window_, kRunKeptRequest, 0, 0);
+void Form1::Post(std::function<void()> task) {
+    auto posted = std::make_unique<Task>(std::move(task));
+    {
+        std::lock_guard lock(postMutex_);
+        if (postTarget_ != nullptr &&
+            PostMessageW(postTarget_, kRunTask, 0, reinterpret_cast<LPARAM>(posted.get())))
+            posted.release();
+    }
+    // A task the window did not take is deleted here, outside the lock.
+}
+
+void Form1::DropPostedTasks() {
+    {
+        std::lock_guard lock(postMutex_);
+        postTarget_ = nullptr;
+    }
+    MSG msg;
+    while (PeekMessageW(&msg, window_, kRunTask, kRunTask, PM_REMOVE))
+        delete reinterpret_cast<Task*>(msg.lParam);
+}
+
+void Form1::SetWorking(bool working) {
+    if (working == working_)
+        return;
+    working_ = working;
+    HWND focus = GetFocus();
+    if (working && focus != nullptr && IsChild(window_, focus))
+        lastFocus_ = focus;
+    // Esc reaches the window itself while its controls take no input; a
+    // control that loses its input with the focus in it would leave the
+    // focus nowhere.
+    if (working && GetActiveWindow() == window_)
+        SetFocus(window_);
+    // The controls keep showing what they hold, greyed.
+    for (int id : kWorkDisabledControls)
+        EnableWindow(Control(id), working ? FALSE : TRUE);
+    // "Chiudi" stays: it asks whether to stop, as the close button does.
+    HMENU menu = GetMenu(window_);
+    for (int id : kWorkDisabledEntries)
+        EnableMenuItem(menu, static_cast<UINT>(id),
+                       MF_BYCOMMAND | (working ? MF_GRAYED : MF_ENABLED));
+    DrawMenuBar(window_);
+    if (!working && GetActiveWindow() == window_ && lastFocus_ != nullptr && IsWindow(lastFocus_))
+        SetFocus(lastFocus_);
+    // The pointer over the window changes now, not at its next move.
+    POINT at;
+    if (GetCursorPos(&at)) {
+        HWND under = WindowFromPoint(at);
+        if (under == window_ || IsChild(window_, under))
+            SendMessageW(under, WM_SETCURSOR, reinterpret_cast<WPARAM>(under),
+                         MAKELPARAM(SendMessageW(under, WM_NCHITTEST, 0, MAKELPARAM(at.x, at.y)),
+                                    WM_MOUSEMOVE));
+    }
+}
+
+void Form1::ShowProgress(TaskbarState state, std::int64_t done, std::int64_t total) {
+    taskbar_.Show(window_, state, done, total);
 }
 
 void Form1::Run(void (Form1Logic::*handler)()) {
@@ -196,13 +265,17 @@ LRESULT Form1::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
                 HWND focus = GetFocus();
                 if (focus != nullptr && IsChild(window_, focus))
                     lastFocus_ = focus;
+            } else if (working_) {
+                // During the work the window itself has it, for Esc.
+                SetFocus(window_);
+                return 0;
             } else if (lastFocus_ != nullptr && IsWindow(lastFocus_) && !IsIconic(window_)) {
                 SetFocus(lastFocus_);
                 return 0;
             }
             break;
         case WM_SETFOCUS:
-            if (lastFocus_ != nullptr && IsWindow(lastFocus_))
+            if (!working_ && lastFocus_ != nullptr && IsWindow(lastFocus_))
                 SetFocus(lastFocus_);
             return 0;
         case WM_DROPFILES:
@@ -216,9 +289,18 @@ LRESULT Form1::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
                     FieldBrush(reinterpret_cast<HDC>(wParam), control));
             break;
         }
-        case kRunKeptRequest:
-            Run(&Form1Logic::RunKeptRequest);
+        case WM_SETCURSOR:
+            // Busy, though it still answers: the pointer with the hourglass.
+            if (working_ && LOWORD(lParam) == HTCLIENT) {
+                SetCursor(LoadCursorW(nullptr, IDC_APPSTARTING));
+                return TRUE;
+            }
+            break;
+        case kRunTask: {
+            const std::unique_ptr<Task> task(reinterpret_cast<Task*>(lParam));
+            (*task)();
             return 0;
+        }
         default:
             break;
     }
@@ -226,6 +308,7 @@ LRESULT Form1::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 void Form1::OnDestroy() {
+    DropPostedTasks();
     if (user_.Window() == window_)
         user_.SetWindow(nullptr);
 }
@@ -268,8 +351,13 @@ void Form1::OnCommand(int id, int code, HWND control) {
                     OnCommand(focusId, BN_CLICKED, focus);
                 break;
             }
+            case IDCANCEL:
+                // Esc starts nothing; during the work it asks whether to
+                // stop it.
+                Run(&Form1Logic::EscapePressed);
+                break;
             default:
-                break;  // Esc starts nothing
+                break;
         }
         return;
     }

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <cstdint>
+#include <functional>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -9,6 +12,7 @@
 #include "ui/Form1Design.h"
 #include "ui/Form1Logic.h"
 #include "ui/win32/DesignedWindow.h"
+#include "ui/win32/TaskbarProgress.h"
 #include "ui/win32/Win32UserInterface.h"
 
 namespace fettafile::win32 {
@@ -61,11 +65,13 @@ public:
     HWND Create(bool show = true);
     HWND Window() const { return window_; }
 
-    // True while a split or a join runs, from the check of the field to the
-    // last box.
+    // True while a split or a join runs, from its start to its last box.
     bool Working() const { return logic_.Working(); }
+    // The progress on the taskbar button.
+    TaskbarProgress& Taskbar() { return taskbar_; }
 
-    // Form1Window: the controls, the About window, closing, the event loop.
+    // Form1Window: the controls, the About window, closing, the window's
+    // thread, the work's state.
     std::string FileName() override;
     void SetFileName(const std::string& text) override;
     void AddSizeEntry(const std::string& text, int kilobytes) override;
@@ -74,7 +80,9 @@ public:
     WindowHandle Handle() override { return window_; }
     void ShowAbout() override;
     void Close() override;
-    void PostKeptRequest() override;
+    void Post(std::function<void()> task) override;
+    void SetWorking(bool working) override;
+    void ShowProgress(TaskbarState state, std::int64_t done, std::int64_t total) override;
 
     // Hands the paths of a drop to the logic, which decides
     // (Form1Logic::Drop). True when it took it.
@@ -89,6 +97,8 @@ private:
     void Layout() override;
     void OnCommand(int id, int code, HWND control);
     void OnDropFiles(HDROP drop);
+    // The window goes: the tasks still posted to it are dropped.
+    void DropPostedTasks();
     HBRUSH FieldBrush(HDC dc, HWND control);
 
     // Runs a handler of the logic; the caption still waiting goes on
@@ -101,6 +111,12 @@ private:
 
     UiServices& ui_;
     Win32UserInterface& user_;
+    TaskbarProgress taskbar_;
+    // The window that Post reaches, from any thread; null once it has gone.
+    std::mutex postMutex_;
+    HWND postTarget_ = nullptr;
+    // A split or a join runs: the controls and menus take no input.
+    bool working_ = false;
     Form1Logic logic_;
     HWND lastFocus_ = nullptr;
 };

@@ -1,11 +1,19 @@
 #include "ui/win32/Win32UserInterface.h"
 
+#include <algorithm>
+#include <chrono>
+#include <utility>
+
 #include "platform/win32/WideText.h"
 
 namespace fettafile {
 
 Win32UserInterface::Win32UserInterface()
     : throttle_([this](const std::string& text) { ShowCaption(text); }) {}
+
+Win32UserInterface::~Win32UserInterface() {
+    DisarmFlush();
+}
 
 MbAnswer Win32UserInterface::MessageBox(const std::string& prompt, MbStyle style,
                                         const std::optional<std::string>& title) {
@@ -25,43 +33,53 @@ MbAnswer Win32UserInterface::MessageBox(const std::string& prompt, MbStyle style
     return static_cast<MbAnswer>(answer);
 }
 
+void Win32UserInterface::SetWindow(HWND window) {
+    DisarmFlush();
+    window_ = window;
+}
+
 void Win32UserInterface::SetCaption(const std::string& text) {
-    throttle_.Offer(text);
+    if (!throttle_.Offer(text))
+        ArmFlush();
 }
 
 void Win32UserInterface::Refresh() {
-    if (repaintDue_) {
-        repaintDue_ = false;
-        if (IsWindow(window_))
-            RedrawWindow(window_, nullptr, nullptr,
-                         RDW_INVALIDATE | RDW_UPDATENOW | RDW_FRAME | RDW_ALLCHILDREN);
-    }
-    const auto now = std::chrono::steady_clock::now();
-    if (lastHandOver_ && now - *lastHandOver_ < messageInterval_)
+    if (!std::exchange(repaintDue_, false))
         return;
-    lastHandOver_ = now;
-    DispatchNonInputMessages();
-}
-
-bool Win32UserInterface::DispatchNonInputMessages() {
-    MSG msg;
-    // Sent messages are handed on by PeekMessage itself; paint, timer and
-    // posted messages come out here. Mouse and keyboard input do not.
-    constexpr UINT kNonInput = PM_QS_PAINT | PM_QS_POSTMESSAGE | PM_QS_SENDMESSAGE;
-    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE | kNonInput)) {
-        if (msg.message == WM_QUIT) {
-            PostQuitMessage(static_cast<int>(msg.wParam));
-            return false;
-        }
-        TranslateMessage(&msg);
-        DispatchMessageW(&msg);
-    }
-    return true;
+    if (IsWindow(window_))
+        RedrawWindow(window_, nullptr, nullptr,
+                     RDW_INVALIDATE | RDW_UPDATENOW | RDW_FRAME | RDW_ALLCHILDREN);
 }
 
 void Win32UserInterface::FlushCaption() {
+    DisarmFlush();
     if (throttle_.Flush())
         Refresh();
+}
+
+// The timer's identifier is this object's address: the callback finds it
+// there. The timer goes with the object, or with the window.
+void Win32UserInterface::ArmFlush() {
+    if (flushTimer_ != nullptr || !IsWindow(window_))
+        return;
+    const auto interval =
+        std::chrono::duration_cast<std::chrono::milliseconds>(throttle_.Interval());
+    const UINT elapse = std::max<UINT>(USER_TIMER_MINIMUM,
+                                       static_cast<UINT>(std::max<long long>(0, interval.count())));
+    if (SetTimer(window_, reinterpret_cast<UINT_PTR>(this), elapse, &FlushLater) != 0)
+        flushTimer_ = window_;
+}
+
+void Win32UserInterface::DisarmFlush() {
+    if (flushTimer_ == nullptr)
+        return;
+    if (IsWindow(flushTimer_))
+        KillTimer(flushTimer_, reinterpret_cast<UINT_PTR>(this));
+    flushTimer_ = nullptr;
+}
+
+void CALLBACK Win32UserInterface::FlushLater(HWND, UINT, UINT_PTR id, DWORD) {
+    reinterpret_cast<Win32UserInterface*>(id)->FlushCaption();
 }
 
 void Win32UserInterface::ShowCaption(const std::string& text) {

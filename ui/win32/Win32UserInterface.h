@@ -2,7 +2,6 @@
 
 #include "platform/win32/WinApi.h"
 
-#include <chrono>
 #include <optional>
 #include <string>
 
@@ -15,31 +14,27 @@ namespace fettafile {
 // message boxes (MessageBoxW with the program's styles as they stand, so the
 // system draws them in its language) and the main window's caption.
 //
-// Captions are throttled (CaptionThrottle); the one still waiting goes on
-// screen before any message box and when the window calls FlushCaption at
-// the end of a command. Refresh keeps the program answering the system
-// while a split or a join holds its one thread: it hands on paint, posted,
-// sent and timer messages, never input, which stays queued until the
-// command has returned.
+// Used on the window's thread: a split or a join on a thread of its own
+// reaches it through the window (WorkRelay). Captions are throttled
+// (CaptionThrottle); the one still waiting goes on screen before any message
+// box, when the window calls FlushCaption at the end of a command, and at
+// the latest one interval after it came; Refresh repaints the window once a
+// caption has changed.
 class Win32UserInterface : public UserInterface {
 public:
     Win32UserInterface();
+    ~Win32UserInterface() override;
+    Win32UserInterface(const Win32UserInterface&) = delete;
+    Win32UserInterface& operator=(const Win32UserInterface&) = delete;
 
     // The window whose caption SetCaption changes; message boxes open over
     // the program's active window, or over this one.
-    void SetWindow(HWND window) { window_ = window; }
+    void SetWindow(HWND window);
     HWND Window() const { return window_; }
     // 0 shows every caption.
     void SetCaptionInterval(CaptionThrottle::Clock::duration interval) {
         throttle_.SetInterval(interval);
     }
-    // The least time between two hand-overs of messages in Refresh; 0 hands
-    // them over at every Refresh.
-    void SetMessageInterval(std::chrono::steady_clock::duration interval) {
-        messageInterval_ = interval;
-    }
-    static constexpr std::chrono::milliseconds kDefaultMessageInterval{20};
-
     MbAnswer MessageBox(const std::string& prompt, MbStyle style,
                         const std::optional<std::string>& title = std::nullopt) override;
     void SetCaption(const std::string& text) override;
@@ -48,18 +43,18 @@ public:
     // Puts the caption still waiting on screen.
     void FlushCaption();
 
-    // Hands on the messages waiting for this thread that are not input.
-    // False when a WM_QUIT came by (it is posted again for the main loop).
-    static bool DispatchNonInputMessages();
-
 private:
     void ShowCaption(const std::string& text);
+    // The caption waiting goes on screen when the window's timer fires.
+    void ArmFlush();
+    void DisarmFlush();
+    static void CALLBACK FlushLater(HWND window, UINT message, UINT_PTR id, DWORD time);
 
     HWND window_ = nullptr;
     CaptionThrottle throttle_;
     bool repaintDue_ = false;
-    std::chrono::steady_clock::duration messageInterval_ = kDefaultMessageInterval;
-    std::optional<std::chrono::steady_clock::time_point> lastHandOver_;
+    // The window whose timer flushes the waiting caption.
+    HWND flushTimer_ = nullptr;
 };
 
 }  // namespace fettafile

@@ -3,16 +3,20 @@
 #include <gtest/gtest.h>
 #include <shlobj.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <deque>
+#include <filesystem>
 #include <functional>
+#include <future>
 #include <iostream>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "engine/Engine.h"
 #include "platform/win32/WideText.h"
 #include "tests/support/Form1Expectations.h"
 #include "tests/support/RecordingUserInterface.h"
@@ -28,14 +32,16 @@ namespace {
 
 using win32::Form1Id;
 
-// The main window, shown, over recorded boxes and a recording engine; the
-// controls are found by their identifiers and driven with messages.
+// The main window, shown, over recorded boxes and a recording engine (or
+// the real one); the controls are found by their identifiers and driven with
+// messages.
 class Form1WindowTest : public ::testing::Test {
 protected:
-    Form1WindowTest()
+    explicit Form1WindowTest(bool realEngine = false)
         : ui(SystemFileSystem()),
           form(ui, adapter, dialog,
-               RecordingEngine(splits, assembles, engineResult, [this] { Work(); })) {}
+               realEngine ? EngineCalls::Real()
+                          : RecordingEngine(splits, assembles, engineResult, [this] { Work(); })) {}
 
     void SetUp() override {
         ASSERT_NE(form.Create(true), nullptr);
@@ -50,19 +56,49 @@ protected:
         PumpMessages();
     }
 
-    // What happens while the engine copies: duringWork runs once, then the
-    // non-input messages are handed on as the window's Refresh does.
+    // What happens while the engine copies, on the work's thread: on the
+    // window's thread, duringWork runs once, on the first call, the window
+    // handles its messages a moment, then afterWork checks; the engine goes
+    // on once they have.
     void Work() {
-        if (auto work = std::exchange(duringWork, nullptr)) {
-            work();
-            for (int step = 0; step < 3; ++step)
-                Win32UserInterface::DispatchNonInputMessages();
-        }
+        std::promise<void> ran;
+        form.Post([&] {
+            if (auto work = std::exchange(duringWork, nullptr)) {
+                work();
+                PumpMessages(std::chrono::milliseconds(100));
+                if (afterWork)
+                    afterWork();
+            }
+            ran.set_value();
+        });
+        ran.get_future().wait();
+    }
+    // The window's messages, until the work started has ended.
+    void WaitForWork() {
+        EXPECT_TRUE(PumpMessagesUntil([this] { return !form.Working(); }))
+            << "the work did not end";
     }
 
     HWND Item(int id) { return GetDlgItem(main, id); }
-    void Click(int id) { SendMessageW(Item(id), BM_CLICK, 0, 0); }
-    void Menu(int id) { SendMessageW(main, WM_COMMAND, MAKEWPARAM(id, 0), 0); }
+    // A click or a menu entry, and the work it started, to its end.
+    void Click(int id) {
+        SendMessageW(Item(id), BM_CLICK, 0, 0);
+        WaitForWork();
+    }
+    void Menu(int id) {
+        SendMessageW(main, WM_COMMAND, MAKEWPARAM(id, 0), 0);
+        WaitForWork();
+    }
+    bool Greyed(int entry) {
+        return (GetMenuState(GetMenu(main), static_cast<UINT>(entry), MF_BYCOMMAND) & MF_GRAYED) !=
+               0;
+    }
+    // The pointer the window shows over its client area.
+    HCURSOR PointerOverClient() {
+        SendMessageW(main, WM_SETCURSOR, reinterpret_cast<WPARAM>(main),
+                     MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
+        return GetCursor();
+    }
     void SetText(int id, const std::string& text) { SetWindowTextW(Item(id), Widen(text).c_str()); }
     // Drops the files at paths on the window, as Explorer does.
     void Drop(const std::vector<std::string>& paths) {
@@ -95,11 +131,20 @@ protected:
     ScriptedOpenFileDialog dialog;
     win32::Form1 form;
     HWND main = nullptr;
+    // Written on the work's thread, read once it has ended.
     std::vector<SplitCall> splits;
     std::vector<std::string> assembles;
     bool engineResult = true;
     std::function<void()> duringWork;
+    std::function<void()> afterWork;  // checks before the engine goes on
 };
+
+// The controls that take input.
+const int kControls[] = {Form1Id::Text1, Form1Id::Command1, Form1Id::Command2, Form1Id::Command3,
+                         Form1Id::Combo1};
+
+const Box kStopQuestion{"Interrompo l'operazione?",
+                        MbStyle::YesNo | MbStyle::IconQuestion | MbStyle::DefButton2, "Fettafile"};
 
 UINT Dpi(HWND window) {
     return GetDpiForWindow(window);
@@ -415,55 +460,166 @@ TEST_F(Form1WindowTest, AltF4Asks) {
     EXPECT_TRUE(IsWindow(main));
 }
 
-// Requests made while a command works wait for its end; a close asked for
-// several times is asked once.
-TEST_F(Form1WindowTest, RequestsDuringACommandRunAfterIt) {
+// Buttons and menu entries pressed during the work (as a screen reader
+// presses them: posted commands) start nothing, then or later; meanwhile the
+// controls and every menu entry but "Chiudi" take no input, still showing
+// what they hold, and the pointer is busy.
+TEST_F(Form1WindowTest, RequestsDuringTheWorkAreIgnoredNotKept) {
     const std::string whole = File("foto.zip");
     const std::string part = File("foto.000");
     SetText(Form1Id::Text1, whole);
+    SetText(Form1Id::Combo1, "64");
+    dialog.Choose(part);
+    const int requests[] = {Form1Id::Command1, Form1Id::Command2, Form1Id::Command3};
+    const int entries[] = {Form1Id::mnuSeleziona, Form1Id::mnuSuddividi, Form1Id::mnuUnisci,
+                           Form1Id::mnuAbout};
     duringWork = [&] {
-        PostMessageW(main, WM_CLOSE, 0, 0);
-        PostMessageW(main, WM_CLOSE, 0, 0);
-        PostMessageW(main, WM_SYSCOMMAND, SC_CLOSE, 0);
-        // The field changes only after the command has read it.
-        EXPECT_EQ(TextOf(main), "Fettafile");
+        for (int id : requests)
+            PostMessageW(main, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED),
+                         reinterpret_cast<LPARAM>(Item(id)));
+        for (int id : entries)
+            PostMessageW(main, WM_COMMAND, MAKEWPARAM(id, 0), 0);
     };
-    ui.answers = {MbAnswer::No};
+    std::vector<int> enabledInside;
+    std::vector<int> entriesOpenInside;
+    bool chiudiOpenInside = false;
+    std::string fieldInside, sizeInside;
+    bool busyInside = false;
+    afterWork = [&] {
+        for (int id : kControls)
+            if (IsWindowEnabled(Item(id)))
+                enabledInside.push_back(id);
+        for (int id : entries)
+            if (!Greyed(id))
+                entriesOpenInside.push_back(id);
+        chiudiOpenInside = !Greyed(Form1Id::mnuChiudi);
+        fieldInside = TextOf(Item(Form1Id::Text1));
+        sizeInside = TextOf(Item(Form1Id::Combo1));
+        busyInside = PointerOverClient() == LoadCursorW(nullptr, IDC_APPSTARTING);
+    };
     Click(Form1Id::Command2);
+    PumpMessages(std::chrono::milliseconds(100));
+
+    EXPECT_EQ(enabledInside, std::vector<int>{});
+    EXPECT_EQ(entriesOpenInside, std::vector<int>{});
+    EXPECT_TRUE(chiudiOpenInside);
+    EXPECT_EQ(fieldInside, whole);
+    EXPECT_EQ(sizeInside, "64");
+    EXPECT_TRUE(busyInside);
+    EXPECT_EQ(splits, std::vector<SplitCall>({{whole, 64}}));
+    EXPECT_TRUE(assembles.empty());
+    EXPECT_TRUE(dialog.requests.empty());
+    EXPECT_EQ(win32::CurrentAboutWindow(), nullptr);
+    EXPECT_EQ(TextOf(Item(Form1Id::Text1)), whole);
     EXPECT_EQ(ui.boxes, std::vector<Box>({{kSplitDoneButton, MbStyle::Ok, "Fettafile"}}));
-    PumpMessages(std::chrono::milliseconds(50));
-    EXPECT_EQ(ui.boxes,
-              std::vector<Box>({{kSplitDoneButton, MbStyle::Ok, "Fettafile"}, kCloseQuestion}));
-    EXPECT_TRUE(IsWindow(main));
-    (void)part;
+    // Afterwards everything takes its input again.
+    for (int id : kControls)
+        EXPECT_TRUE(IsWindowEnabled(Item(id))) << id;
+    for (int id : entries)
+        EXPECT_FALSE(Greyed(id)) << id;
+    EXPECT_NE(PointerOverClient(), LoadCursorW(nullptr, IDC_APPSTARTING));
 }
 
-// The messages handed on while a command works are never input: a key
-// pressed meanwhile reaches the field once the command is over.
-TEST_F(Form1WindowTest, KeysPressedDuringACommandWaitForItsEnd) {
-    const std::string path = File("foto.zip");
+// Keys typed and clicks made during the work reach no control: the field
+// stays as the work read it, then and afterwards, and the focus comes back
+// where it was. Esc asks whether to stop, and Sì stops.
+TEST_F(Form1WindowTest, KeysAndClicksDuringTheWorkAreNotTakenButEscAsksToStop) {
+    const std::string path = File("foto.000");
     SetText(Form1Id::Text1, path);
     SetForegroundWindow(main);
     PumpMessages(std::chrono::milliseconds(50));
-    std::string duringCommand;
-    duringWork = [&] {
-        SetFocus(Item(Form1Id::Text1));
-        SendMessageW(Item(Form1Id::Text1), EM_SETSEL, 0, -1);
+    SetFocus(Item(Form1Id::Text1));
+    SendMessageW(Item(Form1Id::Text1), EM_SETSEL, 0, -1);
+    auto press = [](WORD key) {
         INPUT keys[2] = {};
         keys[0].type = keys[1].type = INPUT_KEYBOARD;
-        keys[0].ki.wVk = keys[1].ki.wVk = 'X';
+        keys[0].ki.wVk = keys[1].ki.wVk = key;
         keys[1].ki.dwFlags = KEYEVENTF_KEYUP;
         SendInput(2, keys, sizeof(INPUT));
-        Sleep(100);
-        for (int step = 0; step < 5; ++step)
-            Win32UserInterface::DispatchNonInputMessages();
-        duringCommand = TextOf(Item(Form1Id::Text1));
     };
-    Click(Form1Id::Command2);
-    EXPECT_EQ(duringCommand, path);
-    EXPECT_EQ(TextOf(Item(Form1Id::Text1)), path);
+    HWND focusInside = nullptr;
+    duringWork = [&] {
+        focusInside = GetFocus();
+        press('X');
+        // A click in the middle of "Unisci".
+        RECT button;
+        GetWindowRect(Item(Form1Id::Command3), &button);
+        SetCursorPos((button.left + button.right) / 2, (button.top + button.bottom) / 2);
+        INPUT click[2] = {};
+        click[0].type = click[1].type = INPUT_MOUSE;
+        click[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+        click[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
+        SendInput(2, click, sizeof(INPUT));
+        press(VK_ESCAPE);
+    };
+    std::string fieldInside;
+    afterWork = [&] { fieldInside = TextOf(Item(Form1Id::Text1)); };
+    ui.answers = {MbAnswer::Yes};
+    // From the menu: the field keeps the focus, its text selected.
+    Menu(Form1Id::mnuSuddividi);
     PumpMessages(std::chrono::milliseconds(100));
-    EXPECT_EQ(TextOf(Item(Form1Id::Text1)), "x");
+
+    EXPECT_EQ(focusInside, main);
+    EXPECT_EQ(fieldInside, path);
+    EXPECT_EQ(TextOf(Item(Form1Id::Text1)), path);
+    EXPECT_TRUE(assembles.empty());
+    EXPECT_EQ(ui.boxes,
+              (std::vector<Box>{kStopQuestion, {kSplitFailed, MbStyle::Ok, "Fettafile"}}));
+    EXPECT_EQ(GetFocus(), Item(Form1Id::Text1));
+}
+
+// A close during the work, however it comes and however often, asks once
+// whether to stop it; whatever the answer, the close question follows the
+// work's last box.
+TEST_F(Form1WindowTest, ACloseDuringTheWorkAsksToStopThenAfterTheWorkToClose) {
+    struct Way {
+        const char* name;
+        std::function<void(HWND)> close;
+    };
+    const Way ways[] = {
+        {"WM_CLOSE twice",
+         [](HWND w) {
+             PostMessageW(w, WM_CLOSE, 0, 0);
+             PostMessageW(w, WM_CLOSE, 0, 0);
+         }},
+        {"close button", [](HWND w) { PostMessageW(w, WM_SYSCOMMAND, SC_CLOSE, 0); }},
+        {"Chiudi", [](HWND w) { PostMessageW(w, WM_COMMAND, Form1Id::mnuChiudi, 0); }},
+    };
+    struct Answer {
+        MbAnswer stop;
+        const char* outcome;
+    };
+    const Answer answers[] = {{MbAnswer::No, kSplitDoneButton}, {MbAnswer::Yes, kSplitFailed}};
+    const std::string whole = File("foto.zip");
+    SetText(Form1Id::Text1, whole);
+    for (const Way& way : ways) {
+        for (const Answer& answer : answers) {
+            SCOPED_TRACE(std::string(way.name) + (answer.stop == MbAnswer::Yes ? ", Sì" : ", No"));
+            ui.Reset();
+            ui.answers = {answer.stop, MbAnswer::No};
+            bool openInside = false;
+            duringWork = [&] { way.close(main); };
+            afterWork = [&] { openInside = IsWindowVisible(main) != FALSE; };
+            Click(Form1Id::Command2);
+            PumpMessages(std::chrono::milliseconds(50));
+            EXPECT_TRUE(openInside);
+            EXPECT_EQ(ui.boxes, (std::vector<Box>{kStopQuestion,
+                                                  {answer.outcome, MbStyle::Ok, "Fettafile"},
+                                                  kCloseQuestion}));
+            ASSERT_TRUE(IsWindow(main));  // No to the close
+        }
+    }
+    // Sì to the close question closes the window.
+    ui.Reset();
+    ui.answers = {MbAnswer::No, MbAnswer::Yes};
+    duringWork = [&] { PostMessageW(main, WM_CLOSE, 0, 0); };
+    afterWork = nullptr;
+    Click(Form1Id::Command2);
+    PumpMessages(std::chrono::milliseconds(50));
+    EXPECT_EQ(ui.boxes,
+              (std::vector<Box>{
+                  kStopQuestion, {kSplitDoneButton, MbStyle::Ok, "Fettafile"}, kCloseQuestion}));
+    EXPECT_FALSE(IsWindow(main));
 }
 
 // A drop from Explorer: one file fills the field; a folder, several files,
@@ -598,13 +754,25 @@ TEST_F(Form1WindowTest, TheSelectButtonAndEntryFillTheFieldUnlessCancelled) {
     EXPECT_TRUE(ui.boxes.empty());
 }
 
-TEST_F(Form1WindowTest, EnterPressesTheFocusedButtonOnly) {
+TEST_F(Form1WindowTest, EnterPressesTheFocusedButtonOnlyAndEscStartsNothing) {
     SetText(Form1Id::Text1, File("foto.zip"));
     // Enter in the field starts nothing.
     SendMessageW(main, WM_COMMAND, IDOK, 0);
+    WaitForWork();
     EXPECT_TRUE(splits.empty());
+    // Esc, as the keyboard navigation hands it on, starts nothing either,
+    // from a field or from a button.
+    for (int id : {Form1Id::Text1, Form1Id::Command2}) {
+        SetFocus(Item(id));
+        PostMessageW(GetFocus(), WM_KEYDOWN, VK_ESCAPE, 0);
+        PumpMessages(std::chrono::milliseconds(50));
+    }
+    EXPECT_TRUE(splits.empty());
+    EXPECT_TRUE(ui.boxes.empty());
+    EXPECT_TRUE(IsWindow(main));
     SetFocus(Item(Form1Id::Command2));
     SendMessageW(main, WM_COMMAND, IDOK, 0);
+    WaitForWork();
     EXPECT_EQ(splits.size(), 1u);
 }
 
@@ -616,6 +784,209 @@ TEST_F(Form1WindowTest, TheAboutEntryOpensOneAboutWindowThatLeavesTheMainWindowF
     EXPECT_EQ(win32::CurrentAboutWindow(), about);
     EXPECT_NE(GetWindow(about, GW_OWNER), main);
     EXPECT_TRUE(IsWindowEnabled(main));
+}
+
+// --- With the real engine ----------------------------------------------------
+
+class Form1WindowEngineTest : public Form1WindowTest {
+protected:
+    Form1WindowEngineTest() : Form1WindowTest(true) {}
+
+    std::vector<std::string> Folder() {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+};
+
+// Esc while the engine asks its question: once it is answered, the window
+// asks whether to stop. Sì leaves the folder as it was; No lets the work
+// finish, its file whole.
+TEST_F(Form1WindowEngineTest, EscThenSiLeavesTheFolderAsItWasAndNoFinishesTheWork) {
+    struct Case {
+        const char* name;
+        bool join;
+        MbAnswer stop;
+    };
+    const Case cases[] = {{"split, Sì", false, MbAnswer::Yes},
+                          {"split, No", false, MbAnswer::No},
+                          {"join, Sì", true, MbAnswer::Yes},
+                          {"join, No", true, MbAnswer::No}};
+    const std::string data = PatternBytes(200 * 1024, 3);
+    const std::string whole = dir / "dati.bin";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const auto& file : std::filesystem::directory_iterator(dir.path()))
+            std::filesystem::remove(file.path());
+        WriteFile(whole, data);
+        if (c.join) {
+            RecordingUiServices splitter;
+            ASSERT_TRUE(SplitFile(splitter, whole, 16));
+            std::filesystem::rename(whole, dir / "originale.bin");
+        }
+        const std::vector<std::string> before = Folder();
+        SetText(Form1Id::Text1, c.join ? dir / "dati.000" : whole);
+        SendMessageW(Item(Form1Id::Combo1), CB_SETCURSEL, 0, 0);  // 16 Kb: 13 parts
+
+        const char* question = c.join ? "Ricompongo il file?" : "Suddivido il file?";
+        ui.Reset();
+        ui.answers = {MbAnswer::Yes, c.stop};
+        ui.user.whileShown = [&](const Box& box) {
+            // Esc reaches the window while the box is open, as a modal box
+            // hands on the window's messages.
+            if (box.prompt == question) {
+                PostMessageW(main, WM_KEYDOWN, VK_ESCAPE, 0);
+                PumpMessages();
+            }
+        };
+        Click(c.join ? Form1Id::Command3 : Form1Id::Command2);
+        ui.user.whileShown = nullptr;
+
+        std::vector<std::string> prompts;
+        for (const Box& box : ui.boxes)
+            prompts.push_back(box.prompt);
+        const char* outcome = c.stop == MbAnswer::Yes
+                                  ? (c.join ? kJoinFailed : kSplitFailed)
+                                  : (c.join ? kJoinDoneButton : kSplitDoneButton);
+        EXPECT_EQ(prompts, (std::vector<std::string>{question, kStopQuestion.prompt, outcome}));
+        if (c.stop == MbAnswer::Yes) {
+            EXPECT_EQ(Folder(), before);
+        } else if (c.join) {
+            EXPECT_TRUE(ReadFile(whole) == data);
+        } else {
+            std::filesystem::rename(whole, dir / "originale.bin");
+            RecordingUiServices joiner;
+            ASSERT_TRUE(AssembleFile(joiner, dir / "dati.000"));
+            EXPECT_TRUE(ReadFile(whole) == data);
+        }
+    }
+}
+
+// --- The taskbar button ------------------------------------------------------
+
+// A taskbar of the shell's kind that records what it is asked to show.
+class RecordingTaskbar final : public ITaskbarList3 {
+public:
+    std::vector<std::string> calls;
+    std::vector<HWND> windows;
+    ULONG references = 1;
+    bool fails = false;
+
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
+        if (iid == IID_IUnknown || iid == __uuidof(ITaskbarList) ||
+            iid == __uuidof(ITaskbarList2) || iid == __uuidof(ITaskbarList3)) {
+            *object = this;
+            AddRef();
+            return S_OK;
+        }
+        *object = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return ++references; }
+    ULONG STDMETHODCALLTYPE Release() override { return --references; }
+    HRESULT STDMETHODCALLTYPE HrInit() override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE AddTab(HWND) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE DeleteTab(HWND) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE ActivateTab(HWND) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE SetActiveAlt(HWND) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE MarkFullscreenWindow(HWND, BOOL) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE SetProgressValue(HWND window, ULONGLONG done,
+                                               ULONGLONG total) override {
+        windows.push_back(window);
+        calls.push_back(std::to_string(done) + "/" + std::to_string(total));
+        return fails ? E_FAIL : S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE SetProgressState(HWND window, TBPFLAG flag) override {
+        windows.push_back(window);
+        const char* name = flag == TBPF_NOPROGRESS      ? "none"
+                           : flag == TBPF_NORMAL        ? "normal"
+                           : flag == TBPF_ERROR         ? "error"
+                           : flag == TBPF_INDETERMINATE ? "indeterminate"
+                                                        : "paused";
+        calls.push_back(name);
+        return fails ? E_FAIL : S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE RegisterTab(HWND, HWND) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE UnregisterTab(HWND) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE SetTabOrder(HWND, HWND) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE SetTabActive(HWND, HWND, DWORD) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE ThumbBarAddButtons(HWND, UINT, LPTHUMBBUTTON) override {
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE ThumbBarUpdateButtons(HWND, UINT, LPTHUMBBUTTON) override {
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE ThumbBarSetImageList(HWND, HIMAGELIST) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE SetOverlayIcon(HWND, HICON, LPCWSTR) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE SetThumbnailTooltip(HWND, LPCWSTR) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE SetThumbnailClip(HWND, RECT*) override { return E_NOTIMPL; }
+};
+
+// A real split shows its progress on the window's button, rising to the
+// whole, and takes it away at the end.
+TEST_F(Form1WindowEngineTest, TheSplitShowsItsProgressOnTheTaskbarButton) {
+    RecordingTaskbar taskbar;
+    form.Taskbar().Use(&taskbar);
+    const std::string whole = dir / "dati.bin";
+    WriteFile(whole, PatternBytes(200 * 1024, 3));
+    SetText(Form1Id::Text1, whole);
+    SendMessageW(Item(Form1Id::Combo1), CB_SETCURSEL, 0, 0);
+    Click(Form1Id::Command2);
+
+    ASSERT_GE(taskbar.calls.size(), 4u);
+    EXPECT_EQ(taskbar.calls.front(), "normal");
+    EXPECT_EQ(taskbar.calls[1], "0/1000");
+    EXPECT_EQ(taskbar.calls[taskbar.calls.size() - 2], "1000/1000");
+    EXPECT_EQ(taskbar.calls.back(), "none");
+    // In between, values only, each higher than the one before.
+    int last = -1;
+    for (std::size_t i = 1; i + 1 < taskbar.calls.size(); ++i) {
+        const std::string& call = taskbar.calls[i];
+        ASSERT_NE(call.find("/1000"), std::string::npos) << call;
+        const int value = std::stoi(call);
+        EXPECT_GT(value, last) << call;
+        last = value;
+    }
+    for (HWND window : taskbar.windows)
+        EXPECT_EQ(window, main);
+    form.Taskbar().Use(nullptr);
+    EXPECT_EQ(taskbar.references, 1u);
+}
+
+// What each state of the work shows on the button; a call the shell refuses
+// is made again next time.
+TEST(TaskbarProgressTest, EachStateShowsOnTheButton) {
+    HWND window = CreateWindowExW(0, L"STATIC", L"Fettafile", WS_OVERLAPPEDWINDOW, 0, 0, 200, 100,
+                                  nullptr, nullptr, nullptr, nullptr);
+    RecordingTaskbar taskbar;
+    {
+        win32::TaskbarProgress progress;
+        progress.Use(&taskbar);
+        progress.Show(window, TaskbarState::Normal, 0, 0);
+        progress.Show(window, TaskbarState::Normal, 50, 200);
+        progress.Show(window, TaskbarState::Normal, 50, 200);   // the same: nothing
+        progress.Show(window, TaskbarState::Normal, 300, 200);  // at most the whole
+        progress.Show(window, TaskbarState::Error, 0, 0);
+        progress.Show(window, TaskbarState::None, 0, 0);
+        progress.Show(window, TaskbarState::None, 0, 0);
+        progress.Show(window, TaskbarState::Normal, 1, 3);
+        EXPECT_EQ(taskbar.calls,
+                  (std::vector<std::string>{"normal", "0/1000", "250/1000", "1000/1000", "error",
+                                            "none", "normal", "333/1000"}));
+        taskbar.calls.clear();
+        taskbar.fails = true;
+        progress.Show(window, TaskbarState::Error, 0, 0);
+        progress.Show(window, TaskbarState::Error, 0, 0);
+        EXPECT_EQ(taskbar.calls, (std::vector<std::string>{"error", "error"}));
+        // No window: nothing to show it on.
+        taskbar.calls.clear();
+        progress.Show(nullptr, TaskbarState::Normal, 1, 2);
+        EXPECT_TRUE(taskbar.calls.empty());
+    }
+    EXPECT_EQ(taskbar.references, 1u);
+    DestroyWindow(window);
 }
 
 }  // namespace

@@ -75,6 +75,22 @@ TEST(Win32MessageBoxTest, TheWaitingCaptionShowsBeforeABox) {
     DestroyWindow(window);
 }
 
+// A caption held back by the throttle goes on screen by itself soon after,
+// when no other caption or box comes to push it out.
+TEST(Win32MessageBoxTest, TheWaitingCaptionShowsSoonWithoutABox) {
+    HWND window = CreateWindowExW(0, L"STATIC", L"Fettafile", WS_OVERLAPPEDWINDOW, 0, 0, 200, 100,
+                                  nullptr, nullptr, nullptr, nullptr);
+    Win32UserInterface user;
+    user.SetWindow(window);
+    user.SetCaption("Splitta file : 0 (0 Kb)");
+    user.SetCaption("Splitta file : 1 (64 Kb)");
+    EXPECT_EQ(TextOf(window), "Splitta file : 0 (0 Kb)");
+    EXPECT_TRUE(PumpMessagesUntil([&] { return TextOf(window) == "Splitta file : 1 (64 Kb)"; },
+                                  std::chrono::seconds(2)))
+        << TextOf(window);
+    DestroyWindow(window);
+}
+
 // The file edit and the type list of the system's open-file dialog.
 constexpr int kFileNameEdit = 0x047C;  // cmb13, the name field
 constexpr int kTypeList = 0x0470;      // cmb1

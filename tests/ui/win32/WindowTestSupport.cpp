@@ -140,6 +140,18 @@ void PumpMessages(std::chrono::milliseconds time) {
     } while (std::chrono::steady_clock::now() < end);
 }
 
+bool PumpMessagesUntil(const std::function<bool()>& done, std::chrono::milliseconds time) {
+    const auto end = std::chrono::steady_clock::now() + time;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() >= end)
+            return false;
+        // Wakes for a message of any kind, or every few milliseconds to look.
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
+        PumpMessages();
+    }
+    return true;
+}
+
 std::string TextOf(HWND window) {
     return Narrow(WideTextOf(window));
 }

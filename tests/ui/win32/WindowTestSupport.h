@@ -65,6 +65,10 @@ void PressButton(HWND dialog, int id);
 // Hands on the messages waiting for this thread, through the program's own
 // dispatch (keyboard navigation included), for at least the time given.
 void PumpMessages(std::chrono::milliseconds time = std::chrono::milliseconds(0));
+// Hands on the messages as PumpMessages does until done() is true; false
+// when it was not within the time given.
+bool PumpMessagesUntil(const std::function<bool()>& done,
+                       std::chrono::milliseconds time = std::chrono::seconds(30));
 
 // A window's text as UTF-8.
 std::string TextOf(HWND window);
