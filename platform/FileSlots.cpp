@@ -4,6 +4,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/Paths.h"
+
 namespace fettafile {
 
 namespace {
@@ -11,7 +13,15 @@ namespace {
 // Reads and writes where the system has no copy of its own: large enough
 // that the calls cost nothing beside the bytes.
 constexpr std::size_t kCopyBuffer = 256 * 1024;
-constexpr std::int64_t kCopyRangeStep = std::int64_t{1} << 30;
+// Copies inside the system go a flush step at a time, so that the steps
+// follow the bytes.
+constexpr std::int64_t kCopyRangeStep = kFlushStep;
+
+// A flush the file cannot take (a pipe, a device) is no failure: there is
+// nothing the program could do to make its bytes last.
+Status UnlessRefused(Status status) {
+    return status.fault() == Fault::NotSupported ? Status::Ok() : status;
+}
 
 }  // namespace
 
@@ -55,6 +65,8 @@ Status FileSlots::Open(const std::string& path, int slot, OpenMode mode) {
     }
     *s = Slot{};
     s->file = file;
+    if (mode != OpenMode::Read)
+        s->path = path;
     return Status::Ok();
 }
 
@@ -166,7 +178,37 @@ Status FileSlots::WriteAll(Slot& out, std::string_view bytes) {
         done += written;
     }
     out.position += static_cast<std::int64_t>(done);
-    return status;
+    return status ? StepWriteback(out) : status;
+}
+
+Status FileSlots::StepWriteback(Slot& out) {
+    if (!out.steps || out.position - out.started < kFlushStep)
+        return Status::Ok();
+    Status status = fs_.StartWriteback(out.file, out.started, out.position - out.started);
+    if (status.fault() == Fault::NotSupported) {
+        // No steps on this system: the file is flushed whole instead, which
+        // writes what the steps would have, and waits for it.
+        status = fs_.Flush(out.file);
+        if (status.fault() == Fault::NotSupported) {
+            out.steps = false;
+            return Status::Ok();
+        }
+        if (status)
+            out.started = out.waited = out.position;
+        return status;
+    }
+    if (!status)
+        return status;
+    // The step before has had a step's time to reach the disk.
+    if (out.started > out.waited) {
+        status = UnlessRefused(fs_.WaitWriteback(out.file, out.waited, out.started - out.waited));
+        if (!status)
+            return status;
+        fs_.WontNeed(out.file, out.waited, out.started - out.waited);
+        out.waited = out.started;
+    }
+    out.started = out.position;
+    return Status::Ok();
 }
 
 Status FileSlots::Write(int slot, std::string_view bytes) {
@@ -185,7 +227,8 @@ Status FileSlots::Copy(int from, int to, std::int64_t n, std::int64_t* copied) {
     }
     std::int64_t remaining = n;
     if (copyMethod_ == CopyMethod::Auto) {
-        while (remaining > 0) {
+        Status stepped;
+        while (remaining > 0 && stepped) {
             std::size_t moved = 0;
             Status status = fs_.CopyRange(
                 in->file, &in->position, out->file,
@@ -199,12 +242,15 @@ Status FileSlots::Copy(int from, int to, std::int64_t n, std::int64_t* copied) {
             remaining -= static_cast<std::int64_t>(moved);
             *copied += static_cast<std::int64_t>(moved);
             out->position += static_cast<std::int64_t>(moved);
+            stepped = StepWriteback(*out);
         }
         // The copy inside the system moves its own offset, not the file's.
         if (*copied > 0) {
             if (Status status = fs_.Seek(in->file, in->position); !status)
                 return status;
         }
+        if (!stepped)
+            return stepped;
     }
     if (remaining > 0) {
         std::int64_t more = 0;
@@ -260,7 +306,57 @@ Status FileSlots::Flush(int slot) {
         fs_.ReleaseReserve(s->file);
         s->reserved = false;
     }
-    return fs_.Flush(s->file);
+    Status status = UnlessRefused(fs_.Flush(s->file));
+    if (status)
+        s->started = s->waited = s->position;
+    return status;
+}
+
+Status FileSlots::FlushByName(const std::string& path) {
+    FileHandle file = kNoFile;
+    if (Status status = fs_.Open(path, OpenMode::WriteExisting, &file); !status)
+        return status;
+    Status status = UnlessRefused(fs_.Flush(file));
+    if (status)
+        fs_.WontNeed(file, 0, 0);
+    Status closed = fs_.Close(file);
+    return status ? closed : status;
+}
+
+Status FileSlots::FlushOldest(std::int64_t keep, std::string* failed) {
+    std::int64_t total = 0;
+    for (const Written& file : written_)
+        total += file.unsettled;
+    std::size_t flushed = 0;
+    Status status;
+    while (flushed < written_.size() && total - written_[flushed].unsettled >= keep) {
+        status = FlushByName(written_[flushed].path);
+        if (!status) {
+            *failed = written_[flushed].path;
+            break;
+        }
+        total -= written_[flushed].unsettled;
+        ++flushed;
+    }
+    written_.erase(written_.begin(), written_.begin() + static_cast<std::ptrdiff_t>(flushed));
+    return status;
+}
+
+Status FileSlots::SettleWritten(std::string* failed) {
+    return FlushOldest(kFlushStep, failed);
+}
+
+Status FileSlots::FlushWritten(std::string* failed) {
+    if (Status status = FlushOldest(0, failed); !status)
+        return status;
+    for (const std::string& folder : folders_) {
+        if (Status status = fs_.FlushFolder(folder); !status) {
+            *failed = folder;
+            return status;
+        }
+    }
+    folders_.clear();
+    return Status::Ok();
 }
 
 Status FileSlots::Close(int slot) {
@@ -279,13 +375,31 @@ Status FileSlots::Close(int slot) {
         fs_.DiscardReplacement(closing.file);
         return Status::Ok();
     }
-    return fs_.Close(closing.file);
+    if (closing.path.empty())
+        return fs_.Close(closing.file);
+    // A file written: its last bytes start for the disk, and it is flushed
+    // later, once newer bytes have followed it (SettleWritten, FlushWritten).
+    Status started;
+    if (closing.steps && closing.position > closing.started) {
+        started = UnlessRefused(
+            fs_.StartWriteback(closing.file, closing.started, closing.position - closing.started));
+    }
+    Status closed = fs_.Close(closing.file);
+    if (closing.steps) {
+        written_.push_back({closing.path, closing.position - closing.waited});
+        std::string folder = FolderOf(closing.path);
+        if (std::find(folders_.begin(), folders_.end(), folder) == folders_.end())
+            folders_.push_back(std::move(folder));
+    }
+    return started ? closed : started;
 }
 
 void FileSlots::CloseAll() {
     Close(kWriteSlot);
     Close(kReadSlot);
     fs_.FinishCopies();
+    written_.clear();
+    folders_.clear();
 }
 
 }  // namespace fettafile

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/FileSystem.h"
 #include "platform/Status.h"
@@ -21,8 +22,22 @@ enum class CopyMethod {
     ReadWrite,  // plain reads and writes through a buffer
 };
 
+// How far the bytes written through the write slot may run ahead of the
+// disk: every step of this many bytes has the system start writing it and
+// waits for the step before (FileSystem::StartWriteback, WaitWriteback), so
+// that a flush at the end has at most two steps left, and no step keeps the
+// program waiting long.
+inline constexpr std::int64_t kFlushStep = std::int64_t{8} << 20;
+
 // Byte files in two slots (kReadSlot, kWriteSlot), over a FileSystem. Every
 // way out of a procedure closes both.
+//
+// A file written through the write slot goes to the disk in steps while it
+// is written; once closed, it is remembered, and a file closed a step of
+// newer bytes ago or more is flushed whole (SettleWritten), so that at the
+// end (FlushWritten) only the last few are left, with their folders' names.
+// A system without writeback steps (Windows) flushes each file whole a step
+// behind, and a long file at each step.
 class FileSlots {
 public:
     explicit FileSlots(FileSystem& fs = SystemFileSystem());
@@ -57,13 +72,23 @@ public:
     // Sets aside disk room for the next n bytes written to slot's file, where
     // the file system can; closing the slot gives back what was not used.
     void Reserve(int slot, std::int64_t n);
-    // Forces the data and metadata written to slot's file to the disk.
+    // Forces the data and metadata written to slot's file to the disk. A file
+    // that cannot be flushed (a pipe, a device) is no failure.
     Status Flush(int slot);
+    // Flushes the files written and closed since the last FlushWritten that
+    // a step of newer bytes has followed; *failed names the file that could
+    // not be flushed.
+    Status SettleWritten(std::string* failed);
+    // Flushes every file written and closed since the last call, then the
+    // folders that hold them (their names); *failed names what could not be
+    // flushed.
+    Status FlushWritten(std::string* failed);
     // Describes the file open in a slot.
     Status Info(int slot, FileInfo* info);
     // Closes the slot; closing an unused slot does nothing.
     Status Close(int slot);
-    // Closes both slots, ignoring errors: for ways out after a failure.
+    // Closes both slots, ignoring errors, and forgets the files written and
+    // not flushed: for ways out after a failure, and the end of a procedure.
     void CloseAll();
     bool IsOpen(int slot) const;
 
@@ -76,8 +101,26 @@ private:
         std::int64_t position = 0;
         bool reserved = false;
         bool replacement = false;  // made by CreateReplacement
+        // Writing to the disk in steps, for a file opened for writing.
+        std::string path;          // the path it was opened with (not a replacement's)
+        std::int64_t started = 0;  // writeback started for the bytes before this
+        std::int64_t waited = 0;   // and waited for up to here
+        bool steps = true;         // false once the file refused a flush
+    };
+    // A file written and closed, not yet flushed, with the bytes of it that
+    // may still be on their way to the disk.
+    struct Written {
+        std::string path;
+        std::int64_t unsettled = 0;
     };
     Slot* Use(int slot);
+    // After bytes reached out: a step once a step's worth is written.
+    Status StepWriteback(Slot& out);
+    // Flushes a closed file by its name.
+    Status FlushByName(const std::string& path);
+    // Flushes the oldest written files while the others hold `keep` bytes
+    // or more; all of them with keep 0.
+    Status FlushOldest(std::int64_t keep, std::string* failed);
     Status Open(const std::string& path, int slot, OpenMode mode);
     Status CopyReadWrite(Slot& in, Slot& out, std::int64_t n, std::int64_t* copied);
     // Writes all of bytes to out, advancing its position by what was written.
@@ -87,6 +130,8 @@ private:
     std::unique_ptr<char[]> copyBuffer_;
     Slot slots_[2];
     CopyMethod copyMethod_ = CopyMethod::Auto;
+    std::vector<Written> written_;  // oldest first
+    std::vector<std::string> folders_;
 };
 
 }  // namespace fettafile

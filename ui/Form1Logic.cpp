@@ -16,7 +16,9 @@ const char* const kCloseQuestion = "Sei sicuro di voler chiudere fettafile ?";
 }  // namespace
 
 EngineCalls EngineCalls::Real() {
-    return {&SplitFile, &AssembleFile};
+    // The window's split writes the hash file too: every join then checks
+    // each byte of the parts, not only their lengths.
+    return {&SplitFileWithHashes, &AssembleFile};
 }
 
 Form1Logic::Form1Logic(Form1Window& window, UiServices& ui, OpenFileDialog& dialog,
