@@ -136,20 +136,21 @@ INSTANTIATE_TEST_SUITE_P(
         DurableCase{"ManySmallParts", 20, 1440, false, CopyMethod::Auto},
         DurableCase{"ManySmallPartsWithHashes", 20, 1440, true, CopyMethod::Auto},
         // Parts longer than two steps: they go to the disk in steps as well.
-        DurableCase{"LongPartsInKernel", 40, 24576, false, CopyMethod::Auto},
-        DurableCase{"LongPartsReadWrite", 40, 24576, false, CopyMethod::ReadWrite},
-        DurableCase{"LongPartsWithHashes", 40, 24576, true, CopyMethod::Auto}),
+        DurableCase{"LongPartsInKernel", 20, 18432, false, CopyMethod::Auto},
+        DurableCase{"LongPartsReadWrite", 20, 18432, false, CopyMethod::ReadWrite},
+        DurableCase{"LongPartsWithHashes", 20, 18432, true, CopyMethod::Auto}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The joined file is flushed in steps while it is written and once more,
 // whole, before it takes its name.
 TEST_F(EngineTest, JoinFlushesInStepsThenWhole) {
-    const std::string data = PatternBytes(static_cast<std::size_t>(40 * kMiB), 9);
-    WriteParts(Path("dati."), data, 24576 * 1024, "bin");
+    const std::string data = PatternBytes(static_cast<std::size_t>(20 * kMiB), 9);
+    WriteParts(Path("dati."), data, 18432 * 1024, "bin");
     ASSERT_TRUE(AssembleFile(ui, Path("dati.000")));
     EXPECT_TRUE(ReadFile(Path("dati.bin")) == data);
-    EXPECT_GE(fs.Calls(Ops(FsOp::StartWriteback)), 4);
-    EXPECT_GE(fs.Calls(Ops(FsOp::WaitWriteback)), 3);
+    // Steps at 8 and 16 MiB: the second waits for the first.
+    EXPECT_EQ(fs.Calls(Ops(FsOp::StartWriteback)), 2);
+    EXPECT_EQ(fs.Calls(Ops(FsOp::WaitWriteback)), 1);
     const std::vector<FsCall>& log = fs.Log();
     std::optional<std::size_t> lastWrite, flush, link;
     for (std::size_t i = 0; i < log.size(); ++i) {
