@@ -191,7 +191,12 @@ int main(int argc, char** argv) {
             done = JoinCommand(ui, path, kJoinDoneButton, &AssembleFile);
         }
     }
-    if (done)
-        std::fputs(WrittenLine(user.WrittenFiles(), split, hashes).c_str(), stderr);
+    if (done) {
+        // A name too long for the system leaves a set without its hash file.
+        const TerminalUserInterface::Written& written = user.WrittenFiles();
+        FileInfo info;
+        const bool hashFile = hashes && ui.Describe(HashFilePath(written.first), &info, true).ok();
+        std::fputs(WrittenLine(written, split, hashFile).c_str(), stderr);
+    }
     return done ? 0 : 1;
 }
