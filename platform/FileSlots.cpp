@@ -312,43 +312,51 @@ Status FileSlots::Flush(int slot) {
     return status;
 }
 
-Status FileSlots::FlushByName(const std::string& path) {
+Status FileSlots::FlushByName(const std::string& path, bool wait, bool* flushed) {
     FileHandle file = kNoFile;
     if (Status status = fs_.Open(path, OpenMode::WriteExisting, &file); !status)
         return status;
-    Status status = UnlessRefused(fs_.Flush(file));
+    Status status = wait ? fs_.WaitWriteback(file, 0, 0) : Status::FromFault(Fault::NotSupported);
+    *flushed = status.fault() == Fault::NotSupported;
+    if (*flushed)
+        status = UnlessRefused(fs_.Flush(file));
     if (status)
         fs_.WontNeed(file, 0, 0);
     Status closed = fs_.Close(file);
     return status ? closed : status;
 }
 
-Status FileSlots::FlushOldest(std::int64_t keep, std::string* failed) {
+Status FileSlots::SettleWritten(std::string* failed) {
     std::int64_t total = 0;
     for (const Written& file : written_)
         total += file.unsettled;
-    std::size_t flushed = 0;
-    Status status;
-    while (flushed < written_.size() && total - written_[flushed].unsettled >= keep) {
-        status = FlushByName(written_[flushed].path);
-        if (!status) {
-            *failed = written_[flushed].path;
+    for (Written& file : written_) {
+        if (file.unsettled == 0)
+            continue;
+        if (total - file.unsettled < kFlushStep)
             break;
+        if (Status status = FlushByName(file.path, true, &file.flushed); !status) {
+            *failed = file.path;
+            return status;
         }
-        total -= written_[flushed].unsettled;
-        ++flushed;
+        total -= file.unsettled;
+        file.unsettled = 0;
     }
-    written_.erase(written_.begin(), written_.begin() + static_cast<std::ptrdiff_t>(flushed));
-    return status;
-}
-
-Status FileSlots::SettleWritten(std::string* failed) {
-    return FlushOldest(kFlushStep, failed);
+    return Status::Ok();
 }
 
 Status FileSlots::FlushWritten(std::string* failed) {
-    if (Status status = FlushOldest(0, failed); !status)
-        return status;
+    for (std::size_t i = 0; i < written_.size(); ++i) {
+        if (written_[i].flushed)
+            continue;
+        bool flushed = false;
+        if (Status status = FlushByName(written_[i].path, false, &flushed); !status) {
+            *failed = written_[i].path;
+            written_.erase(written_.begin(), written_.begin() + static_cast<std::ptrdiff_t>(i));
+            return status;
+        }
+    }
+    written_.clear();
     for (const std::string& folder : folders_) {
         if (Status status = fs_.FlushFolder(folder); !status) {
             *failed = folder;

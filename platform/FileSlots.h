@@ -33,9 +33,11 @@ inline constexpr std::int64_t kFlushStep = std::int64_t{8} << 20;
 // way out of a procedure closes both.
 //
 // A file written through the write slot goes to the disk in steps while it
-// is written; once closed, it is remembered, and a file closed a step of
-// newer bytes ago or more is flushed whole (SettleWritten), so that at the
-// end (FlushWritten) only the last few are left, with their folders' names.
+// is written; once closed, it is remembered, and once a step of newer bytes
+// has followed it, the program waits until its bytes are on the disk
+// (SettleWritten). At the end (FlushWritten) each file is flushed, which
+// then has only its size and name left to write, and their folders: one
+// commit of the file system's journal for them all, not one for each file.
 // A system without writeback steps (Windows) flushes each file whole a step
 // behind, and a long file at each step.
 class FileSlots {
@@ -75,9 +77,10 @@ public:
     // Forces the data and metadata written to slot's file to the disk. A file
     // that cannot be flushed (a pipe, a device) is no failure.
     Status Flush(int slot);
-    // Flushes the files written and closed since the last FlushWritten that
-    // a step of newer bytes has followed; *failed names the file that could
-    // not be flushed.
+    // Waits until the bytes of the files written and closed since the last
+    // FlushWritten that a step of newer bytes has followed are on the disk
+    // (flushes them, where the system cannot wait for bytes alone); *failed
+    // names the file whose bytes could not be written.
     Status SettleWritten(std::string* failed);
     // Flushes every file written and closed since the last call, then the
     // folders that hold them (their names); *failed names what could not be
@@ -112,15 +115,14 @@ private:
     struct Written {
         std::string path;
         std::int64_t unsettled = 0;
+        bool flushed = false;
     };
     Slot* Use(int slot);
     // After bytes reached out: a step once a step's worth is written.
     Status StepWriteback(Slot& out);
-    // Flushes a closed file by its name.
-    Status FlushByName(const std::string& path);
-    // Flushes the oldest written files while the others hold `keep` bytes
-    // or more; all of them with keep 0.
-    Status FlushOldest(std::int64_t keep, std::string* failed);
+    // Flushes a closed file by its name, or with wait true only waits for its
+    // bytes where the system can (*flushed tells which it did).
+    Status FlushByName(const std::string& path, bool wait, bool* flushed);
     Status Open(const std::string& path, int slot, OpenMode mode);
     Status CopyReadWrite(Slot& in, Slot& out, std::int64_t n, std::int64_t* copied);
     // Writes all of bytes to out, advancing its position by what was written.

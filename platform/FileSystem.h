@@ -99,7 +99,8 @@ public:
     // final Flush has little left to do. StartWriteback has the system begin
     // writing file's bytes in [offset, offset + length) to the disk and
     // returns without waiting; WaitWriteback returns once they are there
-    // (their bytes only: the file's size and name need Flush).
+    // (their bytes only: the file's size and name need Flush). Length 0
+    // runs to the end of the file.
     // Fault::NotSupported where the system or the file has no such steps.
     virtual Status StartWriteback(FileHandle file, std::int64_t offset, std::int64_t length) {
         (void)file, (void)offset, (void)length;

@@ -42,6 +42,9 @@ std::vector<std::size_t> CallsOn(const std::vector<FsCall>& log, const std::stri
 bool IsFlush(const FsCall& call) {
     return call.op == FsOp::Flush;
 }
+bool IsWait(const FsCall& call) {
+    return call.op == FsOp::WaitWriteback;
+}
 bool IsOpen(const FsCall& call) {
     return call.op == FsOp::Open && call.writing;
 }
@@ -58,8 +61,8 @@ class DurableSplitTest : public EngineTest, public ::testing::WithParamInterface
 
 // Every part is flushed after its last byte, the folder after every part,
 // and the hash file (made without a name, flushed, then named) last. The
-// flushes keep up with the copy: the first part reaches the disk before the
-// last one is opened, and a part longer than a step goes in steps.
+// disk keeps up with the copy: the first part's bytes are waited for before
+// the last one is opened, and a part longer than a step goes in steps.
 TEST_P(DurableSplitTest, EveryFileReachesTheDiskBeforeSuccess) {
     const DurableCase& c = GetParam();
     const std::string data = PatternBytes(static_cast<std::size_t>(c.mib * kMiB), 5);
@@ -84,8 +87,9 @@ TEST_P(DurableSplitTest, EveryFileReachesTheDiskBeforeSuccess) {
     }
     const std::string last = Path("dati." + FormatIndex(static_cast<std::int16_t>(count - 1)));
     if (c.kb * 1024 < kFlushStep) {
-        EXPECT_LT(CallsOn(log, Path("dati.000"), IsFlush).front(),
-                  CallsOn(log, last, IsOpen).front())
+        const auto waits = CallsOn(log, Path("dati.000"), IsWait);
+        ASSERT_FALSE(waits.empty());
+        EXPECT_LT(waits.front(), CallsOn(log, last, IsOpen).front())
             << "the first part waited for the end";
     }
 
@@ -180,6 +184,7 @@ struct FlushFault {
     const char* on = nullptr;
     // What the error box is about, {dir} for the folder.
     const char* about = nullptr;
+    std::int64_t kb = 18432;  // the part size: a first part of more than two steps
 };
 
 class FlushFaultTest : public EngineTest, public ::testing::WithParamInterface<FlushFault> {};
@@ -191,7 +196,7 @@ class FlushFaultTest : public EngineTest, public ::testing::WithParamInterface<F
 TEST_P(FlushFaultTest, FailsOnlyWhenTheBytesDidNotReachTheDisk) {
     const FlushFault& c = GetParam();
     const std::string data = PatternBytes(static_cast<std::size_t>(20 * kMiB), 3);
-    const std::int64_t kb = 18432;  // a first part of more than two steps
+    const std::int64_t kb = c.kb;
     if (c.job == Job::Join) {
         WriteParts(Path("dati."), data, kb * 1024, "bin");
         WriteFile(Path("dati.bin"), "il file di prima");
@@ -274,6 +279,9 @@ INSTANTIATE_TEST_SUITE_P(
                       FlushFault{"SplitStepStartDiskFull", Job::Split, Ops(FsOp::StartWriteback),
                                  ENOSPC, true, "dati.000",
                                  "copiando '{dir}/dati.bin' in '{dir}/dati.000'"},
+                      // Parts shorter than a step, the first waited for by its name.
+                      FlushFault{"SplitSettleWaitIo", Job::Split, Ops(FsOp::WaitWriteback), EIO,
+                                 true, "dati.000", "file '{dir}/dati.000'", 1440},
                       FlushFault{"SplitFlushQuota", Job::SplitWithHashes, Ops(FsOp::Flush), EDQUOT,
                                  true, "dati.000", "file '{dir}/dati.000'"},
                       FlushFault{"HashFileFlushIo", Job::SplitWithHashes, Ops(FsOp::Flush), EIO,

@@ -304,31 +304,44 @@ INSTANTIATE_TEST_SUITE_P(
                  EINVAL, 1, 0, 1, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// Files closed are flushed a step behind: once the files closed after one
-// hold 8 MiB, and not before; the rest, with their folder, at the end.
-TEST(FileSlotsWrittenTest, ClosedFilesAreFlushedAStepBehind) {
+// Files closed are waited for a step behind: once the files closed after one
+// hold 8 MiB, and not before; all are flushed at the end, with their folder.
+TEST(FileSlotsWrittenTest, ClosedFilesReachTheDiskAStepBehind) {
     TempDir dir;
     FaultyFileSystem fs;
     FileSlots slots(fs);
     std::string failed;
-    auto flushesOf = [&fs](const std::string& path) {
+    auto callsOn = [&fs](FsOp op, const std::string& path) {
         long n = 0;
         for (const auto& call : fs.Log())
-            n += call.op == FsOp::Flush && call.path == path;
+            n += call.op == op && call.path == path;
         return n;
     };
     for (const char* name : {"a", "b", "c"}) {
         WriteMiB(slots, dir / name, 5);
         ASSERT_TRUE(slots.SettleWritten(&failed));
     }
-    EXPECT_EQ(flushesOf(dir / "a"), 1);
-    EXPECT_EQ(flushesOf(dir / "b"), 0);
-    EXPECT_EQ(flushesOf(dir / "c"), 0);
+    EXPECT_EQ(callsOn(FsOp::WaitWriteback, dir / "a"), 1);
+    EXPECT_EQ(callsOn(FsOp::WaitWriteback, dir / "b"), 0);
+    EXPECT_EQ(fs.Calls(Ops(FsOp::Flush)), 0);
     ASSERT_TRUE(slots.FlushWritten(&failed));
-    EXPECT_EQ(flushesOf(dir / "a"), 1);
-    EXPECT_EQ(flushesOf(dir / "b"), 1);
-    EXPECT_EQ(flushesOf(dir / "c"), 1);
-    EXPECT_EQ(flushesOf(dir.path()), 1);
+    for (const char* name : {"a", "b", "c"})
+        EXPECT_EQ(callsOn(FsOp::Flush, dir / name), 1) << name;
+    EXPECT_EQ(callsOn(FsOp::Flush, dir.path()), 1);
+
+    // Without waiting for bytes alone (Windows), the file is flushed then,
+    // and not again.
+    fs.Reset();
+    fs.FailAlways(Ops(FsOp::StartWriteback, FsOp::WaitWriteback), ENOSYS);
+    for (const char* name : {"a", "b", "c"}) {
+        WriteMiB(slots, dir / name, 5);
+        ASSERT_TRUE(slots.SettleWritten(&failed));
+    }
+    EXPECT_EQ(callsOn(FsOp::Flush, dir / "a"), 1);
+    ASSERT_TRUE(slots.FlushWritten(&failed));
+    for (const char* name : {"a", "b", "c"})
+        EXPECT_EQ(callsOn(FsOp::Flush, dir / name), 1) << name;
+    fs.ClearFaults();
 
     // A failure names the file; the files after it are still to be flushed,
     // and a procedure's end forgets them.
