@@ -385,8 +385,9 @@ Status FileSlots::Close(int slot) {
     }
     if (closing.path.empty())
         return fs_.Close(closing.file);
-    // A file written: its last bytes start for the disk, and it is flushed
-    // later, once newer bytes have followed it (SettleWritten, FlushWritten).
+    // A file written: its last bytes start for the disk; they are waited for
+    // once newer bytes have followed them (SettleWritten), and the file is
+    // flushed at the end (FlushWritten).
     Status started;
     if (closing.steps && closing.position > closing.started) {
         started = UnlessRefused(
