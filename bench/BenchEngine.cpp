@@ -6,8 +6,9 @@
 //   fettafile_bench_engine join FIRST_PART
 //
 // Exits 0 when the engine reports success; any box it shows goes to stderr.
-// FETTAFILE_COPY=readwrite makes it copy with plain reads and writes instead
-// of in-kernel copies.
+// The split writes the hash file, as the window's does; FETTAFILE_HASHES=no
+// splits without it. FETTAFILE_COPY=readwrite makes it copy with plain reads
+// and writes instead of in-kernel copies.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -46,7 +47,12 @@ int main(int argc, char** argv) {
         ui.files.SetCopyMethod(fettafile::CopyMethod::ReadWrite);
     }
     if (command == "split" && argc == 4) {
-        return fettafile::SplitFile(ui, argv[2], std::atoll(argv[3])) ? 0 : 1;
+        const char* hashes = std::getenv("FETTAFILE_HASHES");
+        const bool plain = hashes && std::string(hashes) == "no";
+        return (plain ? fettafile::SplitFile : fettafile::SplitFileWithHashes)(ui, argv[2],
+                                                                               std::atoll(argv[3]))
+                   ? 0
+                   : 1;
     }
     if (command == "join" && argc == 3) {
         return fettafile::AssembleFile(ui, argv[2]) ? 0 : 1;

@@ -373,13 +373,14 @@ Outcome Joiner::Finish() {
     }
     if (fresh_) {
         FETTAFILE_TRY_ON(ui_.files.PutInPlace(kWriteSlot, target_), output);
-    } else if (inPlace_) {
-        FETTAFILE_TRY_ON(ui_.files.Flush(kWriteSlot), output);
-        FETTAFILE_TRY_ON(ui_.files.Close(kWriteSlot), output);
-    } else if (replacing_) {
+    } else if (replacing_ && !inPlace_) {
         FETTAFILE_TRY_ON(ui_.files.PutInPlace(kWriteSlot, target_), output);
     } else {
+        // Rewritten in place, or a device or the like: flushed once closed,
+        // as far as it can be.
         FETTAFILE_TRY_ON(ui_.files.Close(kWriteSlot), output);
+        std::string failed;
+        FETTAFILE_TRY_ON(ui_.files.FlushWritten(&failed), output);
     }
     ui_.user.SetCaption("Terminato");
     return Outcome::Done();

@@ -1,5 +1,6 @@
 #include "engine/HashFile.h"
 
+#include <optional>
 #include <set>
 
 #include "engine/PartFormat.h"
@@ -110,23 +111,69 @@ HashList ParseHashFile(std::string_view text, const std::string& hashPath) {
     return list;
 }
 
+namespace {
+
+// The index a name gives a part when it is stem followed by three digits.
+std::optional<std::int64_t> IndexAfter(std::string_view name, std::string_view stem) {
+    if (name.size() != stem.size() + 3 || name.substr(0, stem.size()) != stem)
+        return std::nullopt;
+    std::int64_t index = 0;
+    for (char c : name.substr(stem.size())) {
+        if (c < '0' || c > '9')
+            return std::nullopt;
+        index = index * 10 + (c - '0');
+    }
+    return index;
+}
+
+// The stem the lines name the parts under: this set's own when a line
+// names a part by it, else the one most lines share. A set renamed with its
+// hash file keeps the old names in its lines. Nothing when no line names a
+// part.
+std::optional<std::string> StemOfLines(const HashList& list, const std::string& ownStem) {
+    std::map<std::string, int> lines;
+    for (const auto& entry : list.digests) {
+        const std::string& name = entry.first;
+        if (name.size() >= 3 && IndexAfter(name, name.substr(0, name.size() - 3)))
+            ++lines[name.substr(0, name.size() - 3)];
+    }
+    if (lines.count(ownStem))
+        return ownStem;
+    std::optional<std::string> best;
+    int most = 0;
+    for (const auto& [stem, count] : lines) {
+        if (count > most) {
+            best = stem;
+            most = count;
+        }
+    }
+    return best;
+}
+
+}  // namespace
+
 SetDigests DigestsOfSet(const HashList& list, const std::string& hashPath, const std::string& stem,
                         std::int64_t count, const std::string& joinedPath) {
     SetDigests set;
     set.parts.resize(static_cast<std::size_t>(std::max<std::int64_t>(count, 0)));
-    const std::string joinedName = NameOf(joinedPath);
-    std::map<std::string, std::int64_t> indexOf;
-    for (std::int64_t i = 0; i <= count; ++i)
-        indexOf[NameOf(PartPath(stem, i))] = i;
+    // Lines go with the parts by their number, not by the whole name: a set
+    // may be renamed with one common stem, its hash file alike.
+    const std::string ownName = NameOf(PartPath(stem, 0));
+    const std::string ownStem = ownName.substr(0, ownName.size() - 3);
+    const std::optional<std::string> linesStem = StemOfLines(list, ownStem);
+    const std::string tail(LastCharacters(joinedPath, 3));
+    const std::string joinedName =
+        !linesStem || *linesStem == ownStem ? NameOf(joinedPath) : *linesStem + tail;
     bool namesAPart = false;
     std::string foreign;
     for (const auto& [name, hex] : list.digests) {
-        if (auto it = indexOf.find(name); it != indexOf.end()) {
-            namesAPart = true;
-            if (it->second < count)
-                set.parts[static_cast<std::size_t>(it->second)] = hex;
-        } else if (name == joinedName) {
+        const std::int64_t index = linesStem ? IndexAfter(name, *linesStem).value_or(-1) : -1;
+        if (name == joinedName) {
             set.joined = hex;
+        } else if (index >= 0 && index <= count) {
+            namesAPart = true;
+            if (index < count)
+                set.parts[static_cast<std::size_t>(index)] = hex;
         } else if (foreign.empty()) {
             foreign = name;
         }

@@ -35,9 +35,13 @@ HashList ParseHashFile(std::string_view text, const std::string& hashPath);
 
 // The digest each part of a set must have, from the hash file's lines; or
 // the message that refuses the file: a line for a file that is not in the
-// set, a part or the joined file without a line. Lines are matched by name:
-// parts 0 to count-1 (and the header-only part the splitter may leave at
-// index count), and the joined file.
+// set, a part or the joined file without a line. Lines go with the parts by
+// their number: a line names part i when its name is the lines' stem and i
+// in three digits (parts 0 to count-1, and the header-only part the
+// splitter may leave at index count), and the joined file when it is the
+// lines' stem and the joined name's last three characters. The lines' stem
+// is the set's own when a line names a part by it; for a set renamed with
+// its hash file, the old one its lines share.
 struct SetDigests {
     std::vector<std::string> parts;  // by index, 0 to count-1
     std::string joined;              // the joined file's digest

@@ -124,6 +124,11 @@ private:
     // Ends the part being written: its digest joins the list.
     void EndPartHash();
     Status WriteHashFile();
+    // An earlier split's hash file does not describe the parts written now.
+    Outcome RemoveOldHashFile();
+    // Ends the part being written; the parts closed a while ago reach the
+    // disk meanwhile.
+    Outcome EndPart();
     // Shows the captions of the chunks that start before `offset`.
     void ShowCaptionsBefore(std::int64_t offset);
     Outcome Changed(const std::string& how) const;
@@ -357,12 +362,37 @@ Status Splitter::WriteHashFile() {
     for (std::size_t i = 0; i < partDigests_.size(); ++i)
         lines += HashLine(partDigests_[i], NameOf(PartPath(stem_, static_cast<std::int64_t>(i))));
     lines += HashLine(Sha256::Hex(wholeHash_->Finish()), NameOf(filename_));
-    if (Status status = ui_.files.OpenForWriting(HashFilePath(PartPath(stem_, 0)), kWriteSlot);
-        !status)
-        return status;
-    if (Status status = ui_.files.Write(kWriteSlot, lines); !status)
-        return status;
-    return ui_.files.Close(kWriteSlot);
+    // Written whole or not at all: a split killed meanwhile leaves no hash
+    // file cut short, which would stop every join of the parts.
+    // A name too long for the system (the part's name is already as long as
+    // a name may be) cannot be given: the set goes without, and joins as a
+    // set without a hash file does.
+    const std::string path = HashFilePath(PartPath(stem_, 0));
+    Status status = ui_.files.CreateReplacement(path, kWriteSlot);
+    if (status)
+        status = ui_.files.Write(kWriteSlot, lines);
+    if (status)
+        status = ui_.files.PutInPlace(kWriteSlot, path);
+    return status.fault() == Fault::BadName ? Status::Ok() : status;
+}
+
+Outcome Splitter::RemoveOldHashFile() {
+    const std::string path = HashFilePath(PartPath(stem_, 0));
+    // A name too long for the system names no file.
+    Status removed = ui_.files.Fs().Remove(path);
+    if (!removed && removed.fault() != Fault::NotFound && removed.fault() != Fault::PathNotFound &&
+        removed.fault() != Fault::BadName) {
+        return Outcome::Failed(std::move(removed), AboutFile(path));
+    }
+    return Outcome::Done();
+}
+
+Outcome Splitter::EndPart() {
+    EndPartHash();
+    FETTAFILE_TRY_ON(ui_.files.Close(kWriteSlot), AboutFile(part_));
+    std::string failed;
+    FETTAFILE_TRY_ON(ui_.files.SettleWritten(&failed), AboutFile(failed));
+    return Outcome::Done();
 }
 
 void Splitter::ShowCaptionsBefore(std::int64_t offset) {
@@ -400,6 +430,7 @@ Outcome Splitter::Cut() {
         partHash_.emplace();
         wholeHash_.emplace();
     }
+    FETTAFILE_STEP(RemoveOldHashFile());
     ui_.user.Progress(0, length_);
     FETTAFILE_TRY_ON(StartPart(0), AboutFile(part_));
     while (!cutter.Done()) {
@@ -407,14 +438,14 @@ Outcome Splitter::Cut() {
         pending_ += step.first;
         if (step.cut) {
             FETTAFILE_STEP(CopyPending());
-            EndPartHash();
             // The captions of the part just written wait for the next one to
             // open and go with its first: handed over alone after the open,
             // that one ("N (0 Kb)") would be the one the window shows.
-            Status status = ui_.files.Close(kWriteSlot);
-            if (status)
-                status = StartPart(cutter.Index());
-            if (!status) {
+            if (Outcome ended = EndPart(); !ended.IsDone()) {
+                ShowCaptionsBefore(copied_);
+                return ended;
+            }
+            if (Status status = StartPart(cutter.Index()); !status) {
                 ShowCaptionsBefore(copied_);
                 return Outcome::Failed(std::move(status), AboutFile(part_));
             }
@@ -435,11 +466,13 @@ Outcome Splitter::Cut() {
         return Changed("è cresciuto mentre veniva suddiviso: le parti ne contengono solo i primi " +
                        std::to_string(length_) + " byte");
     }
-    FETTAFILE_TRY_ON(ui_.files.Close(kWriteSlot), AboutFile(part_));
-    if (hashes_) {
-        EndPartHash();
+    FETTAFILE_STEP(EndPart());
+    // Done means on the disk: every part, then the names in their folder,
+    // then the hash file, which describes them.
+    std::string failed;
+    FETTAFILE_TRY_ON(ui_.files.FlushWritten(&failed), AboutFile(failed));
+    if (hashes_)
         FETTAFILE_TRY_ON(WriteHashFile(), AboutFile(HashFilePath(PartPath(stem_, 0))));
-    }
     FETTAFILE_TRY_ON(ui_.files.Close(kReadSlot), AboutFile(filename_));
     ui_.user.SetCaption("Terminato");
     return Outcome::Done();

@@ -4,6 +4,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/Paths.h"
+
 namespace fettafile {
 
 namespace {
@@ -11,7 +13,15 @@ namespace {
 // Reads and writes where the system has no copy of its own: large enough
 // that the calls cost nothing beside the bytes.
 constexpr std::size_t kCopyBuffer = 256 * 1024;
-constexpr std::int64_t kCopyRangeStep = std::int64_t{1} << 30;
+// Copies inside the system go a flush step at a time, so that the steps
+// follow the bytes.
+constexpr std::int64_t kCopyRangeStep = kFlushStep;
+
+// A flush the file cannot take (a pipe, a device) is no failure: there is
+// nothing the program could do to make its bytes last.
+Status UnlessRefused(Status status) {
+    return status.fault() == Fault::NotSupported ? Status::Ok() : status;
+}
 
 }  // namespace
 
@@ -56,6 +66,8 @@ Status FileSlots::Open(const std::string& path, Slot slot, OpenMode mode) {
     }
     *s = OpenFile{};
     s->file = file;
+    if (mode != OpenMode::Read)
+        s->path = path;
     return Status::Ok();
 }
 
@@ -167,7 +179,37 @@ Status FileSlots::WriteAll(OpenFile& out, std::string_view bytes) {
         done += written;
     }
     out.position += static_cast<std::int64_t>(done);
-    return status;
+    return status ? StepWriteback(out) : status;
+}
+
+Status FileSlots::StepWriteback(OpenFile& out) {
+    if (!out.steps || out.position - out.started < kFlushStep)
+        return Status::Ok();
+    Status status = fs_.StartWriteback(out.file, out.started, out.position - out.started);
+    if (status.fault() == Fault::NotSupported) {
+        // No steps on this system: the file is flushed whole instead, which
+        // writes what the steps would have, and waits for it.
+        status = fs_.Flush(out.file);
+        if (status.fault() == Fault::NotSupported) {
+            out.steps = false;
+            return Status::Ok();
+        }
+        if (status)
+            out.started = out.waited = out.position;
+        return status;
+    }
+    if (!status)
+        return status;
+    // The step before has had a step's time to reach the disk.
+    if (out.started > out.waited) {
+        status = UnlessRefused(fs_.WaitWriteback(out.file, out.waited, out.started - out.waited));
+        if (!status)
+            return status;
+        fs_.WontNeed(out.file, out.waited, out.started - out.waited);
+        out.waited = out.started;
+    }
+    out.started = out.position;
+    return Status::Ok();
 }
 
 Status FileSlots::Write(Slot slot, std::string_view bytes) {
@@ -186,7 +228,8 @@ Status FileSlots::Copy(Slot from, Slot to, std::int64_t n, std::int64_t* copied)
     }
     std::int64_t remaining = n;
     if (copyMethod_ == CopyMethod::Auto) {
-        while (remaining > 0) {
+        Status stepped;
+        while (remaining > 0 && stepped) {
             std::size_t moved = 0;
             Status status = fs_.CopyRange(
                 in->file, &in->position, out->file,
@@ -200,12 +243,15 @@ Status FileSlots::Copy(Slot from, Slot to, std::int64_t n, std::int64_t* copied)
             remaining -= static_cast<std::int64_t>(moved);
             *copied += static_cast<std::int64_t>(moved);
             out->position += static_cast<std::int64_t>(moved);
+            stepped = StepWriteback(*out);
         }
         // The copy inside the system moves its own offset, not the file's.
         if (*copied > 0) {
             if (Status status = fs_.Seek(in->file, in->position); !status)
                 return status;
         }
+        if (!stepped)
+            return stepped;
     }
     if (remaining > 0) {
         std::int64_t more = 0;
@@ -261,7 +307,65 @@ Status FileSlots::Flush(Slot slot) {
         fs_.ReleaseReserve(s->file);
         s->reserved = false;
     }
-    return fs_.Flush(s->file);
+    Status status = UnlessRefused(fs_.Flush(s->file));
+    if (status)
+        s->started = s->waited = s->position;
+    return status;
+}
+
+Status FileSlots::FlushByName(const std::string& path, bool wait, bool* flushed) {
+    FileHandle file = kNoFile;
+    if (Status status = fs_.Open(path, OpenMode::WriteExisting, &file); !status)
+        return status;
+    Status status = wait ? fs_.WaitWriteback(file, 0, 0) : Status::FromFault(Fault::NotSupported);
+    *flushed = status.fault() == Fault::NotSupported;
+    if (*flushed)
+        status = UnlessRefused(fs_.Flush(file));
+    if (status)
+        fs_.WontNeed(file, 0, 0);
+    Status closed = fs_.Close(file);
+    return status ? closed : status;
+}
+
+Status FileSlots::SettleWritten(std::string* failed) {
+    std::int64_t total = 0;
+    for (const Written& file : written_)
+        total += file.unsettled;
+    for (Written& file : written_) {
+        if (file.unsettled == 0)
+            continue;
+        if (total - file.unsettled < kFlushStep)
+            break;
+        if (Status status = FlushByName(file.path, true, &file.flushed); !status) {
+            *failed = file.path;
+            return status;
+        }
+        total -= file.unsettled;
+        file.unsettled = 0;
+    }
+    return Status::Ok();
+}
+
+Status FileSlots::FlushWritten(std::string* failed) {
+    for (std::size_t i = 0; i < written_.size(); ++i) {
+        if (written_[i].flushed)
+            continue;
+        bool flushed = false;
+        if (Status status = FlushByName(written_[i].path, false, &flushed); !status) {
+            *failed = written_[i].path;
+            written_.erase(written_.begin(), written_.begin() + static_cast<std::ptrdiff_t>(i));
+            return status;
+        }
+    }
+    written_.clear();
+    for (const std::string& folder : folders_) {
+        if (Status status = fs_.FlushFolder(folder); !status) {
+            *failed = folder;
+            return status;
+        }
+    }
+    folders_.clear();
+    return Status::Ok();
 }
 
 Status FileSlots::Close(Slot slot) {
@@ -280,13 +384,32 @@ Status FileSlots::Close(Slot slot) {
         fs_.DiscardReplacement(closing.file);
         return Status::Ok();
     }
-    return fs_.Close(closing.file);
+    if (closing.path.empty())
+        return fs_.Close(closing.file);
+    // A file written: its last bytes start for the disk; they are waited for
+    // once newer bytes have followed them (SettleWritten), and the file is
+    // flushed at the end (FlushWritten).
+    Status started;
+    if (closing.steps && closing.position > closing.started) {
+        started = UnlessRefused(
+            fs_.StartWriteback(closing.file, closing.started, closing.position - closing.started));
+    }
+    Status closed = fs_.Close(closing.file);
+    if (closing.steps) {
+        written_.push_back({closing.path, closing.position - closing.waited});
+        std::string folder = FolderOf(closing.path);
+        if (std::find(folders_.begin(), folders_.end(), folder) == folders_.end())
+            folders_.push_back(std::move(folder));
+    }
+    return started ? closed : started;
 }
 
 void FileSlots::CloseAll() {
     IgnoreStatus(Close(kWriteSlot), "a way out after a failure, which is what is told");
     IgnoreStatus(Close(kReadSlot), "a way out after a failure, which is what is told");
     fs_.FinishCopies();
+    written_.clear();
+    folders_.clear();
 }
 
 }  // namespace fettafile

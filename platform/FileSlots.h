@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/FileSystem.h"
 #include "platform/Status.h"
@@ -24,8 +25,24 @@ enum class CopyMethod {
     ReadWrite,  // plain reads and writes through a buffer
 };
 
+// How far the bytes written through the write slot may run ahead of the
+// disk: every step of this many bytes has the system start writing it and
+// waits for the step before (FileSystem::StartWriteback, WaitWriteback), so
+// that a flush at the end has at most two steps left, and no step keeps the
+// program waiting long.
+inline constexpr std::int64_t kFlushStep = std::int64_t{8} << 20;
+
 // Byte files in two slots (kReadSlot, kWriteSlot), over a FileSystem. Every
 // way out of a procedure closes both.
+//
+// A file written through the write slot goes to the disk in steps while it
+// is written; once closed, it is remembered, and once a step of newer bytes
+// has followed it, the program waits until its bytes are on the disk
+// (SettleWritten). At the end (FlushWritten) each file is flushed, which
+// then has only its size and name left to write, and their folders: one
+// commit of the file system's journal for them all, not one for each file.
+// A system without writeback steps (Windows) flushes each file whole a step
+// behind, and a long file at each step.
 class FileSlots {
 public:
     explicit FileSlots(FileSystem& fs = SystemFileSystem());
@@ -60,13 +77,24 @@ public:
     // Sets aside disk room for the next n bytes written to slot's file, where
     // the file system can; closing the slot gives back what was not used.
     void Reserve(Slot slot, std::int64_t n);
-    // Forces the data and metadata written to slot's file to the disk.
+    // Forces the data and metadata written to slot's file to the disk. A file
+    // that cannot be flushed (a pipe, a device) is no failure.
     Status Flush(Slot slot);
+    // Waits until the bytes of the files written and closed since the last
+    // FlushWritten that a step of newer bytes has followed are on the disk
+    // (flushes them, where the system cannot wait for bytes alone); *failed
+    // names the file whose bytes could not be written.
+    Status SettleWritten(std::string* failed);
+    // Flushes every file written and closed since the last call, then the
+    // folders that hold them (their names); *failed names what could not be
+    // flushed.
+    Status FlushWritten(std::string* failed);
     // Describes the file open in a slot.
     Status Info(Slot slot, FileInfo* info);
     // Closes the slot; closing an unused slot does nothing.
     Status Close(Slot slot);
-    // Closes both slots, ignoring errors: for ways out after a failure.
+    // Closes both slots, ignoring errors, and forgets the files written and
+    // not flushed: for ways out after a failure, and the end of a procedure.
     void CloseAll();
     bool IsOpen(Slot slot) const;
 
@@ -79,8 +107,25 @@ private:
         std::int64_t position = 0;
         bool reserved = false;
         bool replacement = false;  // made by CreateReplacement
+        // Writing to the disk in steps, for a file opened for writing.
+        std::string path;          // the path it was opened with (not a replacement's)
+        std::int64_t started = 0;  // writeback started for the bytes before this
+        std::int64_t waited = 0;   // and waited for up to here
+        bool steps = true;         // false once the file refused a flush
+    };
+    // A file written and closed, not yet flushed, with the bytes of it that
+    // may still be on their way to the disk.
+    struct Written {
+        std::string path;
+        std::int64_t unsettled = 0;
+        bool flushed = false;
     };
     OpenFile* Use(Slot slot);
+    // After bytes reached out: a step once a step's worth is written.
+    Status StepWriteback(OpenFile& out);
+    // Flushes a closed file by its name, or with wait true only waits for its
+    // bytes where the system can (*flushed tells which it did).
+    Status FlushByName(const std::string& path, bool wait, bool* flushed);
     Status Open(const std::string& path, Slot slot, OpenMode mode);
     Status CopyReadWrite(OpenFile& in, OpenFile& out, std::int64_t n, std::int64_t* copied);
     // Writes all of bytes to out, advancing its position by what was written.
@@ -90,6 +135,8 @@ private:
     std::unique_ptr<char[]> copyBuffer_;
     OpenFile slots_[2];
     CopyMethod copyMethod_ = CopyMethod::Auto;
+    std::vector<Written> written_;  // oldest first
+    std::vector<std::string> folders_;
 };
 
 }  // namespace fettafile

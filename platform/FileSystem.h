@@ -85,8 +85,31 @@ public:
     // Moves the position of file to offset from its start.
     virtual Status Seek(FileHandle file, std::int64_t offset) = 0;
     virtual Status Close(FileHandle file) = 0;
-    // Data and metadata reach the disk.
+    // Data and metadata reach the disk. Fault::NotSupported where the file
+    // cannot be flushed (a pipe, a device, some network or FUSE mounts).
     virtual Status Flush(FileHandle file) = 0;
+    // Makes the names in folder last: a file just created or renamed there
+    // keeps its name after a crash. Where the system offers no such flush,
+    // or the folder cannot be opened to flush it, it does nothing.
+    virtual Status FlushFolder(const std::string& folder) {
+        (void)folder;
+        return Status::Ok();
+    }
+    // Writing to the disk in steps while a file is written, so that its
+    // final Flush has little left to do. StartWriteback has the system begin
+    // writing file's bytes in [offset, offset + length) to the disk and
+    // returns without waiting; WaitWriteback returns once they are there
+    // (their bytes only: the file's size and name need Flush). Length 0
+    // runs to the end of the file.
+    // Fault::NotSupported where the system or the file has no such steps.
+    virtual Status StartWriteback(FileHandle file, std::int64_t offset, std::int64_t length) {
+        (void)file, (void)offset, (void)length;
+        return Status::FromFault(Fault::NotSupported);
+    }
+    virtual Status WaitWriteback(FileHandle file, std::int64_t offset, std::int64_t length) {
+        (void)file, (void)offset, (void)length;
+        return Status::FromFault(Fault::NotSupported);
+    }
     virtual Status FileStat(FileHandle file, FileInfo* info) = 0;
     // FileStat without the identity (info->id stays zero): the kind, size,
     // links and visibility, for the many looks that need no more. Systems
@@ -124,6 +147,12 @@ public:
     // Hints: a layer or a system without them loses only speed.
     // File will be read in order from offset on, length bytes or more.
     virtual void WillRead(FileHandle file, std::int64_t offset, std::int64_t length) {
+        (void)file, (void)offset, (void)length;
+    }
+    // File's bytes in [offset, offset + length) (length 0: to the end) are
+    // on the disk and will not be read again soon: the system may drop them
+    // from its cache rather than other programs' data.
+    virtual void WontNeed(FileHandle file, std::int64_t offset, std::int64_t length) {
         (void)file, (void)offset, (void)length;
     }
     // Sets aside disk room for length bytes of file from offset on, its size

@@ -31,7 +31,9 @@ std::optional<std::string> QuotedPath(const std::string& text) {
 }  // namespace
 
 EngineCalls EngineCalls::Real() {
-    return {&SplitFile, &AssembleFile};
+    // The window's split writes the hash file too: every join then checks
+    // each byte of the parts, not only their lengths.
+    return {&SplitFileWithHashes, &AssembleFile};
 }
 
 Form1Logic::Form1Logic(Form1Window& window, UiServices& ui, OpenFileDialog& dialog,

@@ -19,7 +19,7 @@ namespace fettafile {
 struct EngineCalls {
     SplitProcedure split;
     AssembleProcedure assemble;
-    // SplitFile and AssembleFile of the engine.
+    // The engine's SplitFileWithHashes and AssembleFile.
     static EngineCalls Real();
 };
 

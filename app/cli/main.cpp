@@ -24,7 +24,7 @@ using namespace fettafile;
 constexpr int kUsageError = 2;
 
 const char* const kHelp =
-    "Uso: fettafile-cli suddividi [--si] [--sha256] FILE [KB]\n"
+    "Uso: fettafile-cli suddividi [--si] [--senza-sha256] FILE [KB]\n"
     "     fettafile-cli unisci [--si] PRIMA_PARTE\n"
     "     fettafile-cli verifica PRIMA_PARTE\n"
     "Suddivide un file in parti numerate accanto ad esso (foto.zip diventa foto.000,\n"
@@ -36,8 +36,9 @@ const char* const kHelp =
     "  verifica, verify  controlla le parti di PRIMA_PARTE senza scrivere nulla: una\n"
     "                    riga per parte, poi il file ricomposto e l'esito\n"
     "  --si              risponde sì alla domanda senza chiedere\n"
-    "  --sha256          scrive accanto alle parti PRIMA_PARTE.sha256, lo SHA-256 di\n"
-    "                    ogni parte e del file nel formato di sha256sum\n"
+    "  --senza-sha256    non scrive PRIMA_PARTE.sha256 (e toglie quello di una\n"
+    "                    suddivisione precedente, che non descrive più le parti)\n"
+    "  --sha256          scrive PRIMA_PARTE.sha256, come senza opzioni\n"
     "  -h, --help        mostra questo aiuto ed esce\n"
     "  -v, --version     mostra la versione ed esce\n"
     "\n"
@@ -45,8 +46,12 @@ const char* const kHelp =
     "file; senza un terminale e senza --si la risposta è no e non viene scritto\n"
     "nulla. Le parti hanno ciascuna un'intestazione di 16 byte in più; al massimo\n"
     "999 parti. Unisci sostituisce senza chiedere un file già presente.\n"
-    "Se accanto alle parti c'è PRIMA_PARTE.sha256, unisci e verifica controllano\n"
-    "ogni parte con esso; senza, verifica legge solo intestazioni e lunghezze.\n"
+    "Suddividi scrive accanto alle parti PRIMA_PARTE.sha256, lo SHA-256 di ogni\n"
+    "parte e del file nel formato di sha256sum: può viaggiare con le parti.\n"
+    "Se accanto alle parti c'è, unisci e verifica controllano ogni parte con esso;\n"
+    "senza, l'unione funziona come prima e verifica legge solo intestazioni e\n"
+    "lunghezze. Le parti e il file degli hash sono sul disco prima del messaggio\n"
+    "di riuscita.\n"
     "Stato di uscita: 0 riuscito (per verifica: le parti ricompongono il file);\n"
     "1 non riuscito, risposta no o grandezza non valida; 2 comando o argomenti non\n"
     "validi; 130 interrotto (Ctrl-C).\n"
@@ -116,7 +121,9 @@ int main(int argc, char** argv) {
     PrepareStandardStreams();
     std::vector<std::string> words;
     bool assumeYes = false;
-    bool hashes = false;
+    // Hashes unless the command line says otherwise; either option counts
+    // only for a split.
+    std::optional<bool> hashOption;
     bool optionsEnd = false;
     for (const std::string& arg : Arguments(argc, argv)) {
         if (optionsEnd || arg.size() < 2 || arg[0] != '-') {
@@ -131,8 +138,11 @@ int main(int argc, char** argv) {
             return 0;
         } else if (arg == "--si") {
             assumeYes = true;
-        } else if (arg == "--sha256") {
-            hashes = true;
+        } else if (arg == "--sha256" || arg == "--senza-sha256") {
+            const bool wanted = arg == "--sha256";
+            if (hashOption && *hashOption != wanted)
+                return UsageError("--sha256 e --senza-sha256 non vanno insieme");
+            hashOption = wanted;
         } else {
             return UsageError("opzione non valida: " + arg);
         }
@@ -145,8 +155,10 @@ int main(int argc, char** argv) {
     const bool verify = command == "verifica" || command == "verify";
     if (!split && !join && !verify)
         return UsageError("comando sconosciuto: " + command);
-    if (hashes && !split)
-        return UsageError("--sha256 vale solo per suddividi");
+    if (hashOption && !split)
+        return UsageError(std::string(*hashOption ? "--sha256" : "--senza-sha256") +
+                          " vale solo per suddividi");
+    const bool hashes = hashOption.value_or(true);
     if (words.size() < 2)
         return UsageError("manca il file");
     if (words.size() > (split ? 3u : 2u))
@@ -193,7 +205,11 @@ int main(int argc, char** argv) {
     if (user.Stopped())
         return kInterruptedStatus;
     if (done) {
-        std::fputs(WrittenLine(user.WrittenFiles(), split, hashes).c_str(), stderr);
+        // A name too long for the system leaves a set without its hash file.
+        const TerminalUserInterface::Written& written = user.WrittenFiles();
+        FileInfo info;
+        const bool hashFile = hashes && ui.Describe(HashFilePath(written.first), &info, true).ok();
+        std::fputs(WrittenLine(written, split, hashFile).c_str(), stderr);
         if (user.StopRequested()) {
             // A join that rewrites the old file itself goes on to its end,
             // and so does work past its last step.

@@ -306,6 +306,24 @@ int RealPosixCalls::Flush(int fd) {
     return OrErrno(r);
 }
 
+int RealPosixCalls::StartWriteback(int fd, std::int64_t offset, std::int64_t length) {
+    int r;
+    do {
+        r = ::sync_file_range(fd, offset, length, SYNC_FILE_RANGE_WRITE);
+    } while (r < 0 && errno == EINTR);
+    return OrErrno(r);
+}
+
+int RealPosixCalls::WaitWriteback(int fd, std::int64_t offset, std::int64_t length) {
+    int r;
+    do {
+        r = ::sync_file_range(
+            fd, offset, length,
+            SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER);
+    } while (r < 0 && errno == EINTR);
+    return OrErrno(r);
+}
+
 int RealPosixCalls::FileStat(int fd, PosixStat* info) {
     struct stat st {};
     if (::fstat(fd, &st) < 0)
@@ -453,7 +471,15 @@ int RealPosixCalls::WillRead(int fd, std::int64_t offset, std::int64_t length) {
     // Sequential widens the read-ahead window. WILLNEED would read the range
     // at once but walks every page of it even when all are cached, which
     // cost a few per cent of a join from the page cache.
-    return -::posix_fadvise(fd, offset, length, POSIX_FADV_SEQUENTIAL);
+    const int r = ::posix_fadvise(fd, offset, length, POSIX_FADV_SEQUENTIAL);
+    // Read once: pages read through fd do not count as used often, so a
+    // long read does not push out of the cache what other programs use.
+    ::posix_fadvise(fd, offset, length, POSIX_FADV_NOREUSE);
+    return -r;
+}
+
+int RealPosixCalls::DropCached(int fd, std::int64_t offset, std::int64_t length) {
+    return -::posix_fadvise(fd, offset, length, POSIX_FADV_DONTNEED);
 }
 
 int RealPosixCalls::Reserve(int fd, std::int64_t offset, std::int64_t length) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -54,6 +55,19 @@ public:
     virtual std::int64_t Seek(int fd, std::int64_t offset) = 0;
     virtual int Close(int fd) = 0;
     virtual int Flush(int fd) = 0;  // data and metadata reach the disk
+    // Starts writing fd's bytes in [offset, offset + length) to the disk and
+    // returns without waiting (sync_file_range). -EINVAL, -ESPIPE: not for
+    // this file.
+    virtual int StartWriteback(int fd, std::int64_t offset, std::int64_t length) {
+        (void)fd, (void)offset, (void)length;
+        return -ENOSYS;
+    }
+    // Writes fd's bytes in [offset, offset + length) to the disk and waits
+    // until they are there, with those already on their way.
+    virtual int WaitWriteback(int fd, std::int64_t offset, std::int64_t length) {
+        (void)fd, (void)offset, (void)length;
+        return -ENOSYS;
+    }
     virtual int FileStat(int fd, PosixStat* info) = 0;
     // followLinks false describes a symbolic link itself.
     virtual int PathStat(const std::string& path, PosixStat* info, bool followLinks) = 0;
@@ -95,6 +109,13 @@ public:
         (void)fd, (void)offset, (void)length;
         return 0;
     }
+    // A hint that fd's bytes in [offset, offset + length) (length 0: to the
+    // end) will not be read again soon: clean pages among them leave the
+    // cache. Changes nothing in the file.
+    virtual int DropCached(int fd, std::int64_t offset, std::int64_t length) {
+        (void)fd, (void)offset, (void)length;
+        return 0;
+    }
 };
 
 // The operating system itself.
@@ -110,6 +131,8 @@ public:
     std::int64_t Seek(int fd, std::int64_t offset) override;
     int Close(int fd) override;
     int Flush(int fd) override;
+    int StartWriteback(int fd, std::int64_t offset, std::int64_t length) override;
+    int WaitWriteback(int fd, std::int64_t offset, std::int64_t length) override;
     int FileStat(int fd, PosixStat* info) override;
     int PathStat(const std::string& path, PosixStat* info, bool followLinks) override;
     int FreeSpace(const std::string& directory, std::uint64_t* bytes) override;
@@ -123,6 +146,7 @@ public:
     int ReadLink(const std::string& path, std::string* target) override;
     int ListFolder(const std::string& folder, std::vector<std::string>* names) override;
     int WillRead(int fd, std::int64_t offset, std::int64_t length) override;
+    int DropCached(int fd, std::int64_t offset, std::int64_t length) override;
     int Reserve(int fd, std::int64_t offset, std::int64_t length) override;
     int ReleaseReserve(int fd) override;
 };

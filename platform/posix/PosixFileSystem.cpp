@@ -32,7 +32,16 @@ bool IsRefusedCopy(std::int64_t r) {
            r == -EPERM || r == -ETXTBSY;
 }
 
+// The answer of a flush or a writeback step.
+Status FlushResult(int r) {
+    return IsRefusedFlush(r) ? Status::FromFault(Fault::NotSupported) : FromResult(r);
+}
+
 }  // namespace
+
+bool IsRefusedFlush(int result) {
+    return result == -EINVAL || result == -ESPIPE || result == -ENOSYS || result == -EOPNOTSUPP;
+}
 
 FileInfo ToFileInfo(const PosixStat& st, const std::string& name) {
     FileInfo info;
@@ -125,7 +134,29 @@ Status PosixFileSystem::Close(FileHandle file) {
 }
 
 Status PosixFileSystem::Flush(FileHandle file) {
-    return FromResult(calls_.Flush(Descriptor(file)));
+    return FlushResult(calls_.Flush(Descriptor(file)));
+}
+
+Status PosixFileSystem::FlushFolder(const std::string& folder) {
+    if (HasNul(folder))
+        return Status::FromFault(Fault::NotFound);
+    const int fd = calls_.Open(folder, O_RDONLY | O_DIRECTORY, 0);
+    // A folder the user may write but not read cannot be opened to flush it.
+    if (fd == -EACCES || fd == -EPERM)
+        return Status::Ok();
+    if (fd < 0)
+        return StatusFromErrno(-fd);
+    Status status = FlushResult(calls_.Flush(fd));
+    calls_.Close(fd);
+    return status.fault() == Fault::NotSupported ? Status::Ok() : status;
+}
+
+Status PosixFileSystem::StartWriteback(FileHandle file, std::int64_t offset, std::int64_t length) {
+    return FlushResult(calls_.StartWriteback(Descriptor(file), offset, length));
+}
+
+Status PosixFileSystem::WaitWriteback(FileHandle file, std::int64_t offset, std::int64_t length) {
+    return FlushResult(calls_.WaitWriteback(Descriptor(file), offset, length));
 }
 
 Status PosixFileSystem::FileStat(FileHandle file, FileInfo* info) {
@@ -164,6 +195,10 @@ Status PosixFileSystem::ListFolder(const std::string& folder, std::vector<std::s
 
 void PosixFileSystem::WillRead(FileHandle file, std::int64_t offset, std::int64_t length) {
     calls_.WillRead(Descriptor(file), offset, length);
+}
+
+void PosixFileSystem::WontNeed(FileHandle file, std::int64_t offset, std::int64_t length) {
+    calls_.DropCached(Descriptor(file), offset, length);
 }
 
 bool PosixFileSystem::Reserve(FileHandle file, std::int64_t offset, std::int64_t length) {

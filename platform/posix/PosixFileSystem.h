@@ -29,6 +29,9 @@ public:
     Status Seek(FileHandle file, std::int64_t offset) override;
     Status Close(FileHandle file) override;
     Status Flush(FileHandle file) override;
+    Status FlushFolder(const std::string& folder) override;
+    Status StartWriteback(FileHandle file, std::int64_t offset, std::int64_t length) override;
+    Status WaitWriteback(FileHandle file, std::int64_t offset, std::int64_t length) override;
     Status FileStat(FileHandle file, FileInfo* info) override;
     Status PathStat(const std::string& path, FileInfo* info, bool followLinks) override;
     Status FreeSpace(const std::string& folder, std::uint64_t* bytes) override;
@@ -41,6 +44,7 @@ public:
     void DiscardReplacement(FileHandle file) override;
 
     void WillRead(FileHandle file, std::int64_t offset, std::int64_t length) override;
+    void WontNeed(FileHandle file, std::int64_t offset, std::int64_t length) override;
     bool Reserve(FileHandle file, std::int64_t offset, std::int64_t length) override;
     void ReleaseReserve(FileHandle file) override;
 
@@ -50,6 +54,8 @@ private:
     // Takes fd as a replacement of target, named `temporary` ("" for a file
     // without a name), once it proves to be a regular file.
     Status Adopt(int fd, const std::string& temporary, FileHandle* file);
+    // Flushes target's folder once a replacement has taken target's name.
+    void KeepName(const std::string& target);
 
     PosixCalls& calls_;
     // The replacements made and not yet put in place or discarded, with
@@ -61,6 +67,11 @@ private:
 // in a missing folder is "path not found", a name the file system refuses is
 // a bad file name.
 Status PosixOpenError(PosixCalls& calls, int code, const std::string& path);
+
+// A flush's answers that mean the file (a pipe, a device, a file of some
+// network or FUSE mounts) cannot be flushed, rather than that its bytes did
+// not reach the disk.
+bool IsRefusedFlush(int result);
 
 // FileInfo from what stat told; `name` is the file's name when it is known.
 FileInfo ToFileInfo(const PosixStat& st, const std::string& name = {});

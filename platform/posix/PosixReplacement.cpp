@@ -118,16 +118,6 @@ Status Name(PosixCalls& calls, int fd, const std::string& target, std::string* n
     return Status::Error(err::PathFileAccess);
 }
 
-// A folder that cannot be flushed keeps the old file or the new one after a
-// crash, both whole: nothing to report.
-void FlushFolder(PosixCalls& calls, const std::string& folder) {
-    int fd = calls.Open(folder, O_RDONLY | O_DIRECTORY, 0);
-    if (fd >= 0) {
-        calls.Flush(fd);
-        calls.Close(fd);
-    }
-}
-
 }  // namespace
 
 Status PosixFileSystem::CreateReplacement(const std::string& target, FileHandle* file) {
@@ -199,7 +189,7 @@ Status PosixFileSystem::PutInPlace(FileHandle file, const std::string& target) {
         if (int r = calls_.ChangeMode(fd, 0666 & ~mask); r < 0)
             return fail(StatusFromErrno(-r));
     }
-    if (int r = calls_.Flush(fd); r < 0)
+    if (int r = calls_.Flush(fd); r < 0 && !IsRefusedFlush(r))
         return fail(StatusFromErrno(-r));
     // A new file without a name takes the name itself, in one step that
     // replaces nothing.
@@ -209,7 +199,7 @@ Status PosixFileSystem::PutInPlace(FileHandle file, const std::string& target) {
         replacements_.erase(entry);
         if (int r = calls_.Close(fd); r < 0)
             return StatusFromErrno(-r);
-        FlushFolder(calls_, FolderOf(target));
+        KeepName(target);
         return Status::Ok();
     }
     if (entry->second.empty()) {
@@ -225,8 +215,15 @@ Status PosixFileSystem::PutInPlace(FileHandle file, const std::string& target) {
         calls_.Unlink(temporary);
         return StatusFromErrno(-r);
     }
-    FlushFolder(calls_, FolderOf(target));
+    KeepName(target);
     return Status::Ok();
+}
+
+void PosixFileSystem::KeepName(const std::string& target) {
+    // The file is in place and whole; a folder that cannot be flushed keeps
+    // the old file or the new one after a crash, both whole: nothing to
+    // report.
+    (void)FlushFolder(FolderOf(target));
 }
 
 void PosixFileSystem::DiscardReplacement(FileHandle file) {

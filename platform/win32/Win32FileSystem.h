@@ -20,6 +20,11 @@ namespace fettafile {
 // with ReplaceFileW, which keeps the old file's attributes, security and
 // named streams; over no file, with MoveFileExW. In the moment between the
 // two a kill leaves the complete hidden file next to the intact old one.
+//
+// Flushing: FlushFileBuffers is all the system offers a program, for one
+// file whole (on NTFS the file's name and size go with it, in the volume's
+// journal); there is no writeback step and no flush of a folder, so those
+// keep the port's defaults, and FileSlots flushes each file whole instead.
 class Win32FileSystem : public FileSystem {
 public:
     Status Open(const std::string& path, OpenMode mode, FileHandle* file) override;

@@ -248,15 +248,17 @@ TEST_P(CliRoundTripTest, PartsAreTheEnginesAndJoinGivesTheFileBack) {
     EXPECT_EQ(split.out, "");
 
     RecordingUiServices ui;
-    ASSERT_TRUE(SplitFile(ui, engines / "dati.bin", c.kilobytes));
+    ASSERT_TRUE(SplitFileWithHashes(ui, engines / "dati.bin", c.kilobytes));
     const auto parts = Files(ours.path());
     EXPECT_EQ(parts, Files(engines.path()));
-    EXPECT_GE(parts.size(), 3u);
-    // The success names the parts written, the first and the last.
+    EXPECT_GE(parts.size(), 4u);
+    ASSERT_TRUE(parts.count("dati.000.sha256"));
+    // The success names the parts written, the first and the last, and the
+    // hash file.
     const std::string last = std::prev(parts.end(), 2)->first;  // before dati.bin
     EXPECT_EQ(split.err, kAsk + "s\n" + kSplitDone + "fettafile-cli: scritte " +
-                             std::to_string(parts.size() - 1) + " parti, da 'dati.000' a '" + last +
-                             "'\n");
+                             std::to_string(parts.size() - 2) + " parti, da 'dati.000' a '" + last +
+                             "', e i loro SHA-256 in 'dati.000.sha256'\n");
 
     fs::remove(ours / "dati.bin");
     const Result join = RunCli(
@@ -441,7 +443,9 @@ struct TerminalCase {
 
 class CliTerminalTest : public ::testing::TestWithParam<TerminalCase> {};
 
-const std::string kScritte3 = "fettafile-cli: scritte 3 parti, da 'dati.000' a 'dati.002'\n";
+const std::string kScritte3 =
+    "fettafile-cli: scritte 3 parti, da 'dati.000' a 'dati.002', e i loro SHA-256 in "
+    "'dati.000.sha256'\n";
 
 // The command line's own words where the window has its caption and boxes:
 // the question where the user sees it, the answer No, Ctrl-C, the progress
@@ -512,7 +516,7 @@ INSTANTIATE_TEST_SUITE_P(
                      kAsk + "s\n",
                      "",
                      kAsk + "s\n" + kSplitDone + kScritte3,
-                     {"dati.000", "dati.001", "dati.002"}},
+                     {"dati.000", "dati.000.sha256", "dati.001", "dati.002"}},
         TerminalCase{"QuestionOnTheTerminal",
                      {"suddividi", "dati.bin", "16"},
                      {.typed = "s\n"},
@@ -520,7 +524,7 @@ INSTANTIATE_TEST_SUITE_P(
                      kAsk + "s\n" + kSplitDone + kScritte3,
                      "",
                      "",
-                     {"dati.000", "dati.001", "dati.002"}},
+                     {"dati.000", "dati.000.sha256", "dati.001", "dati.002"}},
         // After a No: that nothing was written, not the window's generic text.
         TerminalCase{"AnsweredNo",
                      {"suddividi", "dati.bin", "16"},
@@ -548,7 +552,7 @@ INSTANTIATE_TEST_SUITE_P(
                      kAsk + "s\n" + kSplitDone + kScritte3,
                      "",
                      "",
-                     {"dati.000", "dati.001", "dati.002"}},
+                     {"dati.000", "dati.000.sha256", "dati.001", "dati.002"}},
         // Work that lasts: the progress line, ending at 100 % above the
         // outcome.
         TerminalCase{"LastingSplitEndsAt100Percent",
@@ -557,7 +561,8 @@ INSTANTIATE_TEST_SUITE_P(
                      0,
                      kAsk + "s\n\r\033[K",
                      "mancano 0:00\n" + kSplitDone +
-                         "fettafile-cli: scritte 17 parti, da 'dati.000' a 'dati.016'\n",
+                         "fettafile-cli: scritte 17 parti, da 'dati.000' a 'dati.016', e i "
+                         "loro SHA-256 in 'dati.000.sha256'\n",
                      "",
                      {"dati.000", "dati.016"},
                      256,
@@ -905,15 +910,16 @@ std::string Output(const std::string& command) {
     return out;
 }
 
-// The hash file is what sha256sum prints for the parts and the file, and
-// sha256sum -c accepts it, with the file beside the parts or without it;
-// verifica then checks every byte, and the join too.
+// A split writes the hash file unless told not to. It is what sha256sum
+// prints for the parts and the file, and sha256sum -c accepts it, with the
+// file beside the parts or without it; verifica then checks every byte, and
+// the join too.
 TEST(CliHashTest, SplitWritesWhatSha256sumChecksAndVerifyAndJoinUseIt) {
     TempDir dir;
     // 10 bytes short of five parts of 16 Kb: a header-only part past the count.
     const std::string data = PatternBytes(5 * kKb16 - 10, 8);
     WriteFile(dir / "dati.bin", data);
-    const Result split = RunCli(dir.path(), {"suddividi", "--si", "--sha256", "dati.bin", "16"});
+    const Result split = RunCli(dir.path(), {"suddividi", "--si", "dati.bin", "16"});
     ASSERT_EQ(split.status, 0) << split.err;
     EXPECT_EQ(split.err, kAsk + "s\n" + kSplitDone +
                              "fettafile-cli: scritte 6 parti, da 'dati.000' a 'dati.005', e i loro "
@@ -944,6 +950,28 @@ TEST(CliHashTest, SplitWritesWhatSha256sumChecksAndVerifyAndJoinUseIt) {
 }
 
 #endif
+
+// --senza-sha256 writes no hash file, and takes away one an earlier split
+// left, which no longer describes the parts; --sha256 is still taken.
+TEST(CliHashTest, SplitWithoutHashesLeavesNoHashFile) {
+    TempDir dir;
+    WriteFile(dir / "dati.bin", PatternBytes(40000, 4));
+    const Result hashed = RunCli(dir.path(), {"suddividi", "--si", "--sha256", "dati.bin", "16"});
+    ASSERT_EQ(hashed.status, 0) << hashed.err;
+    ASSERT_TRUE(fs::exists(dir / "dati.000.sha256"));
+    WriteFile(dir / "dati.bin", PatternBytes(40000, 5));
+    const Result plain =
+        RunCli(dir.path(), {"suddividi", "--si", "--senza-sha256", "dati.bin", "16"});
+    ASSERT_EQ(plain.status, 0) << plain.err;
+    EXPECT_EQ(plain.err, kAsk + "s\n" + kSplitDone +
+                             "fettafile-cli: scritte 3 parti, da 'dati.000' a 'dati.002'\n");
+    std::vector<std::string> names;
+    for (const auto& file : Files(dir.path()))
+        names.push_back(file.first);
+    EXPECT_EQ(names, (std::vector<std::string>{"dati.000", "dati.001", "dati.002", "dati.bin"}));
+    const Result join = RunCli(dir.path(), {"unisci", "--si", "dati.000"});
+    EXPECT_EQ(join.status, 0) << join.err;
+}
 
 TEST(CliHashTest, VerifyWithoutAHashFileReadsHeadersAndLengths) {
     TempDir dir;
@@ -987,6 +1015,13 @@ TEST(CliHashTest, UsageErrorsOfTheNewWords) {
     const Result hashJoin = RunCli(dir.path(), {"unisci", "--sha256", "dati.000"});
     EXPECT_EQ(hashJoin.status, 2);
     EXPECT_EQ(hashJoin.err, "fettafile-cli: --sha256 vale solo per suddividi\n" + kTryHelp);
+    const Result noHashJoin = RunCli(dir.path(), {"unisci", "--senza-sha256", "dati.000"});
+    EXPECT_EQ(noHashJoin.status, 2);
+    EXPECT_EQ(noHashJoin.err, "fettafile-cli: --senza-sha256 vale solo per suddividi\n" + kTryHelp);
+    const Result both =
+        RunCli(dir.path(), {"suddividi", "--sha256", "--senza-sha256", "dati.000", "16"});
+    EXPECT_EQ(both.status, 2);
+    EXPECT_EQ(both.err, "fettafile-cli: --sha256 e --senza-sha256 non vanno insieme\n" + kTryHelp);
     const Result not000 = RunCli(dir.path(), {"verifica", "dati.000.sha256"});
     EXPECT_EQ(not000.status, 1);
 }
@@ -996,8 +1031,8 @@ TEST(CliTest, HelpAndVersionGoToStandardOutput) {
     for (const char* option : {"--help", "-h"}) {
         const Result help = RunCli(dir.path(), {"unisci", option});
         EXPECT_EQ(help.status, 0);
-        EXPECT_TRUE(
-            help.out.starts_with("Uso: fettafile-cli suddividi [--si] [--sha256] FILE [KB]\n"));
+        EXPECT_TRUE(help.out.starts_with(
+            "Uso: fettafile-cli suddividi [--si] [--senza-sha256] FILE [KB]\n"));
         EXPECT_EQ(help.err, "");
     }
     const Result version = RunCli(dir.path(), {"--version"});

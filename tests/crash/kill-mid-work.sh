@@ -2,7 +2,7 @@
 # Kills the real splitter and joiner, run as a process, at many moments of
 # their work and looks at the folder after each kill: every file the user had
 # must be whole, a killed split may leave only parts (the last one possibly
-# cut short), a killed join over an existing file leaves that file as it was
+# cut short) and its hash file only whole, a killed join over an existing file leaves that file as it was
 # or whole and new, a killed join without one leaves nothing under the joined
 # name or the whole file, and nothing else may be left in the folder.
 #
@@ -38,7 +38,8 @@ command_for() {
 
 # The calls a kill comes just before. Each has its own count in strace.
 calls=(openat read write pwrite64 splice copy_file_range fallocate ftruncate fchmod
-       fchown fsync fdatasync close rename renameat renameat2 linkat unlink unlinkat)
+       fchown fsync fdatasync sync_file_range close rename renameat renameat2 linkat unlink
+       unlinkat)
 max_points=${KILL_POINTS_PER_CALL:-6}
 
 root=$(mktemp -d /tmp/fettafile-kill-XXXXXX)
@@ -58,8 +59,8 @@ fail() {
 }
 
 # The reference: a 200 KiB file cut into 16 Kb parts by the program itself,
-# its parts checked against the file they came from (payload after the
-# 16-byte header).
+# with its hash file, its parts checked against the file they came from
+# (payload after the 16-byte header).
 head -c 204800 /dev/urandom >"$ref/dati.bin"
 cp "$ref/dati.bin" "$root/originale"
 command_for split "$ref/dati.bin" 16
@@ -67,6 +68,7 @@ command_for split "$ref/dati.bin" 16
 parts=()
 for p in "$ref"/dati.[0-9][0-9][0-9]; do parts+=("$(basename "$p")"); done
 [ ${#parts[@]} -eq 13 ] || { echo "attese 13 parti, trovate ${#parts[@]}" >&2; exit 1; }
+[ -s "$ref/dati.000.sha256" ] || { echo "manca il file degli hash di riferimento" >&2; exit 1; }
 for p in "${parts[@]}"; do tail -c +17 "$ref/$p"; done | cmp -s - "$root/originale" ||
     { echo "le parti di riferimento non ricompongono il file" >&2; exit 1; }
 rm "$ref/dati.bin"
@@ -105,6 +107,8 @@ check() {
         case "$name" in
             dati.bin) ;;
             dati.[0-9][0-9][0-9]) [ -e "$ref/$name" ] || { strays=$((strays + 1)); fail "file estraneo $name"; } ;;
+            # Written whole under no name, then named: never cut short.
+            dati.000.sha256) same "$work/$name" "$ref/$name" || fail "file degli hash non intero" ;;
             # The one moment no file system closes: the new file, complete and
             # flushed, has its hidden name and the old file is still in place.
             # The system has no call that names a file over another in one

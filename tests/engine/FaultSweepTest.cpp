@@ -9,9 +9,11 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <filesystem>
 #include <tuple>
 
 #include "engine/Engine.h"
+#include "engine/VerifySet.h"
 #include "platform/posix/ErrnoTable.h"
 #include "tests/engine/ReliabilitySupport.h"
 #include "tests/support/FaultyFileSystem.h"
@@ -20,11 +22,13 @@
 namespace fettafile::testing {
 namespace {
 
+namespace fsys = std::filesystem;
+
 constexpr std::size_t kFileSize = 40000;  // three parts of 16 Kb
 constexpr std::int64_t kPartKb = 16;
 const std::string kOldOutput = "il file di prima, da non perdere";
 
-enum class Job { Split, JoinOverExisting, JoinNew };
+enum class Job { Split, SplitWithHashes, JoinOverExisting, JoinNew };
 
 struct Scenario {
     const char* name;
@@ -43,6 +47,10 @@ const std::string& Data() {
     return data;
 }
 
+bool IsSplit(Job job) {
+    return job == Job::Split || job == Job::SplitWithHashes;
+}
+
 // One run of the job in a fresh folder, with the fault (if any) armed.
 struct JobRun {
     TempDir dir;
@@ -56,7 +64,7 @@ struct JobRun {
     int descriptorsAfter = 0;
 
     JobRun(const Scenario& scenario, FsOps ops, long n, int error) {
-        if (scenario.job == Job::Split) {
+        if (IsSplit(scenario.job)) {
             WriteFile(source, Data());
         } else {
             WriteParts(dir / "dati.", Data(), kPartKb * 1024, "bin");
@@ -71,7 +79,17 @@ struct JobRun {
         ui.files.SetCopyMethod(scenario.method);
         fs.FailNth(ops, n, error);
         descriptorsBefore = OpenDescriptorCount();
-        ok = scenario.job == Job::Split ? SplitFile(ui, source, kPartKb) : AssembleFile(ui, first);
+        switch (scenario.job) {
+            case Job::Split:
+                ok = SplitFile(ui, source, kPartKb);
+                break;
+            case Job::SplitWithHashes:
+                ok = SplitFileWithHashes(ui, source, kPartKb);
+                break;
+            default:
+                ok = AssembleFile(ui, first);
+                break;
+        }
         descriptorsAfter = OpenDescriptorCount();
     }
 };
@@ -90,6 +108,8 @@ bool MustFail(const FsCall& call, const std::string& folder) {
         case FsOp::CopyRange:
         case FsOp::Seek:
         case FsOp::Flush:
+        case FsOp::StartWriteback:
+        case FsOp::WaitWriteback:
         case FsOp::Rename:
         case FsOp::ChangeMode:
         case FsOp::Link:
@@ -141,8 +161,13 @@ TEST_P(FaultSweepTest, EveryFailingOperationEndsCleanly) {
         if (run.ok) {
             EXPECT_FALSE(MustFail(call, run.dir.path())) << "the fault was passed over";
             EXPECT_EQ(run.ui.boxes.size(), 1u);
-            if (scenario.job == Job::Split) {
+            if (IsSplit(scenario.job)) {
                 CheckParts(run.dir / "dati.");
+                EXPECT_EQ(fsys::exists(run.dir / "dati.000.sha256"),
+                          scenario.job == Job::SplitWithHashes);
+                if (scenario.job == Job::SplitWithHashes) {
+                    EXPECT_TRUE(VerifySet(run.ui, run.first).good);
+                }
             } else {
                 EXPECT_TRUE(ReadFile(run.source) == Data());
             }
@@ -155,7 +180,7 @@ TEST_P(FaultSweepTest, EveryFailingOperationEndsCleanly) {
         // What must hold whatever the outcome: the split file and the parts
         // are only read; only the expected files appear.
         for (auto& [name, content] : run.before) {
-            bool output = scenario.job != Job::Split && name == "dati.bin";
+            bool output = !IsSplit(scenario.job) && name == "dati.bin";
             if (!output) {
                 EXPECT_EQ(after[name], content) << name << " changed";
             }
@@ -290,6 +315,7 @@ INSTANTIATE_TEST_SUITE_P(
 const Scenario kScenarios[] = {
     {"SplitKernelCopy", Job::Split, CopyMethod::Auto},
     {"SplitReadWrite", Job::Split, CopyMethod::ReadWrite},
+    {"SplitWithHashes", Job::SplitWithHashes, CopyMethod::Auto},
     {"JoinOverExistingKernelCopy", Job::JoinOverExisting, CopyMethod::Auto},
     {"JoinOverExistingReadWrite", Job::JoinOverExisting, CopyMethod::ReadWrite},
     {"JoinNewKernelCopy", Job::JoinNew, CopyMethod::Auto},
@@ -308,6 +334,8 @@ const Fault kFaults[] = {
     {"SeekIo", Ops(FsOp::Seek), EIO},
     {"CloseIo", Ops(FsOp::Close), EIO},
     {"FlushIo", Ops(FsOp::Flush), EIO},
+    {"FlushDiskFull", Ops(FsOp::Flush), ENOSPC},
+    {"StartWritebackIo", Ops(FsOp::StartWriteback), EIO},
     {"FileStatIo", Ops(FsOp::FileStat), EIO},
     {"PathStatDenied", Ops(FsOp::PathStat), EACCES},
     {"FreeSpaceIo", Ops(FsOp::FreeSpace), EIO},
@@ -366,8 +394,8 @@ TEST_P(CopyRefusalSweepTest, EveryRefusalFallsBack) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Refusals, CopyRefusalSweepTest,
-                         ::testing::Combine(::testing::Values(kScenarios[0], kScenarios[2],
-                                                              kScenarios[4]),
+                         ::testing::Combine(::testing::Values(kScenarios[0], kScenarios[3],
+                                                              kScenarios[5]),
                                             ::testing::Values(EXDEV, EINVAL, ENOSYS, EOPNOTSUPP)),
                          [](const auto& info) {
                              return std::string(std::get<0>(info.param).name) + "_" +

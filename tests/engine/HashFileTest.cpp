@@ -196,13 +196,42 @@ INSTANTIATE_TEST_SUITE_P(
                      return good + good.substr(0, good.find('\n') + 1);
                  },
                  "Il file degli hash '{dir}/foto.000.sha256' ha due righe per 'foto.000'." + kFix},
-        // Another split's hash file, under this set's name.
+        // A set renamed with one common stem, its hash file alike: the lines
+        // keep the old names and go with the parts by their number.
+        HashCase{"RenamedSet",
+                 [](const std::string& good, const std::string&) {
+                     std::string text = good;
+                     for (std::size_t at; (at = text.find("  foto.")) != std::string::npos;)
+                         text.replace(at, 7, "  vecchio_");
+                     return text;
+                 },
+                 std::nullopt},
+        // Another split's hash file, under this set's name: its lines are
+        // matched by number, and the set's third part has none.
         HashCase{"AnotherSetsNames",
                  [](const std::string&, const std::string&) {
                      return Hex("1") + "  vacanze.000\n" + Hex("2") + "  vacanze.001\n";
                  },
-                 "Il file degli hash '{dir}/foto.000.sha256' non nomina nessuna parte di questa "
-                 "suddivisione: appartiene a un'altra." +
+                 "Nel file degli hash '{dir}/foto.000.sha256' manca la riga della parte "
+                 "'{dir}/foto.002'." +
+                     kFix},
+        HashCase{
+            "NoPartLine",
+            [](const std::string&, const std::string&) { return Hex("1") + "  vacanze.txt\n"; },
+            "Il file degli hash '{dir}/foto.000.sha256' non nomina nessuna parte di questa "
+            "suddivisione: appartiene a un'altra." +
+                kFix},
+        // Lines under two stems, neither the set's: the fewer are foreign.
+        HashCase{"TwoStems",
+                 [](const std::string& good, const std::string&) {
+                     std::string text = good;
+                     for (std::size_t at; (at = text.find("  foto.")) != std::string::npos;)
+                         text.replace(at, 7, "  vecchio_");
+                     return text + Hex("x") + "  altro.001\n";
+                 },
+                 "Il file degli hash '{dir}/foto.000.sha256' nomina 'altro.001', che non è né una "
+                 "parte di questa suddivisione né il file ricomposto: forse appartiene a un'altra "
+                 "suddivisione." +
                      kFix},
         HashCase{"AnotherSplitOfTheSameName",
                  [](const std::string&, const std::string&) {

@@ -26,15 +26,17 @@ struct PathCase {
     std::string refusal;  // empty: the round trip must succeed
 };
 
-// Splits the file, then joins it back (first over the file itself, as users
-// do, then with the file gone) and compares the bytes.
+// Splits the file as the window does, with its hash file, then joins it back
+// (first over the file itself, as users do, then with the file gone) and
+// compares the bytes.
 void RoundTrip(const std::string& path, const std::string& data) {
     WriteFile(path, data);
     ASSERT_TRUE(ReadFile(path) == data) << "cannot even write " << path;
     const std::string stem = *Stem(path);
     {
         RecordingUiServices ui;
-        ASSERT_TRUE(SplitFile(ui, path, 16)) << (ui.boxes.size() > 1 ? ui.boxes[1].prompt : "");
+        ASSERT_TRUE(SplitFileWithHashes(ui, path, 16))
+            << (ui.boxes.size() > 1 ? ui.boxes[1].prompt : "");
         EXPECT_EQ(ui.boxes.size(), 1u);
     }
     for (bool outputExists : {true, false}) {

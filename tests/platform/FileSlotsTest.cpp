@@ -10,6 +10,7 @@
 #include "platform/Exists.h"
 #include "platform/FileSlots.h"
 #include "tests/support/CaseName.h"
+#include "tests/support/FaultyFileSystem.h"
 #include "tests/support/TempDir.h"
 
 namespace fettafile {
@@ -245,6 +246,118 @@ TEST_F(FileSlotsTest, CopiesFromFilesTheKernelCannotCopy) {
     slots.CloseAll();
     EXPECT_GT(copied, 0);
     EXPECT_EQ(static_cast<std::int64_t>(ReadFile(dir / "status").size()), copied);
+}
+
+// --- Writing to the disk in steps ------------------------------------------
+
+using testing::FaultyFileSystem;
+using testing::FsOp;
+using testing::FsOps;
+using testing::Ops;
+
+constexpr std::int64_t kMiB = 1 << 20;
+
+// Writes `mib` MiB through slot 2 in writes of 1 MiB, and closes it.
+void WriteMiB(FileSlots& slots, const std::string& path, int mib) {
+    ASSERT_TRUE(slots.OpenForWriting(path, kWriteSlot));
+    const std::string chunk = PatternBytes(static_cast<std::size_t>(kMiB));
+    for (int i = 0; i < mib; ++i)
+        ASSERT_TRUE(slots.Write(kWriteSlot, chunk));
+    ASSERT_TRUE(slots.Close(kWriteSlot));
+}
+
+struct StepCase {
+    const char* name;
+    FsOps refused;  // the kinds of flush the file system refuses
+    int error;
+    long starts, waits;  // writeback steps while 20 MiB are written
+    long flushesWhileWriting;
+    long flushesAtTheEnd;  // the file by its name, and its folder
+};
+
+class FileSlotsStepTest : public ::testing::TestWithParam<StepCase> {};
+
+// A system with writeback steps starts each 8 MiB and waits for the step
+// before; one without (Windows) flushes the file whole at each step instead;
+// a file that takes no flush at all is written as it is, and no failure.
+TEST_P(FileSlotsStepTest, FlushesAsFarAsTheSystemAllows) {
+    const StepCase& c = GetParam();
+    TempDir dir;
+    FaultyFileSystem fs;
+    fs.FailAlways(c.refused, c.error);
+    FileSlots slots(fs);
+    WriteMiB(slots, dir / "dati.bin", 20);
+    EXPECT_EQ(fs.Calls(Ops(FsOp::StartWriteback)), c.starts);
+    EXPECT_EQ(fs.Calls(Ops(FsOp::WaitWriteback)), c.waits);
+    EXPECT_EQ(fs.Calls(Ops(FsOp::Flush)), c.flushesWhileWriting);
+    std::string failed;
+    EXPECT_TRUE(slots.FlushWritten(&failed)) << failed;
+    EXPECT_EQ(fs.Calls(Ops(FsOp::Flush)), c.flushesWhileWriting + c.flushesAtTheEnd);
+    EXPECT_EQ(ReadFile(dir / "dati.bin").size(), static_cast<std::size_t>(20 * kMiB));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Systems, FileSlotsStepTest,
+    ::testing::Values(
+        // Steps at 8 and 16 MiB, the rest started at the close.
+        StepCase{"WithSteps", 0, 0, 3, 1, 0, 2},
+        StepCase{"WithoutSteps", Ops(FsOp::StartWriteback, FsOp::WaitWriteback), ENOSYS, 3, 0, 2,
+                 2},
+        // Refused at the first step: no more tries, nothing to flush at the end.
+        StepCase{"NoFlushAtAll", Ops(FsOp::StartWriteback, FsOp::WaitWriteback, FsOp::Flush),
+                 EINVAL, 1, 0, 1, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Files closed are waited for a step behind: once the files closed after one
+// hold 8 MiB, and not before; all are flushed at the end, with their folder.
+TEST(FileSlotsWrittenTest, ClosedFilesReachTheDiskAStepBehind) {
+    TempDir dir;
+    FaultyFileSystem fs;
+    FileSlots slots(fs);
+    std::string failed;
+    auto callsOn = [&fs](FsOp op, const std::string& path) {
+        long n = 0;
+        for (const auto& call : fs.Log())
+            n += call.op == op && call.path == path;
+        return n;
+    };
+    for (const char* name : {"a", "b", "c"}) {
+        WriteMiB(slots, dir / name, 5);
+        ASSERT_TRUE(slots.SettleWritten(&failed));
+    }
+    EXPECT_EQ(callsOn(FsOp::WaitWriteback, dir / "a"), 1);
+    EXPECT_EQ(callsOn(FsOp::WaitWriteback, dir / "b"), 0);
+    EXPECT_EQ(fs.Calls(Ops(FsOp::Flush)), 0);
+    ASSERT_TRUE(slots.FlushWritten(&failed));
+    for (const char* name : {"a", "b", "c"})
+        EXPECT_EQ(callsOn(FsOp::Flush, dir / name), 1) << name;
+    EXPECT_EQ(callsOn(FsOp::Flush, dir.path()), 1);
+
+    // Without waiting for bytes alone (Windows), the file is flushed then,
+    // and not again.
+    fs.Reset();
+    fs.FailAlways(Ops(FsOp::StartWriteback, FsOp::WaitWriteback), ENOSYS);
+    for (const char* name : {"a", "b", "c"}) {
+        WriteMiB(slots, dir / name, 5);
+        ASSERT_TRUE(slots.SettleWritten(&failed));
+    }
+    EXPECT_EQ(callsOn(FsOp::Flush, dir / "a"), 1);
+    ASSERT_TRUE(slots.FlushWritten(&failed));
+    for (const char* name : {"a", "b", "c"})
+        EXPECT_EQ(callsOn(FsOp::Flush, dir / name), 1) << name;
+    fs.ClearFaults();
+
+    // A failure names the file; the files after it are still to be flushed,
+    // and a procedure's end forgets them.
+    WriteMiB(slots, dir / "d", 1);
+    WriteMiB(slots, dir / "e", 1);
+    fs.FailNth(Ops(FsOp::Flush), 1, EIO);
+    EXPECT_FALSE(slots.FlushWritten(&failed));
+    EXPECT_EQ(failed, dir / "d");
+    slots.CloseAll();
+    fs.Reset();
+    ASSERT_TRUE(slots.FlushWritten(&failed));
+    EXPECT_EQ(fs.Calls(Ops(FsOp::Flush)), 0);
 }
 
 }  // namespace

@@ -48,6 +48,10 @@ const char* FsOpName(FsOp op) {
             return "getxattr";
         case FsOp::SetAttribute:
             return "fsetxattr";
+        case FsOp::StartWriteback:
+            return "sync_file_range(WRITE)";
+        case FsOp::WaitWriteback:
+            return "sync_file_range(WAIT)";
     }
     return "?";
 }
@@ -111,6 +115,10 @@ int FaultyCalls::Enter(const FsCall& call) {
     }
     if (alwaysOps_ & bit)
         return alwaysError_;
+    if (failWhen) {
+        if (int error = failWhen(call))
+            return error;
+    }
     if (beforeCall)
         beforeCall(call);
     return 0;
@@ -183,6 +191,18 @@ int FaultyCalls::Flush(int fd) {
     if (int e = Enter(Describe(FsOp::Flush, fd)))
         return -e;
     return inner_.Flush(fd);
+}
+
+int FaultyCalls::StartWriteback(int fd, std::int64_t offset, std::int64_t length) {
+    if (int e = Enter(Describe(FsOp::StartWriteback, fd)))
+        return -e;
+    return inner_.StartWriteback(fd, offset, length);
+}
+
+int FaultyCalls::WaitWriteback(int fd, std::int64_t offset, std::int64_t length) {
+    if (int e = Enter(Describe(FsOp::WaitWriteback, fd)))
+        return -e;
+    return inner_.WaitWriteback(fd, offset, length);
 }
 
 int FaultyCalls::FileStat(int fd, PosixStat* info) {

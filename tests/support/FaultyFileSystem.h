@@ -34,8 +34,10 @@ enum class FsOp {
     ListAttributes,
     GetAttribute,
     SetAttribute,
+    StartWriteback,
+    WaitWriteback,
 };
-inline constexpr int kFsOpCount = 21;
+inline constexpr int kFsOpCount = 23;
 
 // A set of operation kinds, as a bit mask.
 using FsOps = unsigned;
@@ -90,6 +92,8 @@ public:
     // Runs before every call passes to the inner layer (not for a call that
     // is made to fail): lets a test change files under the program's feet.
     std::function<void(const FsCall&)> beforeCall;
+    // Asked for every call: a positive errno makes that call fail with it.
+    std::function<int(const FsCall&)> failWhen;
 
     int Open(const std::string& path, int flags, unsigned mode) override;
     int OpenUnnamed(const std::string& folder, unsigned mode) override;
@@ -105,6 +109,11 @@ public:
     std::int64_t Seek(int fd, std::int64_t offset) override;
     int Close(int fd) override;
     int Flush(int fd) override;
+    int StartWriteback(int fd, std::int64_t offset, std::int64_t length) override;
+    int WaitWriteback(int fd, std::int64_t offset, std::int64_t length) override;
+    int DropCached(int fd, std::int64_t offset, std::int64_t length) override {
+        return inner_.DropCached(fd, offset, length);
+    }
     int FileStat(int fd, PosixStat* info) override;
     int PathStat(const std::string& path, PosixStat* info, bool followLinks) override;
     int FreeSpace(const std::string& directory, std::uint64_t* bytes) override;
@@ -166,6 +175,7 @@ public:
     bool Fired() const { return calls.Fired(); }
     const FsCall& FiredCall() const { return calls.FiredCall(); }
     std::function<void(const FsCall&)>& beforeCall = FaultyCallsHolder::calls.beforeCall;
+    std::function<int(const FsCall&)>& failWhen = FaultyCallsHolder::calls.failWhen;
 };
 
 }  // namespace fettafile::testing

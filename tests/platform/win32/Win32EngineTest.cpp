@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/Engine.h"
+#include "engine/VerifySet.h"
 #include "tests/platform/win32/WineHelpers.h"
 #include "tests/support/RecordingUserInterface.h"
 #include "tests/support/TempDir.h"
@@ -67,14 +68,18 @@ TEST(Win32EngineTest, SplitAndJoinOverTheFileWithAWideNameInALongPath) {
     const std::string bytes = PatternBytes(70000);
     Put(file, bytes);
     RecordingUiServices ui;
-    ASSERT_TRUE(SplitFile(ui, file, 64));
+    // As the window splits: the parts flushed by their names, the hash file
+    // written under a hidden name and put in place.
+    ASSERT_TRUE(SplitFileWithHashes(ui, file, 64));
     const std::string stem = folder + "\\foto-\xE6\x97\xA5\xE6\x9C\xAC-\xC4\x9F.";
     // The tail is written in the Western European code page: "zìp".
     EXPECT_EQ(Bytes(stem + "000").substr(0, 16), "SPLITIT000002z\xECp");
     EXPECT_EQ(Bytes(stem + "001").size(), 16u + 70000 - 65536);
     ASSERT_TRUE(AssembleFile(ui, stem + "000"));
     EXPECT_TRUE(Bytes(file) == bytes);
-    EXPECT_EQ(Names(folder).size(), 3u);  // the file and its two parts, nothing else
+    EXPECT_TRUE(VerifySet(ui, stem + "000").hashed);
+    // The file, its two parts and their hash file, nothing else.
+    EXPECT_EQ(Names(folder).size(), 4u);
 }
 
 // A join over a file another program holds: the platform's box with its

@@ -1029,6 +1029,35 @@ TEST_F(Form1EngineTest, DamagedPartsGetTheirBoxThenTheFailureBox) {
     }
 }
 
+// A set split through the window carries its hash file: a byte flipped in a
+// middle part on the way is caught by a join through the window, which
+// names the part, shows no success box and leaves nothing under the name.
+TEST_F(Form1EngineTest, AWindowSplitCatchesAByteFlippedOnTheWay) {
+    const std::string whole = dir / "foto.zip";
+    WriteFile(whole, PatternBytes(70000));
+    Text1()->setText(QString::fromStdString(whole));
+    Combo1()->setCurrentIndex(0);  // 16 Kb: parts 000 to 004
+    Click("Command2");
+    ASSERT_EQ(ui.boxes.back(), (Box{kSplitDoneButton, MbStyle::Ok, "Fettafile"}));
+    ASSERT_TRUE(std::filesystem::exists(dir / "foto.000.sha256"));
+
+    std::filesystem::remove(whole);
+    std::string middle = ReadFile(dir / "foto.002");
+    middle[5000] ^= 0x01;
+    WriteFile(dir / "foto.002", middle);
+    ui.Reset();
+    Text1()->setText(QString::fromStdString(dir / "foto.000"));
+    Click("Command3");
+    ASSERT_EQ(ui.boxes.size(), 3u);
+    EXPECT_EQ(ui.boxes[0].prompt, "Ricompongo il file?");
+    EXPECT_EQ(ui.boxes[1], (Box{"Il file '" + dir / "foto.002" +
+                                    "' è danneggiato! Il suo SHA-256 non è quello scritto in '" +
+                                    dir / "foto.000.sha256" + "'.",
+                                MbStyle::Ok, "Fettafile"}));
+    EXPECT_EQ(ui.boxes[2], (Box{kJoinFailed, MbStyle::Ok, "Fettafile"}));
+    EXPECT_FALSE(std::filesystem::exists(whole));
+}
+
 // A name of two characters typed without a folder gets the splitter's own
 // words, as it does with one, then the command's box.
 TEST_F(Form1EngineTest, TwoCharacterNameWithoutAFolderIsRefusedInWords) {
