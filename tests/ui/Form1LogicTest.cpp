@@ -84,6 +84,17 @@ public:
             taskbar.push_back(state);
     }
 
+    // From the work's thread: runs action on the window's thread, and waits
+    // until it has run.
+    void RunOnWindow(std::function<void()> action) {
+        std::promise<void> ran;
+        Post([&] {
+            action();
+            ran.set_value();
+        });
+        ran.get_future().wait();
+    }
+
     // The event loop: runs what is posted until the work has ended and
     // nothing more is posted.
     void RunPosted() {
@@ -162,16 +173,7 @@ protected:
         }
         return engineResult;
     }
-    // From the work's thread: runs action on the window's thread, and waits
-    // until it has run.
-    void OnWindow(std::function<void()> action) {
-        std::promise<void> ran;
-        window.Post([&] {
-            action();
-            ran.set_value();
-        });
-        ran.get_future().wait();
-    }
+    void OnWindow(std::function<void()> action) { window.RunOnWindow(std::move(action)); }
 
     // A button or menu entry, then the event loop until the work it started
     // has ended.
@@ -847,16 +849,7 @@ protected:
         std::sort(names.begin(), names.end());
         return names;
     }
-    // From the work's thread: the window handles action, and the work goes
-    // on once it has.
-    void OnWindow(std::function<void()> action) {
-        std::promise<void> ran;
-        window.Post([&] {
-            action();
-            ran.set_value();
-        });
-        ran.get_future().wait();
-    }
+    void OnWindow(std::function<void()> action) { window.RunOnWindow(std::move(action)); }
 
     TempDir dir;
     testing::FaultyFileSystem fs;
