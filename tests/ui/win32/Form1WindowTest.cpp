@@ -627,24 +627,6 @@ TEST_F(Form1WindowTest, ACloseDuringTheWorkAsksToStopThenAfterTheWorkToClose) {
 TEST_F(Form1WindowTest, DropsFillTheFieldWithOneFileOnly) {
     const std::string one = File("foto.zip");
     const std::string two = File("altro.zip");
-    auto drop = [this](const std::vector<std::string>& paths) {
-        std::wstring list;
-        for (const std::string& path : paths) {
-            std::wstring wide = Widen(path);
-            for (wchar_t& c : wide)
-                if (c == L'/')
-                    c = L'\\';
-            list += wide + L'\0';
-        }
-        list += L'\0';
-        HGLOBAL memory = GlobalAlloc(GHND, sizeof(DROPFILES) + list.size() * sizeof(wchar_t));
-        auto* files = static_cast<DROPFILES*>(GlobalLock(memory));
-        files->pFiles = sizeof(DROPFILES);
-        files->fWide = TRUE;
-        memcpy(files + 1, list.data(), list.size() * sizeof(wchar_t));
-        GlobalUnlock(memory);
-        SendMessageW(main, WM_DROPFILES, reinterpret_cast<WPARAM>(memory), 0);
-    };
     auto slashes = [](std::string path) {
         for (char& c : path)
             if (c == '\\')
@@ -661,14 +643,14 @@ TEST_F(Form1WindowTest, DropsFillTheFieldWithOneFileOnly) {
     };
     for (const auto& r : refused) {
         SetText(Form1Id::Text1, "prima");
-        drop(r.paths);
+        Drop(r.paths);
         EXPECT_EQ(TextOf(Item(Form1Id::Text1)), "prima") << r.what;
     }
 
     SetText(Form1Id::Text1, one);
     std::string fieldDuringWork;
     duringWork = [&] {
-        drop({two});
+        Drop({two});
         fieldDuringWork = TextOf(Item(Form1Id::Text1));
     };
     Click(Form1Id::Command2);
@@ -676,7 +658,7 @@ TEST_F(Form1WindowTest, DropsFillTheFieldWithOneFileOnly) {
     EXPECT_EQ(TextOf(Item(Form1Id::Text1)), one);
     EXPECT_EQ(splits, std::vector<SplitCall>({{one, 1440}}));
 
-    drop({two});
+    Drop({two});
     EXPECT_EQ(slashes(TextOf(Item(Form1Id::Text1))), slashes(two));
     EXPECT_EQ(TextOf(Item(Form1Id::Combo1)), "1440 Kb");
     EXPECT_EQ(ui.boxes, std::vector<Box>({{kSplitDoneButton, MbStyle::Ok, "Fettafile"}}));
