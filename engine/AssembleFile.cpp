@@ -1,24 +1,24 @@
 #include <algorithm>
-#include <future>
+#include <optional>
 
 #include "engine/Engine.h"
 #include "engine/HashFile.h"
+#include "engine/HashLanes.h"
 #include "engine/Outcome.h"
 #include "engine/PartFormat.h"
 #include "engine/RoomCheck.h"
-#include "platform/Sha256.h"
 
 namespace fettafile {
 
 namespace {
 
-// The most bytes a join with a hash file reads, hashes and writes at a time.
+// The most bytes a join with a hash file reads, hashes and writes at a time,
+// and how many such runs the hashing may trail the copy by.
 constexpr std::size_t kHashedCopy = 1 << 20;
+constexpr int kHashBuffers = 4;
 // The most one copy without hashes moves before the join asks whether to
 // stop.
 constexpr std::int64_t kCopyStep = std::int64_t{1} << 20;
-// Hashing on a second thread, or on this one when no thread can be had.
-constexpr auto kHelper = std::launch::async | std::launch::deferred;
 
 bool IsSameFile(const FileInfo& a, const FileInfo& b) {
     return a.id == b.id;
@@ -38,10 +38,15 @@ private:
     // Copies part `index` to slot 2 after its checks; with write false,
     // makes the checks alone (reading it whole only to hash it).
     Outcome CopyPart(std::int16_t index, bool write = true);
-    // Copies n bytes of slot 1 to slot 2 through memory, hashing them (with
-    // write false, only reads and hashes them).
-    Outcome CopyHashing(const std::string& part, std::int64_t n, Sha256& hash, std::int64_t* copied,
-                        bool write);
+    // Copies n bytes of slot 1 to slot 2 through memory, handing them to
+    // the hashing (with write false, only reads and hands them over).
+    Outcome CopyHashing(const std::string& part, std::int64_t n, std::int64_t* copied, bool write);
+    // Compares the digests of the parts hashed so far with the hash file's
+    // (with wait, of every part read so far); refuses the first that differs.
+    Outcome CheckDigests(bool wait);
+    // A copy that failed: a part read before it that the hashing has yet to
+    // find damaged is the first failure, and is the one told.
+    Outcome FirstFailure(Outcome failed);
     Outcome Finish();
     // After a failure: names what a fresh join has written, where it may.
     void KeepPartial();
@@ -71,8 +76,11 @@ private:
     std::string hashPath_;
     bool hashed_ = false;
     std::vector<std::string> digests_;  // by part index
-    std::string buffer_;
-    std::string spare_;
+    // The parts' digests, made while the copy goes on; the parts they are
+    // of, in order, and how many of them have been compared.
+    std::optional<HashLanes> lanes_;
+    std::vector<std::int16_t> hashedParts_;
+    std::size_t compared_ = 0;
 };
 
 Outcome Joiner::Run() {
@@ -134,7 +142,8 @@ Outcome Joiner::Steps() {
     FETTAFILE_STEP(OpenOutput());
     ui_.user.Progress(0, total_);
     for (std::int16_t i = 0; i < count_; ++i)
-        FETTAFILE_STEP(CopyPart(i));
+        FETTAFILE_STEP(FirstFailure(CopyPart(i)));
+    FETTAFILE_STEP(CheckDigests(true));
     if (!inPlace_)
         FETTAFILE_STOP_POINT(ui_);
     return Finish();
@@ -155,6 +164,7 @@ Outcome Joiner::ReadHashes() {
     if (!set.refusal.empty())
         return Outcome::Refused(set.refusal);
     digests_ = std::move(set.parts);
+    lanes_.emplace(1, kHashBuffers, kHashedCopy);
     return Outcome::Done();
 }
 
@@ -221,7 +231,8 @@ Outcome Joiner::OpenOutput() {
             // has passed every check, so that only an input/output error can
             // still stop the join half-way.
             for (std::int16_t i = 0; i < count_; ++i)
-                FETTAFILE_STEP(CopyPart(i, false));
+                FETTAFILE_STEP(FirstFailure(CopyPart(i, false)));
+            FETTAFILE_STEP(CheckDigests(true));
             FETTAFILE_TRY_ON(ui_.files.OpenForWriting(target_, kWriteSlot), output);
             inPlace_ = true;
         } else {
@@ -283,15 +294,13 @@ Outcome Joiner::CopyPart(std::int16_t index, bool write) {
     }
     const std::int64_t payload = partLength - static_cast<std::int64_t>(kHeaderLength);
     std::int64_t copied = 0;
-    std::optional<Sha256> hash;
     if (!write && !hashed_) {
         FETTAFILE_TRY_ON(ui_.files.Close(kReadSlot), about);
         return Outcome::Done();
     }
     if (hashed_) {
-        hash.emplace();
-        hash->Update(head);
-        FETTAFILE_STEP(CopyHashing(part, payload, *hash, &copied, write));
+        lanes_->Add(0, head);
+        FETTAFILE_STEP(CopyHashing(part, payload, &copied, write));
     } else {
         while (copied < payload) {
             if (!inPlace_)
@@ -315,51 +324,71 @@ Outcome Joiner::CopyPart(std::int16_t index, bool write) {
                                 "' è cambiato mentre veniva letto. Riprova la ricomposizione "
                                 "quando le parti non vengono più modificate.");
     }
-    if (hash && Sha256::Hex(hash->Finish()) != digests_[static_cast<std::size_t>(index)]) {
-        keepPartial_ = false;
-        return Outcome::Refused(DamagedPartText(part, hashPath_), MbStyle::Ok);
+    if (hashed_) {
+        lanes_->Cut(0);
+        hashedParts_.push_back(index);
+        FETTAFILE_STEP(CheckDigests(false));
     }
     FETTAFILE_TRY_ON(ui_.files.Close(kReadSlot), about);
     return Outcome::Done();
 }
 
-Outcome Joiner::CopyHashing(const std::string& part, std::int64_t n, Sha256& hash,
-                            std::int64_t* copied, bool write) {
-    // Two buffers: while one is hashed on a second thread and written, the
-    // next is read into the other.
-    std::string* current = &buffer_;
-    std::string* next = &spare_;
-    std::future<void> hashing;
+Outcome Joiner::CopyHashing(const std::string& part, std::int64_t n, std::int64_t* copied,
+                            bool write) {
     while (*copied < n) {
         const auto want =
             static_cast<std::size_t>(std::min<std::int64_t>(n - *copied, kHashedCopy));
-        FETTAFILE_TRY_ON(ui_.files.Read(kReadSlot, want, current), AboutFile(part));
-        if (current->empty())
+        char* buffer = lanes_->Take();
+        std::size_t got = 0;
+        Status read = ui_.files.Read(kReadSlot, buffer, want, &got);
+        Status written;
+        if (read && got > 0) {
+            // The hashing and the write only read the buffer.
+            lanes_->Hand(buffer, got, HashLanes::Lane(0));
+            if (write)
+                written = ui_.files.Write(kWriteSlot, std::string_view(buffer, got));
+        }
+        lanes_->Drop(buffer);
+        FETTAFILE_TRY_ON(std::move(read), AboutFile(part));
+        FETTAFILE_TRY_ON(std::move(written), AboutFile(output_));
+        if (got == 0)
             break;
-        if (hashing.valid())
-            hashing.get();
-        hashing = std::async(kHelper, [&hash, current] { hash.Update(*current); });
-        const auto got = static_cast<std::int64_t>(current->size());
-        *copied += got;
+        *copied += static_cast<std::int64_t>(got);
         if (write) {
-            FETTAFILE_TRY_ON(ui_.files.Write(kWriteSlot, *current), AboutFile(output_));
-            done_ += got;
+            done_ += static_cast<std::int64_t>(got);
             ui_.user.Progress(done_, total_);
         }
         // Checks alone, and the copies of a join that writes into a file
         // it may not take the place of, stop only before that file's first
         // byte is rewritten: past it, a stop would leave the file neither
         // old nor new.
-        if (!inPlace_ && ui_.user.StopRequested()) {
-            if (hashing.valid())
-                hashing.get();
+        if (!inPlace_ && ui_.user.StopRequested())
             return Outcome::Stopped();
-        }
-        std::swap(current, next);
     }
-    if (hashing.valid())
-        hashing.get();
     return Outcome::Done();
+}
+
+Outcome Joiner::CheckDigests(bool wait) {
+    if (!hashed_)
+        return Outcome::Done();
+    const std::vector<std::string> made = lanes_->Digests(0, wait);
+    for (; compared_ < made.size(); ++compared_) {
+        const std::int16_t index = hashedParts_[compared_];
+        if (made[compared_] != digests_[static_cast<std::size_t>(index)]) {
+            keepPartial_ = false;
+            return Outcome::Refused(DamagedPartText(PartPath(stem_, index), hashPath_),
+                                    MbStyle::Ok);
+        }
+    }
+    return Outcome::Done();
+}
+
+Outcome Joiner::FirstFailure(Outcome failed) {
+    if (failed.IsDone() || failed.kind() == Outcome::Kind::Stopped)
+        return failed;
+    if (Outcome damaged = CheckDigests(true); !damaged.IsDone())
+        return damaged;
+    return failed;
 }
 
 Outcome Joiner::Finish() {

@@ -64,7 +64,9 @@ std::string HashLine(std::string_view hexDigest, std::string_view name) {
             escaped += c;
         }
     }
-    return (escapes ? "\\" : "") + std::string(hexDigest) + "  " + escaped + "\n";
+    std::string line(escapes ? "\\" : "");
+    line.append(hexDigest).append("  ").append(escaped).push_back('\n');
+    return line;
 }
 
 HashList ParseHashFile(std::string_view text, const std::string& hashPath) {

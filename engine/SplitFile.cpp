@@ -1,5 +1,4 @@
 #include <algorithm>
-#include <future>
 #include <limits>
 #include <map>
 #include <optional>
@@ -8,11 +7,11 @@
 
 #include "engine/Engine.h"
 #include "engine/HashFile.h"
+#include "engine/HashLanes.h"
 #include "engine/Outcome.h"
 #include "engine/PartFormat.h"
 #include "engine/RoomCheck.h"
 #include "platform/Paths.h"
-#include "platform/Sha256.h"
 #include "platform/Text.h"
 
 namespace fettafile {
@@ -30,8 +29,11 @@ constexpr std::int64_t kRunLimit = std::int64_t{1} << 20;
 // Below this part size a chunk could need two cuts, which the rule below
 // does not make.
 constexpr std::int64_t kSmallestPartKb = kChunk / 1024;
-// Hashing on a second thread, or on this one when no thread can be had.
-constexpr auto kHelper = std::launch::async | std::launch::deferred;
+// With hashes: one lane hashes each part, header included, the other the
+// whole file; the copy runs ahead of them by at most the ring's buffers.
+constexpr int kPartLane = 0;
+constexpr int kWholeLane = 1;
+constexpr int kHashBuffers = 4;
 
 // The rule that decides where the parts are cut and what the captions say.
 // It reads the file in chunks of 10240 bytes and keeps `written`, the header
@@ -158,11 +160,9 @@ private:
     std::string part_;                  // the part being written
     std::vector<std::string> opened_;   // the parts this run opened
 
-    // With hashes: the digests of the parts written, and the running ones.
-    std::vector<std::string> partDigests_;
-    std::optional<Sha256> partHash_;
-    std::optional<Sha256> wholeHash_;
-    std::string buffer_;
+    // With hashes: the parts' and the file's digests, made while the copy
+    // goes on.
+    std::optional<HashLanes> lanes_;
 };
 
 Outcome Splitter::Run() {
@@ -325,32 +325,33 @@ Status Splitter::StartPart(std::int64_t index) {
     opened_.push_back(part_);
     const std::string header = PartHeader::Make(index, count_, tailBytes_).Bytes();
     if (hashes_)
-        partHash_->Update(header);
+        lanes_->Add(kPartLane, header);
     return ui_.files.Write(kWriteSlot, header);
 }
 
 void Splitter::EndPartHash() {
     if (hashes_)
-        partDigests_.push_back(Sha256::Hex(partHash_->Finish()));
+        lanes_->Cut(kPartLane);
 }
 
 Status Splitter::CopyHashing(std::int64_t n, std::int64_t* copied) {
     *copied = 0;
     while (*copied < n) {
         const auto want = static_cast<std::size_t>(std::min(n - *copied, kRunLimit));
-        if (Status status = ui_.files.Read(kReadSlot, want, &buffer_); !status)
-            return status;
-        if (buffer_.empty())
-            break;
-        // The file's digest on a second thread, the part's and the write on
-        // this one; all three only read the buffer.
-        auto whole = std::async(kHelper, [this] { wholeHash_->Update(buffer_); });
-        partHash_->Update(buffer_);
-        Status status = ui_.files.Write(kWriteSlot, buffer_);
-        whole.get();
+        char* buffer = lanes_->Take();
+        std::size_t got = 0;
+        Status status = ui_.files.Read(kReadSlot, buffer, want, &got);
+        if (status && got > 0) {
+            // The lanes and the write only read the buffer.
+            lanes_->Hand(buffer, got, HashLanes::Lane(kPartLane) | HashLanes::Lane(kWholeLane));
+            status = ui_.files.Write(kWriteSlot, std::string_view(buffer, got));
+        }
+        lanes_->Drop(buffer);
         if (!status)
             return status;
-        *copied += static_cast<std::int64_t>(buffer_.size());
+        if (got == 0)
+            break;
+        *copied += static_cast<std::int64_t>(got);
     }
     return Status::Ok();
 }
@@ -358,10 +359,13 @@ Status Splitter::CopyHashing(std::int64_t n, std::int64_t* copied) {
 // One line for each part, the header-only one past the count included, and
 // one for the file, named as they lie beside the hash file.
 Status Splitter::WriteHashFile() {
+    const std::vector<std::string> parts = lanes_->Digests(kPartLane, true);
+    lanes_->Cut(kWholeLane);
+    const std::vector<std::string> whole = lanes_->Digests(kWholeLane, true);
     std::string lines;
-    for (std::size_t i = 0; i < partDigests_.size(); ++i)
-        lines += HashLine(partDigests_[i], NameOf(PartPath(stem_, static_cast<std::int64_t>(i))));
-    lines += HashLine(Sha256::Hex(wholeHash_->Finish()), NameOf(filename_));
+    for (std::size_t i = 0; i < parts.size(); ++i)
+        lines += HashLine(parts[i], NameOf(PartPath(stem_, static_cast<std::int64_t>(i))));
+    lines += HashLine(whole.at(0), NameOf(filename_));
     // Written whole or not at all: a split killed meanwhile leaves no hash
     // file cut short, which would stop every join of the parts.
     // A name too long for the system (the part's name is already as long as
@@ -426,10 +430,8 @@ Outcome Splitter::CopyPending() {
 Outcome Splitter::Cut() {
     ChunkCutter cutter(length_, partBytes_);
     shown_ = cutter;
-    if (hashes_) {
-        partHash_.emplace();
-        wholeHash_.emplace();
-    }
+    if (hashes_)
+        lanes_.emplace(2, kHashBuffers, static_cast<std::size_t>(kRunLimit));
     FETTAFILE_STEP(RemoveOldHashFile());
     ui_.user.Progress(0, length_);
     FETTAFILE_TRY_ON(StartPart(0), AboutFile(part_));

@@ -137,21 +137,27 @@ Status FileSlots::Info(Slot slot, FileInfo* info) {
 
 Status FileSlots::Read(Slot slot, std::size_t n, std::string* bytes) {
     bytes->clear();
+    bytes->resize(n);
+    std::size_t got = 0;
+    Status status = Read(slot, bytes->data(), n, &got);
+    bytes->resize(got);
+    return status;
+}
+
+Status FileSlots::Read(Slot slot, char* data, std::size_t n, std::size_t* got) {
+    *got = 0;
     OpenFile* s = Use(slot);
     if (!s || s->file == kNoFile)
         return Status::Error(err::BadFileName);
-    bytes->resize(n);
-    std::size_t got = 0;
     Status status;
-    while (got < n) {
+    while (*got < n) {
         std::size_t more = 0;
-        status = fs_.Read(s->file, bytes->data() + got, n - got, &more);
+        status = fs_.Read(s->file, data + *got, n - *got, &more);
         if (!status || more == 0)
             break;
-        got += more;
+        *got += more;
     }
-    bytes->resize(got);
-    s->position += static_cast<std::int64_t>(got);
+    s->position += static_cast<std::int64_t>(*got);
     return status;
 }
 

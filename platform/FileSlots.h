@@ -67,6 +67,8 @@ public:
     Status Length(Slot slot, std::int64_t* length);
     // Reads up to n bytes from the current position; fewer only at the end.
     Status Read(Slot slot, std::size_t n, std::string* bytes);
+    // The same into data, room for n bytes; *got tells how many were read.
+    Status Read(Slot slot, char* data, std::size_t n, std::size_t* got);
     bool AtEnd(Slot slot);
     Status Write(Slot slot, std::string_view bytes);
     // Copies up to n bytes from the position of slot `from` to slot `to`,

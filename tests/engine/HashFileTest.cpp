@@ -246,16 +246,31 @@ INSTANTIATE_TEST_SUITE_P(
 // The splitter's hash file, for a name sha256sum must escape too: sha256sum
 // accepts it, and the join goes through it.
 TEST_F(HashJoinTest, SplitWithHashesWritesWhatSha256sumChecks) {
-    for (const char* name : {"foto.zip", "con\\barra.zip"}) {
+    struct Case {
+        const char* name;
+        std::int64_t length;
+        std::int64_t partKb;
+        long lines;
+    };
+    const Case cases[] = {
+        {"foto.zip", 3 * 16384 - 5, 16,
+         5},  // a header-only part past the count: 4 parts and the file
+        {"con\\barra.zip", 3 * 16384 - 5, 16, 5},
+        // Parts cut inside the copy's runs, and more runs than the hashing
+        // may trail the copy by.
+        {"grande.zip", (std::int64_t{9} << 20) + 12345, 1440, 8},
+    };
+    for (const Case& c : cases) {
+        const char* name = c.name;
         SCOPED_TRACE(name);
         for (const std::string& old : Names())
             fsys::remove(Path(old));
-        const std::string data = PatternBytes(3 * 16384 - 5, 6);  // header-only part past the count
+        const std::string data = PatternBytes(static_cast<std::size_t>(c.length), 6);
         WriteFile(Path(name), data);
-        ASSERT_TRUE(SplitFileWithHashes(ui, Path(name), 16));
+        ASSERT_TRUE(SplitFileWithHashes(ui, Path(name), c.partKb));
         const std::string stem = Path(name).substr(0, Path(name).size() - 3);
         const std::string hashes = ReadFile(HashFilePath(stem + "000"));
-        EXPECT_EQ(std::count(hashes.begin(), hashes.end(), '\n'), 5);  // 4 parts and the file
+        EXPECT_EQ(std::count(hashes.begin(), hashes.end(), '\n'), c.lines);
         const std::string check =
             "cd '" + dir.path() + "' && sha256sum -c --quiet '" + NameOf(stem) + "000.sha256'";
         EXPECT_EQ(std::system(check.c_str()), 0) << hashes;
@@ -265,6 +280,48 @@ TEST_F(HashJoinTest, SplitWithHashesWritesWhatSha256sumChecks) {
         ASSERT_TRUE(AssembleFile(ui, stem + "000"));
         EXPECT_TRUE(ReadFile(Path(name)) == data);
         EXPECT_TRUE(VerifySet(ui, stem + "000").good);
+    }
+}
+
+// The parts are hashed while the copy goes on, so a damaged part may be found
+// only after later parts were read: it is still the failure told, before a
+// later part's own, and what was joined is not kept (it holds the damage).
+TEST_F(HashJoinTest, ADamagedPartIsToldBeforeALaterFailure) {
+    struct Case {
+        const char* name;
+        // What goes wrong after the damaged part, with the last part's path.
+        std::function<void(const std::string& last)> later;
+    };
+    const Case cases[] = {
+        {"nothing", [](const std::string&) {}},
+        {"the last part missing", [](const std::string& last) { fsys::remove(last); }},
+        {"the last part out of order",
+         [](const std::string& last) { WriteFile(last, HeaderText(1, 3, "zip") + kC); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ui.Reset();
+        fsys::remove(Path("foto.zip"));
+        // Parts of several runs of the copy, which the hashing trails: the
+        // copy reaches the later failure before the hashing reaches the
+        // damage in the part before it.
+        WriteFile(Path("foto.000"), HeaderText(0, 3, "zip") + PatternBytes(6 << 20, 4));
+        std::string second = HeaderText(1, 3, "zip") + PatternBytes(6 << 20, 5);
+        WriteFile(Path("foto.001"), second);
+        WriteFile(Path("foto.002"), HeaderText(2, 3, "zip") + kC);
+        WriteFile(HashPath(), GoodLines());
+        second[second.size() - 100] ^= 0x10;
+        WriteFile(Path("foto.001"), second);
+        c.later(Path("foto.002"));
+
+        EXPECT_FALSE(AssembleFile(ui, Path("foto.000")));
+
+        ASSERT_EQ(ui.boxes.size(), 2u);
+        EXPECT_EQ(ui.boxes[1].prompt, DamagedPartText(Path("foto.001"), HashPath()));
+        EXPECT_FALSE(fsys::exists(Path("foto.zip")));
+        // No joined file, hidden or named: only the set.
+        for (const std::string& name : Names())
+            EXPECT_EQ(name.rfind("foto.0", 0), 0u) << name;
     }
 }
 

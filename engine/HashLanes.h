@@ -1,0 +1,88 @@
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+namespace fettafile {
+
+// SHA-256 digests made on threads of their own, one for each lane, while the
+// caller goes on reading and writing: the hashing stays off the copy's path,
+// so a split or join with hashes takes the time of its reads, writes and
+// flushes rather than of those and the hashing one after the other.
+//
+// The caller takes a buffer from a small ring (Take), fills it, hands its
+// bytes to the lanes that hash them (Hand) and may go on reading them (to
+// write them); it gives up its own hold with Drop. A buffer is taken again
+// once every lane has hashed it and the caller has dropped it. Each lane
+// hashes what it is given in the order given; Cut ends one of its digests.
+//
+// Where no thread can be had, a lane hashes on the caller's thread as the
+// bytes are handed over.
+class HashLanes {
+public:
+    using Lanes = unsigned;  // a set of lanes, lane i as bit i
+    static constexpr Lanes Lane(int lane) { return 1u << lane; }
+
+    // lanes: how many (at most 8); buffers: how many in the ring, each of
+    // bufferBytes.
+    HashLanes(int lanes, int buffers, std::size_t bufferBytes);
+    // Stops the lanes at once: what is left unhashed is dropped.
+    ~HashLanes();
+    HashLanes(const HashLanes&) = delete;
+    HashLanes& operator=(const HashLanes&) = delete;
+
+    std::size_t BufferBytes() const { return bufferBytes_; }
+    // A free buffer of the ring, of BufferBytes(), waiting for one if need
+    // be; the caller fills it.
+    char* Take();
+    // Hands the buffer's first `length` bytes to the lanes; the caller still
+    // holds the buffer.
+    void Hand(const char* buffer, std::size_t length, Lanes lanes);
+    // The caller's hold ends: the buffer is free once the lanes are done.
+    void Drop(const char* buffer);
+    // Bytes the lane hashes after what it was handed so far (a copy is
+    // kept: for a few bytes, such as a part's header).
+    void Add(int lane, std::string_view bytes);
+    // Ends the lane's current digest.
+    void Cut(int lane);
+
+    // The digests the lane has ended so far, in lower-case hexadecimal;
+    // with wait, once the lane has hashed everything handed to it.
+    std::vector<std::string> Digests(int lane, bool wait);
+
+private:
+    struct Item {
+        int buffer = -1;  // an index in the ring, or -1
+        std::size_t length = 0;
+        std::string bytes;  // the bytes of Add, when buffer is -1
+        bool cut = false;
+    };
+    struct LaneState;
+
+    void Push(int lane, Item item);
+    void Run(int lane);
+    // Hashes one item on the lane; called without the lock.
+    void Hash(LaneState& lane, const Item& item);
+    int IndexOf(const char* buffer) const;
+
+    std::size_t bufferBytes_;
+    std::vector<std::unique_ptr<char[]>> ring_;
+    std::vector<std::unique_ptr<LaneState>> lanes_;
+    std::vector<std::thread> threads_;
+
+    std::mutex mutex_;
+    // The caller waits on it (for a free buffer, or for a lane to be done),
+    // and is woken only then: each wake-up costs both sides time.
+    std::condition_variable progress_;
+    bool callerWaits_ = false;
+    std::vector<int> holds_;  // of each buffer: the caller, and each lane still to hash it
+    bool stopping_ = false;
+};
+
+}  // namespace fettafile
