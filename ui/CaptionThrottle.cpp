@@ -30,6 +30,20 @@ bool CaptionThrottle::Flush() {
     return true;
 }
 
+bool CaptionThrottle::ShowPending() {
+    if (!pending_)
+        return false;
+    Show(now_());
+    return true;
+}
+
+CaptionThrottle::Clock::duration CaptionThrottle::UntilDue() const {
+    if (!inBurst_)
+        return Clock::duration::zero();
+    const Clock::duration left = interval_ - (now_() - lastShown_);
+    return left > Clock::duration::zero() ? left : Clock::duration::zero();
+}
+
 void CaptionThrottle::Show(Clock::time_point now) {
     pending_ = false;
     inBurst_ = true;

@@ -10,7 +10,8 @@ namespace fettafile {
 // The splitter and the joiner hand over a caption for every chunk they copy;
 // drawing each of them would cost more than the copy itself. Every caption is
 // taken in order, and the first one of a burst and the last one (through
-// Flush) always reach the screen.
+// Flush) always reach the screen; one held back meanwhile goes on screen
+// once its interval has passed (ShowPending, from a timer set to UntilDue).
 class CaptionThrottle {
 public:
     using Clock = std::chrono::steady_clock;
@@ -32,6 +33,13 @@ public:
     // Shows the caption still waiting, if any, and ends the burst: the next
     // caption goes on screen at once. True when it showed one.
     bool Flush();
+    // Shows the caption still waiting, if any, as one of the burst: the
+    // next waits an interval again (for a timer that fires when the waiting
+    // one is due). True when it showed one.
+    bool ShowPending();
+    // How long until the caption waiting may go on screen: what is left of
+    // the interval since the last one shown.
+    Clock::duration UntilDue() const;
     bool HasPending() const { return pending_; }
 
 private:

@@ -77,6 +77,29 @@ TEST_F(CaptionThrottleTest, FirstCaptionAfterFlushIsShownAtOnce) {
     EXPECT_EQ(shown, (std::vector<std::string>{"a", "b", "c"}));
 }
 
+// The window's timer: a caption held back goes on screen when its interval
+// has passed, and the burst goes on, so that captions arriving without pause
+// still reach the screen at most once per interval.
+TEST_F(CaptionThrottleTest, HeldBackCaptionIsDueWhenItsIntervalHasPassed) {
+    EXPECT_EQ(throttle.UntilDue(), Clock::duration::zero());  // no burst yet
+    EXPECT_TRUE(throttle.Offer("a"));
+    now += 10ms;
+    EXPECT_FALSE(throttle.Offer("b"));
+    EXPECT_EQ(throttle.UntilDue(), 23ms);
+    now += 23ms;
+    EXPECT_EQ(throttle.UntilDue(), Clock::duration::zero());
+    EXPECT_TRUE(throttle.ShowPending());
+    EXPECT_FALSE(throttle.ShowPending());  // nothing waits any more
+    // Still one burst: the next caption waits a whole interval again.
+    now += 1ms;
+    EXPECT_FALSE(throttle.Offer("c"));
+    EXPECT_EQ(throttle.UntilDue(), 32ms);
+    now += 40ms;
+    EXPECT_EQ(throttle.UntilDue(), Clock::duration::zero());
+    EXPECT_TRUE(throttle.ShowPending());
+    EXPECT_EQ(shown, (std::vector<std::string>{"a", "b", "c"}));
+}
+
 TEST_F(CaptionThrottleTest, ZeroIntervalShowsEveryCaptionInOrder) {
     throttle.SetInterval(Clock::duration::zero());
     std::vector<std::string> offered;

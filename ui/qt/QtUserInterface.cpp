@@ -27,8 +27,11 @@ QMessageBox::Icon IconOf(MbStyle style) {
 QtUserInterface::QtUserInterface()
     : throttle_([this](const std::string& text) { ShowCaption(text); }) {
     flushTimer_.setSingleShot(true);
-    flushTimer_.setInterval(0);
-    QObject::connect(&flushTimer_, &QTimer::timeout, [this] { FlushCaption(); });
+    flushTimer_.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&flushTimer_, &QTimer::timeout, [this] {
+        if (throttle_.ShowPending())
+            Refresh();
+    });
 }
 
 QtUserInterface::~QtUserInterface() = default;
@@ -68,8 +71,12 @@ MbAnswer QtUserInterface::MessageBox(const std::string& prompt, MbStyle style,
 }
 
 void QtUserInterface::SetCaption(const std::string& text) {
-    if (!throttle_.Offer(text) && !flushTimer_.isActive())
-        flushTimer_.start();
+    if (throttle_.Offer(text) || flushTimer_.isActive())
+        return;
+    // The caption held back goes on screen once its interval has passed,
+    // unless a newer one takes its place first.
+    const auto due = std::chrono::ceil<std::chrono::milliseconds>(throttle_.UntilDue());
+    flushTimer_.start(due);
 }
 
 void QtUserInterface::Refresh() {

@@ -16,7 +16,7 @@ namespace fettafile {
 // message boxes with Italian buttons, and the main window's caption.
 // Captions are throttled (CaptionThrottle): the newest goes on screen at most
 // once per interval, and the one still waiting is shown before any message
-// box and as soon as the event loop runs again.
+// box and once its interval has passed.
 class QtUserInterface : public UserInterface {
 public:
     QtUserInterface();

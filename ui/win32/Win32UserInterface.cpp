@@ -62,8 +62,7 @@ void Win32UserInterface::FlushCaption() {
 void Win32UserInterface::ArmFlush() {
     if (flushTimer_ != nullptr || !IsWindow(window_))
         return;
-    const auto interval =
-        std::chrono::duration_cast<std::chrono::milliseconds>(throttle_.Interval());
+    const auto interval = std::chrono::ceil<std::chrono::milliseconds>(throttle_.UntilDue());
     const UINT elapse = std::max<UINT>(USER_TIMER_MINIMUM,
                                        static_cast<UINT>(std::max<long long>(0, interval.count())));
     if (SetTimer(window_, reinterpret_cast<UINT_PTR>(this), elapse, &FlushLater) != 0)
@@ -79,7 +78,10 @@ void Win32UserInterface::DisarmFlush() {
 }
 
 void CALLBACK Win32UserInterface::FlushLater(HWND, UINT, UINT_PTR id, DWORD) {
-    reinterpret_cast<Win32UserInterface*>(id)->FlushCaption();
+    auto* ui = reinterpret_cast<Win32UserInterface*>(id);
+    ui->DisarmFlush();
+    if (ui->throttle_.ShowPending())
+        ui->Refresh();
 }
 
 void Win32UserInterface::ShowCaption(const std::string& text) {

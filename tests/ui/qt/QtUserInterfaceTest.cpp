@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDialogButtonBox>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -210,19 +211,36 @@ TEST(QtCaptionTest, ThrottledCaptionsShowFirstAndTheLastAppearsBeforeABox) {
     EXPECT_EQ(titleAtShow, "Terminato");
 }
 
-TEST(QtCaptionTest, WaitingCaptionAppearsWhenTheEventLoopRunsAgain) {
+// The window's thread runs its event loop all through a command: a caption
+// held back appears once its interval has passed, not at the loop's next
+// turn (which would put every caption handed over on screen).
+TEST(QtCaptionTest, WaitingCaptionAppearsOnceItsIntervalHasPassed) {
     QtUserInterface ui;
     QWidget window;
     ui.SetWindow(&window);
-    ui.SetCaptionInterval(1h);
+    ui.SetCaptionInterval(300ms);
+    QElapsedTimer clock;
+    clock.start();
     ui.SetCaption("uno");
     ui.SetCaption("due");
     EXPECT_EQ(window.windowTitle(), "uno");
     QCoreApplication::processEvents();
-    EXPECT_EQ(window.windowTitle(), "due");
-    // A new command starts a new burst: its first caption shows at once.
+    if (clock.elapsed() < 250) {
+        EXPECT_EQ(window.windowTitle(), "uno");
+    }
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window.windowTitle() == "due"; }, 5000));
+    EXPECT_GE(clock.elapsed(), 295);
+    // The burst goes on: the next caption waits its interval too.
     ui.SetCaption("tre");
-    EXPECT_EQ(window.windowTitle(), "tre");
+    if (clock.elapsed() < 550) {
+        EXPECT_EQ(window.windowTitle(), "due");
+    }
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window.windowTitle() == "tre"; }, 5000));
+    // A box ends the burst: the caption after it shows at once.
+    WhenModalShown([](QWidget* modal) { modal->close(); });
+    ui.MessageBox("Fatto", MbStyle::Ok);
+    ui.SetCaption("quattro");
+    EXPECT_EQ(window.windowTitle(), "quattro");
 }
 
 // The work runs on a thread of its own and the window's thread runs its
@@ -240,20 +258,6 @@ TEST(QtRefreshTest, HandsNoEventsToQt) {
     EXPECT_EQ(delivered, 0);
     QCoreApplication::processEvents();
     EXPECT_EQ(delivered, 1);
-}
-
-TEST(QtRefreshTest, WaitingCaptionStaysForTheEndOfTheCommand) {
-    QtUserInterface ui;
-    QWidget window;
-    ui.SetWindow(&window);
-    ui.SetCaptionInterval(1h);
-    ui.SetCaption("Splitta file : 0 (0 Kb)");
-    ui.Refresh();
-    ui.SetCaption("Splitta file : 1 (10 Kb)");
-    ui.Refresh();
-    EXPECT_EQ(window.windowTitle(), "Splitta file : 0 (0 Kb)");
-    QCoreApplication::processEvents();
-    EXPECT_EQ(window.windowTitle(), "Splitta file : 1 (10 Kb)");
 }
 
 // --- The open-file dialog ------------------------------------------------------------
