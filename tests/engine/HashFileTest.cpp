@@ -298,20 +298,23 @@ TEST_F(HashJoinTest, ADamagedPartIsToldBeforeALaterFailure) {
         {"the last part out of order",
          [](const std::string& last) { WriteFile(last, HeaderText(1, 3, "zip") + kC); }},
     };
+    // Parts of several runs of the copy, which the hashing trails: the copy
+    // reaches the later failure before the hashing reaches the damage in the
+    // part before it.
+    const std::string first = HeaderText(0, 3, "zip") + PatternBytes(6 << 20, 4);
+    std::string second = HeaderText(1, 3, "zip") + PatternBytes(6 << 20, 5);
+    WriteFile(Path("foto.000"), first);
+    WriteFile(Path("foto.001"), second);
+    WriteFile(Path("foto.002"), HeaderText(2, 3, "zip") + kC);
+    const std::string lines = GoodLines();
+    second[second.size() - 100] ^= 0x10;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ui.Reset();
         fsys::remove(Path("foto.zip"));
-        // Parts of several runs of the copy, which the hashing trails: the
-        // copy reaches the later failure before the hashing reaches the
-        // damage in the part before it.
-        WriteFile(Path("foto.000"), HeaderText(0, 3, "zip") + PatternBytes(6 << 20, 4));
-        std::string second = HeaderText(1, 3, "zip") + PatternBytes(6 << 20, 5);
         WriteFile(Path("foto.001"), second);
         WriteFile(Path("foto.002"), HeaderText(2, 3, "zip") + kC);
-        WriteFile(HashPath(), GoodLines());
-        second[second.size() - 100] ^= 0x10;
-        WriteFile(Path("foto.001"), second);
+        WriteFile(HashPath(), lines);
         c.later(Path("foto.002"));
 
         EXPECT_FALSE(AssembleFile(ui, Path("foto.000")));
