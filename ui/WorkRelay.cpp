@@ -125,13 +125,46 @@ void WorkRelay::Note(struct Note note) {
     } else {
         notes_.push_back(std::move(note));
     }
-    if (std::exchange(notesPosted_, true))
+    PostDelivery();
+}
+
+void WorkRelay::Progress(std::int64_t done, std::int64_t total) {
+    std::lock_guard lock(mutex_);
+    if (abandoned_)
+        return;
+    progress_ = {done, total};
+    PostDelivery();
+}
+
+void WorkRelay::PostDelivery() {
+    if (std::exchange(posted_, true))
         return;
     std::weak_ptr<WorkRelay*> self = self_;
     window_.Post([self] {
         if (auto relay = self.lock())
-            (*relay)->DeliverNotes();
+            (*relay)->DeliverPosted();
     });
+}
+
+void WorkRelay::DeliverPosted() {
+    DeliverNotes();
+    DeliverProgress();
+    std::weak_ptr<WorkRelay*> self = self_;
+    window_.PostAfter(kPace, [self] {
+        if (auto relay = self.lock())
+            (*relay)->Paced();
+    });
+}
+
+void WorkRelay::Paced() {
+    {
+        std::lock_guard lock(mutex_);
+        if (notes_.empty() && !progress_) {
+            posted_ = false;
+            return;
+        }
+    }
+    DeliverPosted();
 }
 
 void WorkRelay::DeliverNotes() {
@@ -139,7 +172,6 @@ void WorkRelay::DeliverNotes() {
     {
         std::lock_guard lock(mutex_);
         notes.swap(notes_);
-        notesPosted_ = false;
     }
     for (const struct Note& note : notes) {
         switch (note.kind) {
@@ -157,32 +189,28 @@ void WorkRelay::DeliverNotes() {
     }
 }
 
-void WorkRelay::Progress(std::int64_t done, std::int64_t total) {
-    std::lock_guard lock(mutex_);
-    if (abandoned_)
-        return;
-    progress_ = {done, total};
-    if (std::exchange(progressPosted_, true))
-        return;
-    std::weak_ptr<WorkRelay*> self = self_;
-    window_.Post([self] {
-        if (auto relay = self.lock())
-            (*relay)->DeliverProgress();
-    });
-}
-
 void WorkRelay::DeliverProgress() {
     std::optional<std::pair<std::int64_t, std::int64_t>> progress;
     {
         std::lock_guard lock(mutex_);
         progress = std::exchange(progress_, std::nullopt);
-        progressPosted_ = false;
     }
     if (progress) {
         user_.Progress(progress->first, progress->second);
         if (hooks_.progress)
             hooks_.progress(progress->first, progress->second);
     }
+}
+
+void WorkRelay::PostAfterNotes(std::function<void()> task) {
+    std::weak_ptr<WorkRelay*> self = self_;
+    window_.Post([self, task = std::move(task)] {
+        if (auto relay = self.lock()) {
+            (*relay)->DeliverNotes();
+            (*relay)->DeliverProgress();
+        }
+        task();
+    });
 }
 
 bool WorkRelay::StopRequested() {
@@ -239,9 +267,9 @@ void WorkRelay::Abandon() {
 WorkThread::WorkThread(WindowThread& window, UserInterface& user, FileSlots& files,
                        WorkRelay::Hooks hooks, Job job, std::function<void()> done)
     : relay_(window, user, std::move(hooks)), services_(relay_, files) {
-    thread_ = std::thread([this, &window, job = std::move(job), done = std::move(done)] {
+    thread_ = std::thread([this, job = std::move(job), done = std::move(done)] {
         job(services_);
-        window.Post(done);
+        relay_.PostAfterNotes(done);
     });
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -23,6 +24,12 @@ public:
     // Has task run on the window's thread, after the tasks posted before it.
     // Any thread may call it.
     virtual void Post(std::function<void()> task) = 0;
+    // Has task run on the window's thread once delay has passed; called on
+    // the window's thread. Without a timer of its own: at once, as Post.
+    virtual void PostAfter(std::chrono::milliseconds delay, std::function<void()> task) {
+        (void)delay;
+        Post(std::move(task));
+    }
 };
 
 // The user-interface port of a split or a join that runs on a thread of its
@@ -76,6 +83,15 @@ public:
     // now on, or waits for, is answered as its close button would.
     void Abandon();
 
+    // For the work's thread, at its end: task runs on the window's thread
+    // once the captions and progress still on their way are delivered.
+    void PostAfterNotes(std::function<void()> task);
+
+    // Captions and progress go across at most once per this interval while
+    // they keep coming (the first at once): each hand-over wakes the
+    // window's thread, and the window shows at most one caption in 33 ms.
+    static constexpr std::chrono::milliseconds kPace{15};
+
 private:
     struct Box;
     struct Note {
@@ -87,9 +103,18 @@ private:
     MbAnswer Ask(std::shared_ptr<Box> box);
     void ShowBox(const std::shared_ptr<Box>& box);
     void Note(struct Note note);
+    // Has the notes and progress delivered, unless a delivery is on its way;
+    // the lock is held.
+    void PostDelivery();
     // On the window's thread: hands the notes over in their order.
     void DeliverNotes();
     void DeliverProgress();
+    // On the window's thread, posted by the work: delivers, then keeps the
+    // work from posting again until a pace has passed (Paced).
+    void DeliverPosted();
+    // Once a pace has passed: delivers what came meanwhile and waits
+    // another, or, with nothing come, lets the work post again.
+    void Paced();
 
     WindowThread& window_;
     UserInterface& user_;
@@ -102,9 +127,10 @@ private:
     bool abandoned_ = false;
     std::function<void()> ask_;
     std::vector<struct Note> notes_;
-    bool notesPosted_ = false;
     std::optional<std::pair<std::int64_t, std::int64_t>> progress_;
-    bool progressPosted_ = false;
+    // A delivery of notes and progress is on its way (posted, or paced): the
+    // work does not post another.
+    bool posted_ = false;
     // Boxes asked for and not answered yet; the one that waits for the
     // window's own question to go.
     std::vector<std::shared_ptr<Box>> open_;

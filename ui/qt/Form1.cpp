@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QShortcut>
+#include <QTimer>
 #include <QUrl>
 #include <limits>
 #include <utility>
@@ -208,6 +209,10 @@ void Form1::Close() {
 }
 void Form1::Post(std::function<void()> task) {
     QMetaObject::invokeMethod(this, std::move(task), Qt::QueuedConnection);
+}
+
+void Form1::PostAfter(std::chrono::milliseconds delay, std::function<void()> task) {
+    QTimer::singleShot(delay, Qt::PreciseTimer, this, std::move(task));
 }
 
 void Form1::SetWorking(bool working) {

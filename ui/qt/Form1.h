@@ -59,6 +59,7 @@ private:
     void ShowAbout() override;
     void Close() override;
     void Post(std::function<void()> task) override;
+    void PostAfter(std::chrono::milliseconds delay, std::function<void()> task) override;
     void SetWorking(bool working) override;
     void ShowProgress(TaskbarState state, std::int64_t done, std::int64_t total) override;
 
