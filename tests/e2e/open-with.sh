@@ -57,9 +57,5 @@ cmp -s <(tail -c +17 "$data/vacanze però.000"; tail -c +17 "$data/vacanze però
 cmp -s "$file" "$work/originale.zip" || fail "il file suddiviso è cambiato"
 
 step "Alt+F4, Sì"
-xdotool key alt+F4
-await_box "Fettafile"
-xdotool key Return  # "Sì", the default button
-await 30 program_ended || fail "il programma non è terminato dopo Sì"
-wait "$program_pid" || fail "il programma è terminato con errore"
+quit_with_alt_f4
 echo "OK"

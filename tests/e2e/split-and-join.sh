@@ -148,9 +148,5 @@ kill -0 "$program_pid" 2>/dev/null || fail "il programma è terminato dopo No"
 xdotool search --onlyvisible --name '.' 2>/dev/null | grep -qx "$main" || fail "la finestra è sparita dopo No"
 
 step "Alt+F4, Sì"
-xdotool key alt+F4
-await_box "Fettafile"
-xdotool key Return  # "Sì", the default button
-await 30 program_ended || fail "il programma non è terminato dopo Sì"
-wait "$program_pid" || fail "il programma è terminato con errore"
+quit_with_alt_f4
 echo "OK"

@@ -142,9 +142,5 @@ answer_stop Return  # "No"
 cmp "$data/foto.zip" "$work/originale.zip" || fail "il file ricomposto differisce dall'originale"
 
 step "Alt+F4, Sì"
-xdotool key alt+F4
-await_box "Fettafile"
-xdotool key Return  # "Sì", the default button
-await 30 program_ended || fail "il programma non è terminato dopo Sì"
-wait "$program_pid" || fail "il programma è terminato con errore"
+quit_with_alt_f4
 echo "OK"

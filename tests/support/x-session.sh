@@ -18,6 +18,8 @@
 #                          the active window; sets `box`.
 #   await_main             waits until `main` is the active window again.
 #   active_is WIN, activate WIN, program_ended, await SECONDS COMMAND...
+#   quit_with_alt_f4       Alt+F4, then Sì (the default) to the close question;
+#                          fails unless the program ends, with status 0.
 #   fail MESSAGE, step MESSAGE
 #   use_wine_that_starts FOLDER  Wine's 64-bit loader when `wine` cannot
 #                          start (wine.sh)
@@ -110,6 +112,13 @@ activate() {
     await 20 active_is "$1"
 }
 program_ended() { ! kill -0 "$program_pid" 2>/dev/null; }
+quit_with_alt_f4() {
+    xdotool key alt+F4
+    await_box "Fettafile"
+    xdotool key Return  # "Sì", the default button
+    await 30 program_ended || fail "il programma non è terminato dopo Sì"
+    wait "$program_pid" || fail "il programma è terminato con errore"
+}
 
 box=""
 await_box() {
