@@ -1,6 +1,7 @@
 #include "engine/HashLanes.h"
 
 #include <deque>
+#include <exception>
 #include <system_error>
 #include <utility>
 
@@ -14,6 +15,9 @@ struct HashLanes::LaneState {
     bool busy = false;  // an item taken from the queue is being hashed
     Sha256 hash;
     std::vector<std::string> digests;
+    // What went wrong while hashing (memory the library could not have),
+    // for the caller to meet; the lane then only takes what it is given.
+    std::exception_ptr error;
 };
 
 HashLanes::HashLanes(int lanes, int buffers, std::size_t bufferBytes)
@@ -130,9 +134,19 @@ void HashLanes::Run(int index) {
         Item item = std::move(lane.queue.front());
         lane.queue.pop_front();
         lane.busy = true;
+        const bool failed = lane.error != nullptr;
         lock.unlock();
-        Hash(lane, item);
+        std::exception_ptr error;
+        if (!failed) {
+            try {
+                Hash(lane, item);
+            } catch (...) {
+                error = std::current_exception();
+            }
+        }
         lock.lock();
+        if (error)
+            lane.error = error;
         lane.busy = false;
         if (item.buffer >= 0)
             --holds_[static_cast<std::size_t>(item.buffer)];
@@ -149,6 +163,8 @@ std::vector<std::string> HashLanes::Digests(int index, bool wait) {
         progress_.wait(lock);
         callerWaits_ = false;
     }
+    if (lane.error)
+        std::rethrow_exception(lane.error);
     return lane.digests;
 }
 

@@ -53,7 +53,8 @@ public:
     void Cut(int lane);
 
     // The digests the lane has ended so far, in lower-case hexadecimal;
-    // with wait, once the lane has hashed everything handed to it.
+    // with wait, once the lane has hashed everything handed to it. What
+    // went wrong on the lane's thread (std::bad_alloc) is thrown here.
     std::vector<std::string> Digests(int lane, bool wait);
 
 private:
