@@ -371,14 +371,16 @@ Outcome Joiner::CopyHashing(const std::string& part, std::int64_t n, std::int64_
 Outcome Joiner::CheckDigests(bool wait) {
     if (!hashed_)
         return Outcome::Done();
-    const std::vector<std::string> made = lanes_->Digests(0, wait);
-    for (; compared_ < made.size(); ++compared_) {
+    // Only the digests made since the last comparison; a damaged part stays
+    // the first one told, however often it is asked.
+    for (const std::string& made : lanes_->Digests(0, wait, compared_)) {
         const std::int16_t index = hashedParts_[compared_];
-        if (made[compared_] != digests_[static_cast<std::size_t>(index)]) {
+        if (made != digests_[static_cast<std::size_t>(index)]) {
             keepPartial_ = false;
             return Outcome::Refused(DamagedPartText(PartPath(stem_, index), hashPath_),
                                     MbStyle::Ok);
         }
+        ++compared_;
     }
     return Outcome::Done();
 }

@@ -155,7 +155,7 @@ void HashLanes::Run(int index) {
     }
 }
 
-std::vector<std::string> HashLanes::Digests(int index, bool wait) {
+std::vector<std::string> HashLanes::Digests(int index, bool wait, std::size_t from) {
     LaneState& lane = *lanes_[static_cast<std::size_t>(index)];
     std::unique_lock lock(mutex_);
     while (wait && (!lane.queue.empty() || lane.busy)) {
@@ -165,7 +165,9 @@ std::vector<std::string> HashLanes::Digests(int index, bool wait) {
     }
     if (lane.error)
         std::rethrow_exception(lane.error);
-    return lane.digests;
+    if (from >= lane.digests.size())
+        return {};
+    return {lane.digests.begin() + static_cast<std::ptrdiff_t>(from), lane.digests.end()};
 }
 
 }  // namespace fettafile

@@ -52,10 +52,11 @@ public:
     // Ends the lane's current digest.
     void Cut(int lane);
 
-    // The digests the lane has ended so far, in lower-case hexadecimal;
-    // with wait, once the lane has hashed everything handed to it. What
-    // went wrong on the lane's thread (std::bad_alloc) is thrown here.
-    std::vector<std::string> Digests(int lane, bool wait);
+    // The digests the lane has ended so far, in lower-case hexadecimal,
+    // from the one numbered `from` (0 for the first); with wait, once the
+    // lane has hashed everything handed to it. What went wrong on the lane's
+    // thread (std::bad_alloc) is thrown here.
+    std::vector<std::string> Digests(int lane, bool wait, std::size_t from = 0);
 
 private:
     struct Item {

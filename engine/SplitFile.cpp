@@ -438,7 +438,9 @@ Outcome Splitter::Cut() {
     while (!cutter.Done()) {
         ChunkCutter::Step step = cutter.Next();
         pending_ += step.first;
+        bool moved = false;
         if (step.cut) {
+            moved = true;
             FETTAFILE_STEP(CopyPending());
             // The captions of the part just written wait for the next one to
             // open and go with its first: handed over alone after the open,
@@ -454,12 +456,15 @@ Outcome Splitter::Cut() {
             pending_ = step.length - step.first;
         }
         if (pending_ >= kRunLimit || cutter.Done()) {
+            moved = true;
             FETTAFILE_STEP(CopyPending());
         }
         // A chunk's caption is set before it is read: it is due as soon as
         // the bytes before it have moved and its part is open.
         ShowCaptionsBefore(copied_ + 1);
-        if (ui_.user.StopRequested())
+        // A stop point after each run of bytes moved (at most a megabyte
+        // apart, and always after the last), not after every chunk counted.
+        if (moved && ui_.user.StopRequested())
             return Stop();
     }
     std::string more;

@@ -64,6 +64,10 @@ TEST(HashLanesTest, EachLaneHashesWhatItWasGivenInOrder) {
         expectedParts.push_back(Hex(""));
         hashing.Cut(1);
         EXPECT_EQ(hashing.Digests(0, true), expectedParts);
+        // From a given digest on, as a caller that compares them as they come.
+        EXPECT_EQ(hashing.Digests(0, false, 4),
+                  (std::vector<std::string>{expectedParts[4], expectedParts[5]}));
+        EXPECT_TRUE(hashing.Digests(0, false, 6).empty());
         EXPECT_EQ(hashing.Digests(1, true), std::vector<std::string>{Hex(whole)});
     }
 }
