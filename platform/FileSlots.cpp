@@ -112,6 +112,11 @@ Status FileSlots::PutInPlace(Slot slot, const std::string& target) {
     // a file takes its set-user-ID and set-group-ID bits away: first.
     if (s->reserved)
         fs_.ReleaseReserve(s->file);
+    // Nothing behind the copy may use the file once it has its name.
+    std::string failed;
+    Status waited = Own(*s, waiter_.WaitFor(s->lastJob, &failed), failed);
+    if (!waited)
+        return waited;
     const FileHandle file = s->file;
     *s = OpenFile{};
     return fs_.PutInPlace(file, target);
@@ -191,31 +196,54 @@ Status FileSlots::WriteAll(OpenFile& out, std::string_view bytes) {
 Status FileSlots::StepWriteback(OpenFile& out) {
     if (!out.steps || out.position - out.started < kFlushStep)
         return Status::Ok();
-    Status status = fs_.StartWriteback(out.file, out.started, out.position - out.started);
-    if (status.fault() == Fault::NotSupported) {
-        // No steps on this system: the file is flushed whole instead, which
-        // writes what the steps would have, and waits for it.
+    const std::int64_t from = out.started;
+    const std::int64_t length = out.position - out.started;
+    Status status = fs_.StartWriteback(out.file, from, length);
+    // No steps on this system: the file is flushed whole instead, which
+    // writes what the steps would have, and waits for it. The first time
+    // here, to learn whether the file takes a flush at all.
+    const bool whole = status.fault() == Fault::NotSupported;
+    if (!status && !whole)
+        return status;
+    if (whole && !out.flushes) {
         status = fs_.Flush(out.file);
         if (status.fault() == Fault::NotSupported) {
             out.steps = false;
             return Status::Ok();
         }
-        if (status)
-            out.started = out.waited = out.position;
+        if (status) {
+            out.started = out.position;
+            out.flushes = true;
+        }
         return status;
-    }
-    if (!status)
-        return status;
-    // The step before has had a step's time to reach the disk.
-    if (out.started > out.waited) {
-        status = UnlessRefused(fs_.WaitWriteback(out.file, out.waited, out.started - out.waited));
-        if (!status)
-            return status;
-        fs_.WontNeed(out.file, out.waited, out.started - out.waited);
-        out.waited = out.started;
     }
     out.started = out.position;
-    return Status::Ok();
+    out.unflushed += length;
+    const bool flush = whole || out.unflushed >= kFlushEvery;
+    if (flush)
+        out.unflushed = 0;
+    // The bytes reach the disk behind the copy; once they are there, the
+    // cache need not keep them. Now and then the file is flushed, so that
+    // what the disk keeps in its own cache goes on too, not all at the end.
+    const FileHandle file = out.file;
+    auto job = [this, file, path = out.path, from, length, whole, flush](std::string* failed) {
+        *failed = path;
+        Status done = whole ? Status::FromFault(Fault::NotSupported)
+                            : fs_.WaitWriteback(file, from, length);
+        if (done.fault() == Fault::NotSupported || (done && flush))
+            done = UnlessRefused(fs_.Flush(file));
+        if (done)
+            fs_.WontNeed(file, from, length);
+        return done;
+    };
+    std::string failed;
+    return Own(out, waiter_.Hand(length, std::move(job), &out.lastJob, &failed), failed);
+}
+
+Status FileSlots::Own(const OpenFile& file, Status status, const std::string& failed) const {
+    // Another file's failure is told by SettleWritten or FlushWritten, with
+    // its name.
+    return status || failed.empty() || failed == file.path ? status : Status::Ok();
 }
 
 Status FileSlots::Write(Slot slot, std::string_view bytes) {
@@ -313,20 +341,47 @@ Status FileSlots::Flush(Slot slot) {
         fs_.ReleaseReserve(s->file);
         s->reserved = false;
     }
+    std::string failed;
+    if (Status status = Own(*s, waiter_.WaitFor(s->lastJob, &failed), failed); !status)
+        return status;
     Status status = UnlessRefused(fs_.Flush(s->file));
-    if (status)
-        s->started = s->waited = s->position;
+    if (status) {
+        s->started = s->position;
+        s->unflushed = 0;
+    }
     return status;
 }
 
-Status FileSlots::FlushByName(const std::string& path, bool wait, bool* flushed) {
+DiskWaiter::Job FileSlots::WaitByName(const std::string& path) {
+    return [this, path](std::string* failed) {
+        *failed = path;
+        FileHandle file = kNoFile;
+        if (Status status = fs_.Open(path, OpenMode::WriteExisting, &file); !status)
+            return status;
+        Status status = UnlessRefused(fs_.WaitWriteback(file, 0, 0));
+        if (status)
+            fs_.WontNeed(file, 0, 0);
+        Status closed = fs_.Close(file);
+        return status ? closed : status;
+    };
+}
+
+DiskWaiter::Job FileSlots::FlushByNames(std::vector<std::string> paths) {
+    return [this, paths = std::move(paths)](std::string* failed) {
+        for (const std::string& path : paths) {
+            *failed = path;
+            if (Status status = FlushByName(path); !status)
+                return status;
+        }
+        return Status::Ok();
+    };
+}
+
+Status FileSlots::FlushByName(const std::string& path) {
     FileHandle file = kNoFile;
     if (Status status = fs_.Open(path, OpenMode::WriteExisting, &file); !status)
         return status;
-    Status status = wait ? fs_.WaitWriteback(file, 0, 0) : Status::FromFault(Fault::NotSupported);
-    *flushed = status.fault() == Fault::NotSupported;
-    if (*flushed)
-        status = UnlessRefused(fs_.Flush(file));
+    Status status = UnlessRefused(fs_.Flush(file));
     if (status)
         fs_.WontNeed(file, 0, 0);
     Status closed = fs_.Close(file);
@@ -334,36 +389,25 @@ Status FileSlots::FlushByName(const std::string& path, bool wait, bool* flushed)
 }
 
 Status FileSlots::SettleWritten(std::string* failed) {
-    std::int64_t total = 0;
-    for (const Written& file : written_)
-        total += file.unsettled;
-    for (Written& file : written_) {
-        if (file.unsettled == 0)
-            continue;
-        if (total - file.unsettled < kFlushStep)
-            break;
-        if (Status status = FlushByName(file.path, true, &file.flushed); !status) {
-            *failed = file.path;
-            return status;
-        }
-        total -= file.unsettled;
-        file.unsettled = 0;
-    }
-    return Status::Ok();
+    return waiter_.Failure(failed);
 }
 
 Status FileSlots::FlushWritten(std::string* failed) {
+    if (Status status = waiter_.Drain(failed); !status)
+        return status;
     for (std::size_t i = 0; i < written_.size(); ++i) {
         if (written_[i].flushed)
             continue;
-        bool flushed = false;
-        if (Status status = FlushByName(written_[i].path, false, &flushed); !status) {
+        if (Status status = FlushByName(written_[i].path); !status) {
             *failed = written_[i].path;
             written_.erase(written_.begin(), written_.begin() + static_cast<std::ptrdiff_t>(i));
+            unflushedFrom_ = 0;
             return status;
         }
     }
     written_.clear();
+    unflushedFrom_ = 0;
+    closedUnflushed_ = 0;
     for (const std::string& folder : folders_) {
         if (Status status = fs_.FlushFolder(folder); !status) {
             *failed = folder;
@@ -375,6 +419,10 @@ Status FileSlots::FlushWritten(std::string* failed) {
 }
 
 Status FileSlots::Close(Slot slot) {
+    return CloseSlot(slot, true);
+}
+
+Status FileSlots::CloseSlot(Slot slot, bool keep) {
     OpenFile* s = Use(slot);
     if (!s)
         return Status::Error(err::BadFileName);
@@ -385,6 +433,12 @@ Status FileSlots::Close(Slot slot) {
     if (s->reserved)
         fs_.ReleaseReserve(s->file);
     const OpenFile closing = std::exchange(*s, OpenFile{});
+    // The waiting behind the copy is done with the file before it closes.
+    Status waited;
+    if (closing.lastJob != 0) {
+        std::string failed;
+        waited = Own(closing, waiter_.WaitFor(closing.lastJob, &failed), failed);
+    }
     // A replacement closed before it was put in place is given up.
     if (closing.replacement) {
         fs_.DiscardReplacement(closing.file);
@@ -393,29 +447,65 @@ Status FileSlots::Close(Slot slot) {
     if (closing.path.empty())
         return fs_.Close(closing.file);
     // A file written: its last bytes start for the disk; they are waited for
-    // once newer bytes have followed them (SettleWritten), and the file is
-    // flushed at the end (FlushWritten).
+    // behind the copy, and the file is flushed with others once a few have
+    // been written (FlushWritten flushes the last ones).
     Status started;
     if (closing.steps && closing.position > closing.started) {
-        started = UnlessRefused(
-            fs_.StartWriteback(closing.file, closing.started, closing.position - closing.started));
+        started = fs_.StartWriteback(closing.file, closing.started,
+                                     closing.position - closing.started);
+        if (started.fault() == Fault::NotSupported)
+            waitsForBytes_ = false;
+        started = UnlessRefused(started);
     }
     Status closed = fs_.Close(closing.file);
-    if (closing.steps) {
-        written_.push_back({closing.path, closing.position - closing.waited});
-        std::string folder = FolderOf(closing.path);
-        if (std::find(folders_.begin(), folders_.end(), folder) == folders_.end())
-            folders_.push_back(std::move(folder));
+    if (closing.steps && keep)
+        KeepWritten(closing.path, closing.position - closing.started);
+    if (!started)
+        return started;
+    return waited ? closed : waited;
+}
+
+void FileSlots::KeepWritten(const std::string& path, std::int64_t unsettled) {
+    DiskWaiter::Ticket ticket = 0;
+    std::string ignored;
+    // A failure of the files before is told by SettleWritten or FlushWritten.
+    // Where the system cannot wait for bytes alone, the file is flushed
+    // instead, and flushed it is.
+    written_.push_back({path, !waitsForBytes_});
+    IgnoreStatus(waiter_.Hand(unsettled, waitsForBytes_ ? WaitByName(path) : FlushByNames({path}),
+                              &ticket, &ignored),
+                 "told by SettleWritten or FlushWritten");
+    std::string folder = FolderOf(path);
+    if (std::find(folders_.begin(), folders_.end(), folder) == folders_.end())
+        folders_.push_back(std::move(folder));
+    // Flushing the files of a stretch one after the other costs one commit
+    // of the file system's journal for them all, and empties the disk's own
+    // cache as the work goes.
+    closedUnflushed_ += unsettled;
+    if (closedUnflushed_ < kFlushEvery)
+        return;
+    std::vector<std::string> paths;
+    for (std::size_t i = unflushedFrom_; i < written_.size(); ++i) {
+        if (!written_[i].flushed)
+            paths.push_back(written_[i].path);
+        written_[i].flushed = true;
     }
-    return started ? closed : started;
+    unflushedFrom_ = written_.size();
+    closedUnflushed_ = 0;
+    IgnoreStatus(waiter_.Hand(0, FlushByNames(std::move(paths)), &ticket, &ignored),
+                 "told by SettleWritten or FlushWritten");
 }
 
 void FileSlots::CloseAll() {
-    IgnoreStatus(Close(kWriteSlot), "a way out after a failure, which is what is told");
-    IgnoreStatus(Close(kReadSlot), "a way out after a failure, which is what is told");
+    // What is still to be waited for belongs to the work given up.
+    waiter_.Cancel();
+    IgnoreStatus(CloseSlot(kWriteSlot, false), "a way out after a failure, which is what is told");
+    IgnoreStatus(CloseSlot(kReadSlot, false), "a way out after a failure, which is what is told");
     fs_.FinishCopies();
     written_.clear();
     folders_.clear();
+    unflushedFrom_ = 0;
+    closedUnflushed_ = 0;
 }
 
 }  // namespace fettafile

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/DiskWaiter.h"
 #include "platform/FileSystem.h"
 #include "platform/Status.h"
 
@@ -26,23 +27,28 @@ enum class CopyMethod {
 };
 
 // How far the bytes written through the write slot may run ahead of the
-// disk: every step of this many bytes has the system start writing it and
-// waits for the step before (FileSystem::StartWriteback, WaitWriteback), so
-// that a flush at the end has at most two steps left, and no step keeps the
-// program waiting long.
+// disk: every step of this many bytes has the system start writing it, and
+// the program then waits for it behind the copy (DiskWaiter).
 inline constexpr std::int64_t kFlushStep = std::int64_t{8} << 20;
+// A file being written is flushed whole once this many of its bytes have
+// reached the disk since its last flush: the disk's own cache then empties
+// as the work goes, not all at the end.
+inline constexpr std::int64_t kFlushEvery = std::int64_t{32} << 20;
+// The most bytes written whose waiting may lag behind the copy; then the
+// copy waits for the disk.
+inline constexpr std::int64_t kDiskBehind = std::int64_t{32} << 20;
 
 // Byte files in two slots (kReadSlot, kWriteSlot), over a FileSystem. Every
 // way out of a procedure closes both.
 //
 // A file written through the write slot goes to the disk in steps while it
-// is written; once closed, it is remembered, and once a step of newer bytes
-// has followed it, the program waits until its bytes are on the disk
-// (SettleWritten). At the end (FlushWritten) each file is flushed, which
-// then has only its size and name left to write, and their folders: one
-// commit of the file system's journal for them all, not one for each file.
-// A system without writeback steps (Windows) flushes each file whole a step
-// behind, and a long file at each step.
+// is written, and each closed file is flushed, by a thread of its own that
+// waits for the disk behind the copy (at most kDiskBehind behind). A failure
+// there is told by the next step, SettleWritten or FlushWritten. At the end
+// (FlushWritten) the program waits for all that, then flushes the files that
+// could not be flushed on the way, and the folders that hold them (their
+// names). A system without writeback steps (Windows) flushes a long file
+// whole at each step.
 class FileSlots {
 public:
     explicit FileSlots(FileSystem& fs = SystemFileSystem());
@@ -82,14 +88,12 @@ public:
     // Forces the data and metadata written to slot's file to the disk. A file
     // that cannot be flushed (a pipe, a device) is no failure.
     Status Flush(Slot slot);
-    // Waits until the bytes of the files written and closed since the last
-    // FlushWritten that a step of newer bytes has followed are on the disk
-    // (flushes them, where the system cannot wait for bytes alone); *failed
-    // names the file whose bytes could not be written.
+    // The failure of a file written and closed since the last FlushWritten,
+    // found so far while it was flushed behind the copy; *failed names it.
     Status SettleWritten(std::string* failed);
-    // Flushes every file written and closed since the last call, then the
-    // folders that hold them (their names); *failed names what could not be
-    // flushed.
+    // Waits until every file written and closed since the last call is
+    // flushed, then flushes the folders that hold them (their names); *failed
+    // names what could not be flushed.
     Status FlushWritten(std::string* failed);
     // Describes the file open in a slot.
     Status Info(Slot slot, FileInfo* info);
@@ -111,23 +115,34 @@ private:
         bool replacement = false;  // made by CreateReplacement
         // Writing to the disk in steps, for a file opened for writing.
         std::string path;          // the path it was opened with (not a replacement's)
-        std::int64_t started = 0;  // writeback started for the bytes before this
-        std::int64_t waited = 0;   // and waited for up to here
-        bool steps = true;         // false once the file refused a flush
+        std::int64_t started = 0;    // writeback started for the bytes before this
+        std::int64_t unflushed = 0;  // bytes waited for since the file's last flush
+        DiskWaiter::Ticket lastJob = 0;  // the last waiting for its bytes
+        bool steps = true;     // false once the file refused a flush
+        bool flushes = false;  // the file took a flush whole
     };
-    // A file written and closed, not yet flushed, with the bytes of it that
-    // may still be on their way to the disk.
+    // A file written and closed, not yet known to be flushed.
     struct Written {
         std::string path;
-        std::int64_t unsettled = 0;
-        bool flushed = false;
+        bool flushed = false;  // or its flush handed to the waiter
     };
     OpenFile* Use(Slot slot);
+    // A failure found behind the copy, if it is file's own (or names no
+    // file); Ok for another file's.
+    Status Own(const OpenFile& file, Status status, const std::string& failed) const;
     // After bytes reached out: a step once a step's worth is written.
     Status StepWriteback(OpenFile& out);
-    // Flushes a closed file by its name, or with wait true only waits for its
-    // bytes where the system can (*flushed tells which it did).
-    Status FlushByName(const std::string& path, bool wait, bool* flushed);
+    // Waiting for the bytes of a closed file, by its name, then dropping its
+    // pages from the cache.
+    DiskWaiter::Job WaitByName(const std::string& path);
+    // Flushing closed files by their names, one after the other.
+    DiskWaiter::Job FlushByNames(std::vector<std::string> paths);
+    Status FlushByName(const std::string& path);
+    // A file written and closed, for the waiter and for FlushWritten.
+    void KeepWritten(const std::string& path, std::int64_t unsettled);
+    // Closes the slot; a written file is kept to be flushed, or with keep
+    // false forgotten.
+    Status CloseSlot(Slot slot, bool keep);
     Status Open(const std::string& path, Slot slot, OpenMode mode);
     Status CopyReadWrite(OpenFile& in, OpenFile& out, std::int64_t n, std::int64_t* copied);
     // Writes all of bytes to out, advancing its position by what was written.
@@ -139,6 +154,11 @@ private:
     CopyMethod copyMethod_ = CopyMethod::Auto;
     std::vector<Written> written_;  // oldest first
     std::vector<std::string> folders_;
+    std::size_t unflushedFrom_ = 0;     // the first of written_ no flush was handed for
+    std::int64_t closedUnflushed_ = 0;  // the bytes of those files
+    bool waitsForBytes_ = true;         // false once the system refused a writeback step
+    // Last: its jobs use the members above.
+    DiskWaiter waiter_{kDiskBehind};
 };
 
 }  // namespace fettafile

@@ -4,6 +4,7 @@
 # POSIX, or Windows.
 set(FETTAFILE_PLATFORM_SOURCES
     platform/Console.h
+    platform/DiskWaiter.cpp platform/DiskWaiter.h
     platform/Exists.cpp platform/Exists.h
     platform/FileSlots.cpp platform/FileSlots.h
     platform/FileSystem.h

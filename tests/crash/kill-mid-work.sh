@@ -164,7 +164,11 @@ for scenario in split join-over join-fresh; do
     start=$(grep -n -m1 -F "$work" "$root/trace" | cut -d: -f1)
     swept=""
     for call in "${calls[@]}"; do
-        total=$(grep -cE "^[0-9]+ +$call\(" "$root/trace" || true)
+        # strace counts each thread's calls on its own, and the program
+        # flushes on a thread of its own: a moment is the Nth call of any
+        # thread, up to the count of the thread that makes the most.
+        total=$({ grep -E "^[0-9]+ +$call\(" "$root/trace" || true; } |
+            awk '{n[$1]++} END {m = 0; for (t in n) if (n[t] > m) m = n[t]; print m}')
         before=$(head -n $((start - 1)) "$root/trace" | grep -cE "^[0-9]+ +$call\(" || true)
         [ "$total" -gt "$before" ] || continue
         first=$((before + 1))

@@ -2,8 +2,10 @@
 // success: each file flushed after its last byte, and the names in its
 // folder; a flush that fails is a failure like a write that fails, and one
 // the file cannot take (a pipe, a device) is none. While the files are
-// written the flushes go in steps, a step behind the bytes.
+// written their bytes are waited for behind the copy, on a thread of their
+// own.
 #include <fcntl.h>
+#include <gmock/gmock.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -45,9 +47,6 @@ bool IsFlush(const FsCall& call) {
 bool IsWait(const FsCall& call) {
     return call.op == FsOp::WaitWriteback;
 }
-bool IsOpen(const FsCall& call) {
-    return call.op == FsOp::Open && call.writing;
-}
 
 struct DurableCase {
     const char* name;
@@ -59,10 +58,9 @@ struct DurableCase {
 
 class DurableSplitTest : public EngineTest, public ::testing::WithParamInterface<DurableCase> {};
 
-// Every part is flushed after its last byte, the folder after every part,
-// and the hash file (made without a name, flushed, then named) last. The
-// disk keeps up with the copy: the first part's bytes are waited for before
-// the last one is opened, and a part longer than a step goes in steps.
+// Every part's bytes are waited for and the part flushed after its last
+// byte, the folder after every part, and the hash file (made without a name,
+// flushed, then named) last. A part longer than a step goes in steps.
 TEST_P(DurableSplitTest, EveryFileReachesTheDiskBeforeSuccess) {
     const DurableCase& c = GetParam();
     const std::string data = PatternBytes(static_cast<std::size_t>(c.mib * kMiB), 5);
@@ -80,18 +78,15 @@ TEST_P(DurableSplitTest, EveryFileReachesTheDiskBeforeSuccess) {
         const std::string part = Path("dati." + FormatIndex(static_cast<std::int16_t>(i)));
         const auto writes = CallsOn(log, part, Writes);
         const auto flushes = CallsOn(log, part, IsFlush);
+        const auto waits = CallsOn(log, part, IsWait);
         ASSERT_FALSE(writes.empty());
         ASSERT_FALSE(flushes.empty()) << "never flushed";
+        ASSERT_FALSE(waits.empty()) << "its bytes never waited for";
         EXPECT_GT(flushes.back(), writes.back());
+        EXPECT_GT(waits.back(), writes.back());
         lastPartFlush = std::max(lastPartFlush, flushes.back());
     }
     const std::string last = Path("dati." + FormatIndex(static_cast<std::int16_t>(count - 1)));
-    if (c.kb * 1024 < kFlushStep) {
-        const auto waits = CallsOn(log, Path("dati.000"), IsWait);
-        ASSERT_FALSE(waits.empty());
-        EXPECT_LT(waits.front(), CallsOn(log, last, IsOpen).front())
-            << "the first part waited for the end";
-    }
 
     // The folder: opened to be flushed after the last part's flush.
     bool folderFlushed = false;
@@ -136,7 +131,7 @@ TEST_P(DurableSplitTest, EveryFileReachesTheDiskBeforeSuccess) {
 INSTANTIATE_TEST_SUITE_P(
     Splits, DurableSplitTest,
     ::testing::Values(
-        // Parts shorter than a step: each is flushed by its name, a step behind.
+        // Parts shorter than a step: each is waited for and flushed by its name.
         DurableCase{"ManySmallParts", 20, 1440, false, CopyMethod::Auto},
         DurableCase{"ManySmallPartsWithHashes", 20, 1440, true, CopyMethod::Auto},
         // Parts longer than two steps: they go to the disk in steps as well.
@@ -152,9 +147,9 @@ TEST_F(EngineTest, JoinFlushesInStepsThenWhole) {
     WriteParts(Path("dati."), data, 18432 * 1024, "bin");
     ASSERT_TRUE(AssembleFile(ui, Path("dati.000")));
     EXPECT_TRUE(ReadFile(Path("dati.bin")) == data);
-    // Steps at 8 and 16 MiB: the second waits for the first.
+    // Steps at 8 and 16 MiB, each waited for behind the copy.
     EXPECT_EQ(fs.Calls(Ops(FsOp::StartWriteback)), 2);
-    EXPECT_EQ(fs.Calls(Ops(FsOp::WaitWriteback)), 1);
+    EXPECT_EQ(fs.Calls(Ops(FsOp::WaitWriteback)), 2);
     const std::vector<FsCall>& log = fs.Log();
     std::optional<std::size_t> lastWrite, flush, link;
     for (std::size_t i = 0; i < log.size(); ++i) {
@@ -185,6 +180,9 @@ struct FlushFault {
     // What the error box is about, {dir} for the folder.
     const char* about = nullptr;
     std::int64_t kb = 18432;  // the part size: a first part of more than two steps
+    // What it may be about instead: a step is waited for behind the copy, so
+    // its failure may be found while the part is copied or as it is closed.
+    const char* orAbout = nullptr;
 };
 
 class FlushFaultTest : public EngineTest, public ::testing::WithParamInterface<FlushFault> {};
@@ -238,11 +236,17 @@ TEST_P(FlushFaultTest, FailsOnlyWhenTheBytesDidNotReachTheDisk) {
         ASSERT_EQ(ui.boxes.size(), 2u);
         EXPECT_EQ(ui.boxes[1], (Box{expected.description(), MbStyle::IconExclamation,
                                     "Errore #" + std::to_string(expected.number())}));
-        if (c.about) {
-            std::string about = c.about;
+        auto expand = [this](std::string about) {
             for (std::size_t at; (at = about.find("{dir}")) != std::string::npos;)
                 about.replace(at, 5, dir.path());
-            EXPECT_EQ(ui.abouts, std::vector<std::string>{about});
+            return about;
+        };
+        if (c.about && c.orAbout) {
+            EXPECT_THAT(ui.abouts, ::testing::AnyOf(
+                                       std::vector<std::string>{expand(c.about)},
+                                       std::vector<std::string>{expand(c.orAbout)}));
+        } else if (c.about) {
+            EXPECT_EQ(ui.abouts, std::vector<std::string>{expand(c.about)});
         }
         if (c.job == Job::Join) {
             EXPECT_EQ(ReadFile(Path("dati.bin")), "il file di prima");
@@ -273,9 +277,11 @@ INSTANTIATE_TEST_SUITE_P(
                                  "dati.000", "file '{dir}/dati.000'"},
                       FlushFault{"SplitFolderFlushIo", Job::Split, Ops(FsOp::Flush), EIO, true,
                                  "folder", "file '{dir}'"},
-                      // A step that fails is a failure of the copy into the part.
+                      // A step that fails is a failure of the copy into the part,
+                      // or of the part as it is closed.
                       FlushFault{"SplitStepWaitIo", Job::Split, Ops(FsOp::WaitWriteback), EIO, true,
-                                 "dati.000", "copiando '{dir}/dati.bin' in '{dir}/dati.000'"},
+                                 "dati.000", "copiando '{dir}/dati.bin' in '{dir}/dati.000'",
+                                 18432, "file '{dir}/dati.000'"},
                       FlushFault{"SplitStepStartDiskFull", Job::Split, Ops(FsOp::StartWriteback),
                                  ENOSPC, true, "dati.000",
                                  "copiando '{dir}/dati.bin' in '{dir}/dati.000'"},

@@ -3,8 +3,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 #include "platform/Exists.h"
@@ -270,16 +275,15 @@ struct StepCase {
     const char* name;
     FsOps refused;  // the kinds of flush the file system refuses
     int error;
-    long starts, waits;  // writeback steps while 20 MiB are written
-    long flushesWhileWriting;
-    long flushesAtTheEnd;  // the file by its name, and its folder
+    long starts, waits, flushes;  // once 20 MiB are written and flushed
 };
 
 class FileSlotsStepTest : public ::testing::TestWithParam<StepCase> {};
 
-// A system with writeback steps starts each 8 MiB and waits for the step
-// before; one without (Windows) flushes the file whole at each step instead;
-// a file that takes no flush at all is written as it is, and no failure.
+// A system with writeback steps starts each 8 MiB and waits for it behind
+// the copy, and for the file once closed; one without (Windows) flushes the
+// file whole at each step instead; a file that takes no flush at all is
+// written as it is, and no failure.
 TEST_P(FileSlotsStepTest, FlushesAsFarAsTheSystemAllows) {
     const StepCase& c = GetParam();
     TempDir dir;
@@ -287,77 +291,161 @@ TEST_P(FileSlotsStepTest, FlushesAsFarAsTheSystemAllows) {
     fs.FailAlways(c.refused, c.error);
     FileSlots slots(fs);
     WriteMiB(slots, dir / "dati.bin", 20);
-    EXPECT_EQ(fs.Calls(Ops(FsOp::StartWriteback)), c.starts);
-    EXPECT_EQ(fs.Calls(Ops(FsOp::WaitWriteback)), c.waits);
-    EXPECT_EQ(fs.Calls(Ops(FsOp::Flush)), c.flushesWhileWriting);
     std::string failed;
     EXPECT_TRUE(slots.FlushWritten(&failed)) << failed;
-    EXPECT_EQ(fs.Calls(Ops(FsOp::Flush)), c.flushesWhileWriting + c.flushesAtTheEnd);
+    EXPECT_EQ(fs.Calls(Ops(FsOp::StartWriteback)), c.starts);
+    EXPECT_EQ(fs.Calls(Ops(FsOp::WaitWriteback)), c.waits);
+    EXPECT_EQ(fs.Calls(Ops(FsOp::Flush)), c.flushes);
     EXPECT_EQ(ReadFile(dir / "dati.bin").size(), static_cast<std::size_t>(20 * kMiB));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Systems, FileSlotsStepTest,
     ::testing::Values(
-        // Steps at 8 and 16 MiB, the rest started at the close.
-        StepCase{"WithSteps", 0, 0, 3, 1, 0, 2},
-        StepCase{"WithoutSteps", Ops(FsOp::StartWriteback, FsOp::WaitWriteback), ENOSYS, 3, 0, 2,
-                 2},
+        // Steps at 8 and 16 MiB, the rest started at the close; each step
+        // waited for, then the file; one flush of it, one of its folder.
+        StepCase{"WithSteps", 0, 0, 3, 3, 2},
+        // Flushed whole at each step, once closed, and its folder.
+        StepCase{"WithoutSteps", Ops(FsOp::StartWriteback, FsOp::WaitWriteback), ENOSYS, 3, 0, 4},
         // Refused at the first step: no more tries, nothing to flush at the end.
         StepCase{"NoFlushAtAll", Ops(FsOp::StartWriteback, FsOp::WaitWriteback, FsOp::Flush),
-                 EINVAL, 1, 0, 1, 0}),
+                 EINVAL, 1, 0, 1}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// Files closed are waited for a step behind: once the files closed after one
-// hold 8 MiB, and not before; all are flushed at the end, with their folder.
-TEST(FileSlotsWrittenTest, ClosedFilesReachTheDiskAStepBehind) {
+// Where in the log the calls of a kind on a path are.
+std::vector<std::size_t> CallsOn(const FaultyFileSystem& fs, FsOp op, const std::string& path) {
+    std::vector<std::size_t> at;
+    for (std::size_t i = 0; i < fs.Log().size(); ++i) {
+        if (fs.Log()[i].op == op && fs.Log()[i].path == path)
+            at.push_back(i);
+    }
+    return at;
+}
+
+// Each file closed is waited for behind the copy, then flushed once: a few
+// at a time once they hold enough bytes, the last ones at the end; then
+// their folder.
+TEST(FileSlotsWrittenTest, ClosedFilesAreWaitedForThenFlushedOnce) {
     TempDir dir;
     FaultyFileSystem fs;
     FileSlots slots(fs);
     std::string failed;
-    auto callsOn = [&fs](FsOp op, const std::string& path) {
-        long n = 0;
-        for (const auto& call : fs.Log())
-            n += call.op == op && call.path == path;
-        return n;
-    };
-    for (const char* name : {"a", "b", "c"}) {
-        WriteMiB(slots, dir / name, 5);
-        ASSERT_TRUE(slots.SettleWritten(&failed));
+    // 9 files of 5 MiB: the first seven are flushed together behind the
+    // copy, the last two at the end.
+    std::vector<std::string> names;
+    for (int i = 0; i < 9; ++i) {
+        names.push_back(dir / ("f" + std::to_string(i)));
+        WriteMiB(slots, names.back(), 5);
+        ASSERT_TRUE(slots.SettleWritten(&failed)) << failed;
     }
-    EXPECT_EQ(callsOn(FsOp::WaitWriteback, dir / "a"), 1);
-    EXPECT_EQ(callsOn(FsOp::WaitWriteback, dir / "b"), 0);
-    EXPECT_EQ(fs.Calls(Ops(FsOp::Flush)), 0);
-    ASSERT_TRUE(slots.FlushWritten(&failed));
-    for (const char* name : {"a", "b", "c"})
-        EXPECT_EQ(callsOn(FsOp::Flush, dir / name), 1) << name;
-    EXPECT_EQ(callsOn(FsOp::Flush, dir.path()), 1);
+    ASSERT_TRUE(slots.FlushWritten(&failed)) << failed;
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        const auto waits = CallsOn(fs, FsOp::WaitWriteback, name);
+        const auto flushes = CallsOn(fs, FsOp::Flush, name);
+        ASSERT_EQ(waits.size(), 1u);
+        ASSERT_EQ(flushes.size(), 1u);
+        EXPECT_LT(waits[0], flushes[0]);
+    }
+    const auto folder = CallsOn(fs, FsOp::Flush, dir.path());
+    ASSERT_EQ(folder.size(), 1u);
+    EXPECT_GT(folder[0], CallsOn(fs, FsOp::Flush, names.back())[0]);
 
-    // Without waiting for bytes alone (Windows), the file is flushed then,
-    // and not again.
+    // Without waiting for bytes alone (Windows), each file is flushed once
+    // all the same.
     fs.Reset();
     fs.FailAlways(Ops(FsOp::StartWriteback, FsOp::WaitWriteback), ENOSYS);
-    for (const char* name : {"a", "b", "c"}) {
-        WriteMiB(slots, dir / name, 5);
-        ASSERT_TRUE(slots.SettleWritten(&failed));
-    }
-    EXPECT_EQ(callsOn(FsOp::Flush, dir / "a"), 1);
-    ASSERT_TRUE(slots.FlushWritten(&failed));
-    for (const char* name : {"a", "b", "c"})
-        EXPECT_EQ(callsOn(FsOp::Flush, dir / name), 1) << name;
+    for (const std::string& name : names)
+        WriteMiB(slots, name, 5);
+    ASSERT_TRUE(slots.FlushWritten(&failed)) << failed;
+    for (const std::string& name : names)
+        EXPECT_EQ(CallsOn(fs, FsOp::Flush, name).size(), 1u) << name;
     fs.ClearFaults();
+}
 
-    // A failure names the file; the files after it are still to be flushed,
-    // and a procedure's end forgets them.
+struct WrittenFault {
+    const char* name;
+    FsOp op;
+};
+
+class FileSlotsWrittenFaultTest : public ::testing::TestWithParam<WrittenFault> {};
+
+// A file whose bytes cannot be written is named, whether the failure came
+// behind the copy or at the end; a procedure's end forgets the files not
+// flushed, and what was still to be waited for.
+TEST_P(FileSlotsWrittenFaultTest, AFailureNamesItsFile) {
+    TempDir dir;
+    FaultyFileSystem fs;
+    FileSlots slots(fs);
+    std::string failed;
+    fs.FailNth(Ops(GetParam().op), 1, EIO);
     WriteMiB(slots, dir / "d", 1);
     WriteMiB(slots, dir / "e", 1);
-    fs.FailNth(Ops(FsOp::Flush), 1, EIO);
-    EXPECT_FALSE(slots.FlushWritten(&failed));
+    const Status status = slots.FlushWritten(&failed);
+    EXPECT_EQ(status.number(), Status::Error(err::DeviceIo).number());
     EXPECT_EQ(failed, dir / "d");
     slots.CloseAll();
     fs.Reset();
     ASSERT_TRUE(slots.FlushWritten(&failed));
-    EXPECT_EQ(fs.Calls(Ops(FsOp::Flush)), 0);
+    EXPECT_EQ(fs.Calls(Ops(FsOp::Flush, FsOp::WaitWriteback)), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, FileSlotsWrittenFaultTest,
+                         ::testing::Values(WrittenFault{"WaitBehindTheCopy", FsOp::WaitWriteback},
+                                           WrittenFault{"FlushAtTheEnd", FsOp::Flush}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A disk that does not answer holds the copy back once the bytes waiting
+// for it reach the limit, not before: the cache never holds more than that
+// of the program's bytes on their way.
+// The system calls of a disk that does not answer a wait for its bytes
+// until the test lets it.
+class SlowDiskCalls : public testing::FaultyCalls {
+public:
+    int WaitWriteback(int fd, std::int64_t offset, std::int64_t length) override {
+        {
+            std::unique_lock lock(mutex_);
+            changed_.wait(lock, [&] { return answers_; });
+        }
+        return FaultyCalls::WaitWriteback(fd, offset, length);
+    }
+    void Answer() {
+        std::lock_guard lock(mutex_);
+        answers_ = true;
+        changed_.notify_all();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool answers_ = false;
+};
+
+TEST(FileSlotsWrittenTest, TheCopyWaitsForASlowDisk) {
+    TempDir dir;
+    SlowDiskCalls calls;
+    PosixFileSystem fs(calls);
+    FileSlots slots(fs);
+    std::atomic<int> written{0};
+    std::thread copy([&] {
+        for (int i = 0; i < 12; ++i) {
+            WriteMiB(slots, dir / ("g" + std::to_string(i)), 5);
+            ++written;
+        }
+    });
+    // 5 MiB files: once seven are on their way (35 MiB, more than the
+    // limit), the eighth waits until the disk answers.
+    const int expected = static_cast<int>(kDiskBehind / (5 * kMiB)) + 1;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (written.load() < expected && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    const int beforeTheDisk = written.load();
+    calls.Answer();
+    copy.join();
+    EXPECT_EQ(beforeTheDisk, expected);
+    std::string failed;
+    EXPECT_TRUE(slots.FlushWritten(&failed)) << failed;
 }
 
 }  // namespace

@@ -57,6 +57,7 @@ const char* FsOpName(FsOp op) {
 }
 
 void FaultyCalls::FailNth(FsOps ops, long n, int error) {
+    std::lock_guard lock(mutex_);
     nthOps_ = n > 0 ? ops : 0;
     nth_ = n;
     seen_ = 0;
@@ -65,6 +66,7 @@ void FaultyCalls::FailNth(FsOps ops, long n, int error) {
 }
 
 void FaultyCalls::FailAlways(FsOps ops, int error) {
+    std::lock_guard lock(mutex_);
     alwaysOps_ = ops;
     alwaysError_ = error;
 }
@@ -75,6 +77,7 @@ void FaultyCalls::ClearFaults() {
 }
 
 long FaultyCalls::Calls(FsOps ops) const {
+    std::lock_guard lock(mutex_);
     long total = 0;
     for (int i = 0; i < kFsOpCount; ++i) {
         if (ops & (1u << i))
@@ -84,6 +87,7 @@ long FaultyCalls::Calls(FsOps ops) const {
 }
 
 void FaultyCalls::Reset() {
+    std::lock_guard lock(mutex_);
     log_.clear();
     for (long& c : calls_)
         c = 0;
@@ -92,6 +96,7 @@ void FaultyCalls::Reset() {
 }
 
 FsCall FaultyCalls::Describe(FsOp op, int fd, const std::string& path) const {
+    std::lock_guard lock(mutex_);
     FsCall call{op, fd, path, false};
     auto it = open_.find(fd);
     if (fd >= 0 && it != open_.end()) {
@@ -103,6 +108,7 @@ FsCall FaultyCalls::Describe(FsOp op, int fd, const std::string& path) const {
 }
 
 int FaultyCalls::Enter(const FsCall& call) {
+    std::lock_guard lock(mutex_);
     unsigned bit = Ops(call.op);
     ++calls_[static_cast<int>(call.op)];
     log_.push_back(call);
@@ -128,6 +134,7 @@ int FaultyCalls::Open(const std::string& path, int flags, unsigned mode) {
     FsCall call{FsOp::Open, -1, path, (flags & O_ACCMODE) != O_RDONLY};
     if (int e = Enter(call))
         return -e;
+    std::lock_guard lock(mutex_);
     int fd = inner_.Open(path, flags, mode);
     if (fd >= 0)
         open_[fd] = {path, call.writing};
@@ -138,6 +145,7 @@ int FaultyCalls::OpenUnnamed(const std::string& folder, unsigned mode) {
     FsCall call{FsOp::OpenUnnamed, -1, folder, true};
     if (int e = Enter(call))
         return -e;
+    std::lock_guard lock(mutex_);
     int fd = inner_.OpenUnnamed(folder, mode);
     if (fd >= 0)
         open_[fd] = {folder, true};
@@ -181,7 +189,9 @@ std::int64_t FaultyCalls::Seek(int fd, std::int64_t offset) {
 int FaultyCalls::Close(int fd) {
     FsCall call = Describe(FsOp::Close, fd);
     int e = Enter(call);
-    // The descriptor is released whatever close answers.
+    // The descriptor is released whatever close answers; under the lock, so
+    // that no other thread's open takes its number in between.
+    std::lock_guard lock(mutex_);
     int r = inner_.Close(fd);
     open_.erase(fd);
     return e ? -e : r;

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -64,7 +65,8 @@ struct FsCall {
 // error code, the way a failing disk, a full disk or a refusing kernel would.
 // It counts the calls of every kind, so that a test can run an operation
 // once without faults to learn how many calls it makes and then fail each of
-// them in turn.
+// them in turn. Calls may come from several threads (the program flushes
+// files on a thread of its own); the faults and hooks see them one at a time.
 class FaultyCalls : public PosixCalls {
 public:
     explicit FaultyCalls(PosixCalls& inner = SystemPosixCalls()) : inner_(inner) {}
@@ -137,6 +139,8 @@ private:
     int Enter(const FsCall& call);
 
     PosixCalls& inner_;
+    // Recursive: the hooks run under it and may ask for Calls or the log.
+    mutable std::recursive_mutex mutex_;
     std::map<int, OpenFile> open_;
     std::vector<FsCall> log_;
     long calls_[kFsOpCount] = {};
