@@ -13,6 +13,7 @@ set(FETTAFILE_PLATFORM_SOURCES
     platform/Paths.cpp platform/Paths.h
     platform/Registry.h
     platform/Sha256.cpp platform/Sha256.h
+    platform/Sha256Pair.cpp platform/Sha256Pair.h
     platform/Status.cpp platform/Status.h
     platform/Text.cpp platform/Text.h
     platform/UiServices.h
