@@ -20,8 +20,14 @@ struct HashLanes::LaneState {
     std::exception_ptr error;
 };
 
-HashLanes::HashLanes(int lanes, int buffers, std::size_t bufferBytes)
+HashLanes::HashLanes(int lanes, int buffers, std::size_t bufferBytes, bool pair)
     : bufferBytes_(bufferBytes), holds_(static_cast<std::size_t>(buffers), 0) {
+    if (pair && lanes == 2) {
+        pair_ = std::make_unique<Sha256Pair>();
+        paired_ = pair_->Interleaved();
+        if (!paired_)
+            pair_.reset();
+    }
     for (int i = 0; i < buffers; ++i) {
         // Not filled with zeros: the caller fills what it hands over.
         ring_.emplace_back(new char[bufferBytes]);
@@ -29,8 +35,10 @@ HashLanes::HashLanes(int lanes, int buffers, std::size_t bufferBytes)
     for (int i = 0; i < lanes; ++i)
         lanes_.push_back(std::make_unique<LaneState>());
     try {
-        for (int i = 0; i < lanes; ++i)
-            threads_.emplace_back([this, i] { Run(i); });
+        for (int i = 0; i < lanes; ++i) {
+            if (Server(i) == i)
+                threads_.emplace_back([this, i] { Run(i); });
+        }
     } catch (const std::system_error&) {
         // No thread to be had: the lanes without one hash on the caller's
         // thread (Push).
@@ -73,13 +81,22 @@ char* HashLanes::Take() {
 
 void HashLanes::Hand(const char* buffer, std::size_t length, Lanes lanes) {
     const int index = IndexOf(buffer);
+    // Paired lanes take the bytes they share as one item.
+    if (paired_ && (lanes & (Lane(0) | Lane(1))) == (Lane(0) | Lane(1))) {
+        {
+            std::lock_guard lock(mutex_);
+            ++holds_[static_cast<std::size_t>(index)];
+        }
+        Push(0, Item{index, length, {}, false, Lane(0) | Lane(1)});
+        lanes &= ~(Lane(0) | Lane(1));
+    }
     for (int lane = 0; lane < static_cast<int>(lanes_.size()); ++lane) {
         if (lanes & Lane(lane)) {
             {
                 std::lock_guard lock(mutex_);
                 ++holds_[static_cast<std::size_t>(index)];
             }
-            Push(lane, Item{index, length, {}, false});
+            Push(lane, Item{index, length, {}, false, Lane(lane)});
         }
     }
 }
@@ -90,17 +107,18 @@ void HashLanes::Drop(const char* buffer) {
 }
 
 void HashLanes::Add(int lane, std::string_view bytes) {
-    Push(lane, Item{-1, 0, std::string(bytes), false});
+    Push(lane, Item{-1, 0, std::string(bytes), false, Lane(lane)});
 }
 
 void HashLanes::Cut(int lane) {
-    Push(lane, Item{-1, 0, {}, true});
+    Push(lane, Item{-1, 0, {}, true, Lane(lane)});
 }
 
 void HashLanes::Push(int index, Item item) {
-    LaneState& lane = *lanes_[static_cast<std::size_t>(index)];
-    if (static_cast<std::size_t>(index) >= threads_.size()) {
-        Hash(lane, item);
+    const int server = Server(index);
+    LaneState& lane = *lanes_[static_cast<std::size_t>(server)];
+    if (static_cast<std::size_t>(server) >= threads_.size()) {
+        Hash(item);
         if (item.buffer >= 0)
             Drop(ring_[static_cast<std::size_t>(item.buffer)].get());
         return;
@@ -112,15 +130,28 @@ void HashLanes::Push(int index, Item item) {
     lane.work.notify_one();
 }
 
-void HashLanes::Hash(LaneState& lane, const Item& item) {
-    if (item.buffer >= 0) {
-        lane.hash.Update(ring_[static_cast<std::size_t>(item.buffer)].get(), item.length);
-    } else if (item.cut) {
-        std::string digest = Sha256::Hex(lane.hash.Finish());
+void HashLanes::Hash(const Item& item) {
+    // The lowest lane of the item: its only one, or lane 0 of a pair.
+    int index = 0;
+    while (!(item.lanes & Lane(index)))
+        ++index;
+    const bool both = item.lanes == (Lane(0) | Lane(1));
+    LaneState& lane = *lanes_[static_cast<std::size_t>(index)];
+    const bool paired = paired_ && index < 2;
+    const char* data = item.buffer >= 0 ? ring_[static_cast<std::size_t>(item.buffer)].get()
+                                        : item.bytes.data();
+    const std::size_t length = item.buffer >= 0 ? item.length : item.bytes.size();
+    if (item.cut) {
+        std::string digest =
+            Sha256::Hex(paired ? pair_->Finish(index) : lane.hash.Finish());
         std::lock_guard lock(mutex_);
         lane.digests.push_back(std::move(digest));
+    } else if (paired && both) {
+        pair_->UpdateBoth(data, length);
+    } else if (paired) {
+        pair_->Update(index, data, length);
     } else {
-        lane.hash.Update(item.bytes);
+        lane.hash.Update(data, length);
     }
 }
 
@@ -139,7 +170,7 @@ void HashLanes::Run(int index) {
         std::exception_ptr error;
         if (!failed) {
             try {
-                Hash(lane, item);
+                Hash(item);
             } catch (...) {
                 error = std::current_exception();
             }
@@ -157,14 +188,15 @@ void HashLanes::Run(int index) {
 
 std::vector<std::string> HashLanes::Digests(int index, bool wait, std::size_t from) {
     LaneState& lane = *lanes_[static_cast<std::size_t>(index)];
+    const LaneState& server = *lanes_[static_cast<std::size_t>(Server(index))];
     std::unique_lock lock(mutex_);
-    while (wait && (!lane.queue.empty() || lane.busy)) {
+    while (wait && (!server.queue.empty() || server.busy)) {
         callerWaits_ = true;
         progress_.wait(lock);
         callerWaits_ = false;
     }
-    if (lane.error)
-        std::rethrow_exception(lane.error);
+    if (server.error)
+        std::rethrow_exception(server.error);
     if (from >= lane.digests.size())
         return {};
     return {lane.digests.begin() + static_cast<std::ptrdiff_t>(from), lane.digests.end()};

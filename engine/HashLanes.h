@@ -9,6 +9,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/Sha256Pair.h"
+
 namespace fettafile {
 
 // SHA-256 digests made on threads of their own, one for each lane, while the
@@ -30,14 +32,19 @@ public:
     static constexpr Lanes Lane(int lane) { return 1u << lane; }
 
     // lanes: how many (at most 8); buffers: how many in the ring, each of
-    // bufferBytes.
-    HashLanes(int lanes, int buffers, std::size_t bufferBytes);
+    // bufferBytes. With pair, two lanes that take mostly the same bytes
+    // (a split's part and whole digests) share one thread, where the
+    // processor hashes two digests at once for little more than one
+    // (Sha256Pair); elsewhere each has its own.
+    HashLanes(int lanes, int buffers, std::size_t bufferBytes, bool pair = false);
     // Stops the lanes at once: what is left unhashed is dropped.
     ~HashLanes();
     HashLanes(const HashLanes&) = delete;
     HashLanes& operator=(const HashLanes&) = delete;
 
     std::size_t BufferBytes() const { return bufferBytes_; }
+    // Whether lanes 0 and 1 share a thread, hashed two at once.
+    bool Paired() const { return paired_; }
     // A free buffer of the ring, of BufferBytes(), waiting for one if need
     // be; the caller fills it.
     char* Take();
@@ -64,19 +71,24 @@ private:
         std::size_t length = 0;
         std::string bytes;  // the bytes of Add, when buffer is -1
         bool cut = false;
+        Lanes lanes = 0;  // the lanes it is for
     };
     struct LaneState;
 
     void Push(int lane, Item item);
     void Run(int lane);
-    // Hashes one item on the lane; called without the lock.
-    void Hash(LaneState& lane, const Item& item);
+    // Hashes one item; called without the lock.
+    void Hash(const Item& item);
+    // The lane whose queue and thread serve a lane.
+    int Server(int lane) const { return paired_ && lane == 1 ? 0 : lane; }
     int IndexOf(const char* buffer) const;
 
     std::size_t bufferBytes_;
     std::vector<std::unique_ptr<char[]>> ring_;
     std::vector<std::unique_ptr<LaneState>> lanes_;
     std::vector<std::thread> threads_;
+    bool paired_ = false;
+    std::unique_ptr<Sha256Pair> pair_;  // lanes 0 and 1, when paired
 
     std::mutex mutex_;
     // The caller waits on it (for a free buffer, or for a lane to be done),

@@ -431,7 +431,7 @@ Outcome Splitter::Cut() {
     ChunkCutter cutter(length_, partBytes_);
     shown_ = cutter;
     if (hashes_)
-        lanes_.emplace(2, kHashBuffers, static_cast<std::size_t>(kRunLimit));
+        lanes_.emplace(2, kHashBuffers, static_cast<std::size_t>(kRunLimit), true);
     FETTAFILE_STEP(RemoveOldHashFile());
     ui_.user.Progress(0, length_);
     FETTAFILE_TRY_ON(StartPart(0), AboutFile(part_));

@@ -9,6 +9,7 @@
 
 #include "engine/HashLanes.h"
 #include "platform/Sha256.h"
+#include "platform/Sha256Pair.h"
 
 namespace fettafile::testing {
 namespace {
@@ -43,10 +44,14 @@ void HandOver(HashLanes& hashing, const std::string& data, HashLanes::Lanes lane
 // Two lanes as the split uses them: one digest for each part (a header and
 // the bytes after it), one for the whole; the ring holds far fewer bytes than
 // are handed over, so the caller waits for the lanes again and again.
-TEST(HashLanesTest, EachLaneHashesWhatItWasGivenInOrder) {
+// Each test runs with lanes 0 and 1 on threads of their own, and paired on
+// one thread (where the processor hashes two digests at once).
+class HashLanesTest : public ::testing::TestWithParam<bool> {};
+
+TEST_P(HashLanesTest, EachLaneHashesWhatItWasGivenInOrder) {
     for (int buffers : {1, 2, 4}) {
         SCOPED_TRACE(buffers);
-        HashLanes hashing(2, buffers, 4096);
+        HashLanes hashing(2, buffers, 4096, GetParam());
         std::vector<std::string> expectedParts;
         std::string whole;
         for (int part = 0; part < 5; ++part) {
@@ -73,8 +78,8 @@ TEST(HashLanesTest, EachLaneHashesWhatItWasGivenInOrder) {
 }
 
 // Bytes handed to one lane only are not hashed by the other.
-TEST(HashLanesTest, ALaneHashesOnlyWhatIsHandedToIt) {
-    HashLanes hashing(2, 2, 8);
+TEST_P(HashLanesTest, ALaneHashesOnlyWhatIsHandedToIt) {
+    HashLanes hashing(2, 2, 8, GetParam());
     HandOver(hashing, "alpha", HashLanes::Lane(0));
     HandOver(hashing, "beta", HashLanes::Lane(1));
     HandOver(hashing, "!", HashLanes::Lane(0) | HashLanes::Lane(1));
@@ -87,15 +92,26 @@ TEST(HashLanesTest, ALaneHashesOnlyWhatIsHandedToIt) {
 // A split or join that stops or fails leaves bytes unhashed: the lanes end
 // without waiting for more (a hang fails the test by its time limit, a race
 // under the thread sanitizer).
-TEST(HashLanesTest, EndsWithBytesStillToHash) {
+TEST_P(HashLanesTest, EndsWithBytesStillToHash) {
     const std::string big = Bytes(8 << 20, 3);
     {
-        HashLanes hashing(2, 3, 1 << 20);
+        HashLanes hashing(2, 3, 1 << 20, GetParam());
         HandOver(hashing, big, HashLanes::Lane(0) | HashLanes::Lane(1));
         hashing.Add(0, "x");
     }
     { HashLanes idle(1, 1, 16); }
 }
+
+// Paired where the processor can hash two digests at once, and only then.
+TEST_P(HashLanesTest, PairsOnlyWhereItPays) {
+    HashLanes hashing(2, 1, 16, GetParam());
+    EXPECT_EQ(hashing.Paired(), GetParam() && Sha256Pair().Interleaved());
+    HashLanes three(3, 1, 16, GetParam());
+    EXPECT_FALSE(three.Paired());
+}
+
+INSTANTIATE_TEST_SUITE_P(Threads, HashLanesTest, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "Paired" : "OwnThreads"; });
 
 }  // namespace
 }  // namespace fettafile::testing
