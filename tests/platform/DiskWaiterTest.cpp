@@ -114,17 +114,21 @@ TEST(DiskWaiterTest, TheCallerWaitsOnceTheDiskIsTooFarBehind) {
 // started.
 TEST(DiskWaiterTest, TheFirstFailureStopsTheWaitingAndIsTold) {
     std::vector<std::string> ran;
+    Gate gate;
     DiskWaiter waiter(1 << 20);
     DiskWaiter::Ticket ticket = 0;
     std::string failed;
     const Status io = Status::Error(err::DeviceIo);
-    ASSERT_TRUE(waiter.Hand(1, Record(&ran, "a"), &ticket, &failed));
+    // "a" holds the waiter until all three are handed.
+    ASSERT_TRUE(waiter.Hand(1, gate.Job("a"), &ticket, &failed));
     ASSERT_TRUE(waiter.Hand(1, Record(&ran, "b", io), &ticket, &failed));
     ASSERT_TRUE(waiter.Hand(1, Record(&ran, "c"), &ticket, &failed));
+    gate.Open();
     const Status drained = waiter.Drain(&failed);
     EXPECT_EQ(drained.number(), io.number());
     EXPECT_EQ(failed, "b");
-    EXPECT_EQ(ran, (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(gate.Ran(), std::vector<std::string>{"a"});
+    EXPECT_EQ(ran, std::vector<std::string>{"b"});
 
     failed.clear();
     EXPECT_EQ(waiter.Failure(&failed).number(), io.number());
@@ -139,7 +143,7 @@ TEST(DiskWaiterTest, TheFirstFailureStopsTheWaitingAndIsTold) {
     EXPECT_TRUE(waiter.Failure(&failed));
     ASSERT_TRUE(waiter.Hand(1, Record(&ran, "e"), &ticket, &failed));
     EXPECT_TRUE(waiter.Drain(&failed));
-    EXPECT_EQ(ran, (std::vector<std::string>{"a", "b", "e"}));
+    EXPECT_EQ(ran, (std::vector<std::string>{"b", "e"}));
 }
 
 // Cancel waits for the job running and drops the ones not started: after
