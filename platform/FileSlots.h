@@ -33,10 +33,11 @@ inline constexpr std::int64_t kFlushStep = std::int64_t{8} << 20;
 // A file being written is flushed whole once this many of its bytes have
 // reached the disk since its last flush: the disk's own cache then empties
 // as the work goes, not all at the end.
-inline constexpr std::int64_t kFlushEvery = std::int64_t{32} << 20;
+inline constexpr std::int64_t kFlushEvery = std::int64_t{64} << 20;
 // The most bytes written whose waiting may lag behind the copy; then the
-// copy waits for the disk.
-inline constexpr std::int64_t kDiskBehind = std::int64_t{32} << 20;
+// copy waits for the disk. Room for a flush of kFlushEvery to run while the
+// copy goes on.
+inline constexpr std::int64_t kDiskBehind = std::int64_t{128} << 20;
 
 // Byte files in two slots (kReadSlot, kWriteSlot), over a FileSystem. Every
 // way out of a procedure closes both.

@@ -330,10 +330,11 @@ TEST(FileSlotsWrittenTest, ClosedFilesAreWaitedForThenFlushedOnce) {
     FaultyFileSystem fs;
     FileSlots slots(fs);
     std::string failed;
-    // 9 files of 5 MiB: the first seven are flushed together behind the
-    // copy, the last two at the end.
+    // Files of 5 MiB: those that first hold kFlushEvery are flushed together
+    // behind the copy, the last two at the end.
     std::vector<std::string> names;
-    for (int i = 0; i < 9; ++i) {
+    const int files = static_cast<int>((kFlushEvery + 5 * kMiB - 1) / (5 * kMiB)) + 2;
+    for (int i = 0; i < files; ++i) {
         names.push_back(dir / ("f" + std::to_string(i)));
         WriteMiB(slots, names.back(), 5);
         ASSERT_TRUE(slots.SettleWritten(&failed)) << failed;
@@ -427,15 +428,15 @@ TEST(FileSlotsWrittenTest, TheCopyWaitsForASlowDisk) {
     PosixFileSystem fs(calls);
     FileSlots slots(fs);
     std::atomic<int> written{0};
+    const int expected = static_cast<int>(kDiskBehind / (5 * kMiB)) + 1;
     std::thread copy([&] {
-        for (int i = 0; i < 12; ++i) {
+        for (int i = 0; i < expected + 3; ++i) {
             WriteMiB(slots, dir / ("g" + std::to_string(i)), 5);
             ++written;
         }
     });
-    // 5 MiB files: once seven are on their way (35 MiB, more than the
-    // limit), the eighth waits until the disk answers.
-    const int expected = static_cast<int>(kDiskBehind / (5 * kMiB)) + 1;
+    // 5 MiB files: once more than the limit are on their way, the next one
+    // waits until the disk answers.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (written.load() < expected && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
