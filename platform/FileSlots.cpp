@@ -219,9 +219,13 @@ Status FileSlots::StepWriteback(OpenFile& out) {
     }
     out.started = out.position;
     out.unflushed += length;
-    const bool flush = whole || out.unflushed >= kFlushEvery;
+    const bool flush = out.unflushed >= kFlushEvery;
     if (flush)
         out.unflushed = 0;
+    // A system that can only flush the file whole does so as often as the
+    // others flush, not at every step.
+    if (whole && !flush)
+        return Status::Ok();
     // The bytes reach the disk behind the copy; once they are there, the
     // cache need not keep them. Now and then the file is flushed, so that
     // what the disk keeps in its own cache goes on too, not all at the end.

@@ -282,8 +282,8 @@ class FileSlotsStepTest : public ::testing::TestWithParam<StepCase> {};
 
 // A system with writeback steps starts each 8 MiB and waits for it behind
 // the copy, and for the file once closed; one without (Windows) flushes the
-// file whole at each step instead; a file that takes no flush at all is
-// written as it is, and no failure.
+// file whole instead; a file that takes no flush at all is written as it
+// is, and no failure.
 TEST_P(FileSlotsStepTest, FlushesAsFarAsTheSystemAllows) {
     const StepCase& c = GetParam();
     TempDir dir;
@@ -305,8 +305,10 @@ INSTANTIATE_TEST_SUITE_P(
         // Steps at 8 and 16 MiB, the rest started at the close; each step
         // waited for, then the file; one flush of it, one of its folder.
         StepCase{"WithSteps", 0, 0, 3, 3, 2},
-        // Flushed whole at each step, once closed, and its folder.
-        StepCase{"WithoutSteps", Ops(FsOp::StartWriteback, FsOp::WaitWriteback), ENOSYS, 3, 0, 4},
+        // Flushed whole at the first step (which learns that the file
+        // takes it), then as often as the others flush (not within 20 MiB),
+        // once closed, and its folder.
+        StepCase{"WithoutSteps", Ops(FsOp::StartWriteback, FsOp::WaitWriteback), ENOSYS, 3, 0, 3},
         // Refused at the first step: no more tries, nothing to flush at the end.
         StepCase{"NoFlushAtAll", Ops(FsOp::StartWriteback, FsOp::WaitWriteback, FsOp::Flush),
                  EINVAL, 1, 0, 1}),
