@@ -359,14 +359,7 @@ Status FileSlots::Flush(Slot slot) {
 DiskWaiter::Job FileSlots::WaitByName(const std::string& path) {
     return [this, path](std::string* failed) {
         *failed = path;
-        FileHandle file = kNoFile;
-        if (Status status = fs_.Open(path, OpenMode::WriteExisting, &file); !status)
-            return status;
-        Status status = UnlessRefused(fs_.WaitWriteback(file, 0, 0));
-        if (status)
-            fs_.WontNeed(file, 0, 0);
-        Status closed = fs_.Close(file);
-        return status ? closed : status;
+        return ByName(path, false);
     };
 }
 
@@ -382,10 +375,14 @@ DiskWaiter::Job FileSlots::FlushByNames(std::vector<std::string> paths) {
 }
 
 Status FileSlots::FlushByName(const std::string& path) {
+    return ByName(path, true);
+}
+
+Status FileSlots::ByName(const std::string& path, bool flush) {
     FileHandle file = kNoFile;
     if (Status status = fs_.Open(path, OpenMode::WriteExisting, &file); !status)
         return status;
-    Status status = UnlessRefused(fs_.Flush(file));
+    Status status = UnlessRefused(flush ? fs_.Flush(file) : fs_.WaitWriteback(file, 0, 0));
     if (status)
         fs_.WontNeed(file, 0, 0);
     Status closed = fs_.Close(file);

@@ -139,6 +139,9 @@ private:
     // Flushing closed files by their names, one after the other.
     DiskWaiter::Job FlushByNames(std::vector<std::string> paths);
     Status FlushByName(const std::string& path);
+    // Flushes a closed file by its name, or only waits for its bytes, then
+    // drops its pages from the cache.
+    Status ByName(const std::string& path, bool flush);
     // A file written and closed, for the waiter and for FlushWritten.
     void KeepWritten(const std::string& path, std::int64_t unsettled);
     // Closes the slot; a written file is kept to be flushed, or with keep
