@@ -380,7 +380,7 @@ Status FileSlots::FlushByName(const std::string& path) {
 
 Status FileSlots::ByName(const std::string& path, bool flush) {
     FileHandle file = kNoFile;
-    if (Status status = fs_.Open(path, OpenMode::WriteExisting, &file); !status)
+    if (Status status = fs_.Open(path, OpenMode::Settle, &file); !status)
         return status;
     Status status = UnlessRefused(flush ? fs_.Flush(file) : fs_.WaitWriteback(file, 0, 0));
     if (status)

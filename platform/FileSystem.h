@@ -20,6 +20,10 @@ enum class OpenMode {
     WriteExisting,  // an existing file, for writing, its bytes as they are
     Write,          // for writing: created when missing, emptied when it exists
     CreateNew,      // for writing, a new file: Fault::Exists when the name is taken
+    // An existing file written before, opened again only to wait for its
+    // bytes and flush them: with the access the system asks for that, which
+    // a file created read-only (a umask of 0222) still grants its owner.
+    Settle,
 };
 
 // Which file a name leads to. Two names with the same identity are the same

@@ -82,6 +82,12 @@ Status PosixFileSystem::Open(const std::string& path, OpenMode mode, FileHandle*
         case OpenMode::WriteExisting:
             flags |= O_WRONLY;
             break;
+        case OpenMode::Settle:
+            // Waiting for the bytes and flushing them takes no right to
+            // write; a file its owner may write and not read opens for
+            // writing instead.
+            flags |= O_RDONLY;
+            break;
         case OpenMode::Write:
             flags |= O_WRONLY | O_CREAT | O_TRUNC;
             break;
@@ -89,7 +95,9 @@ Status PosixFileSystem::Open(const std::string& path, OpenMode mode, FileHandle*
             flags |= O_WRONLY | O_CREAT | O_EXCL;
             break;
     }
-    const int fd = calls_.Open(path, flags, 0666);
+    int fd = calls_.Open(path, flags, 0666);
+    if (mode == OpenMode::Settle && fd == -EACCES)
+        fd = calls_.Open(path, (flags & ~O_ACCMODE) | O_WRONLY, 0666);
     if (fd < 0)
         return PosixOpenError(calls_, -fd, path);
     *file = fd;

@@ -162,6 +162,7 @@ Status Win32FileSystem::Open(const std::string& path, OpenMode mode, FileHandle*
             flags |= FILE_FLAG_BACKUP_SEMANTICS;
             break;
         case OpenMode::WriteExisting:
+        case OpenMode::Settle:  // a flush asks for the right to write
             break;
         case OpenMode::Write:
             disposition = CREATE_ALWAYS;

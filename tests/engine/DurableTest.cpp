@@ -5,6 +5,7 @@
 // written their bytes are waited for behind the copy, on a thread of their
 // own.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <gmock/gmock.h>
 
 #include <algorithm>
@@ -18,6 +19,7 @@
 #include "platform/posix/ErrnoTable.h"
 #include "tests/engine/EngineFixture.h"
 #include "tests/engine/ReliabilitySupport.h"
+#include "tests/support/Mounts.h"
 
 namespace fettafile::testing {
 namespace {
@@ -367,6 +369,47 @@ TEST_F(EngineTest, ARenamedSetJoinsWithItsHashesChecked) {
     ASSERT_EQ(ui.boxes.size(), 2u);
     EXPECT_EQ(ui.boxes[1].prompt, DamagedPartText(Path("nuovo001"), Path("nuovo000.sha256")));
     EXPECT_FALSE(fsys::exists(Path("nuovozip")));
+}
+
+
+// Parts are created with the user's umask. Ones the user may not write (a
+// umask of 0222) or may not read (0444) are the user's own all the same:
+// they are waited for and flushed, and the split completes whole.
+TEST(SplitUmaskTest, PartsTheUserMayNotWriteOrReadAreFlushedAllTheSame) {
+    const Account user = ::geteuid() == 0 ? Nobody() : Account{::geteuid(), ::getegid()};
+    const std::string data = PatternBytes(3 * 16384 + 100, 6);
+    struct UmaskCase {
+        const char* name;
+        mode_t umask;
+        unsigned mode;  // the parts'
+    };
+    for (const UmaskCase& c : {UmaskCase{"read-only parts", 0222, 0444},
+                               UmaskCase{"write-only parts", 0444, 0222}}) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        ::chmod(dir.path().c_str(), 0777);
+        WriteFile(dir / "dati.bin", data);
+        ::chmod((dir / "dati.bin").c_str(), 0644);
+        const std::string told = RunAs(user, [&] {
+            ::umask(c.umask);
+            RecordingUiServices ui(SystemFileSystem());
+            const bool split = SplitFileWithHashes(ui, dir / "dati.bin", 16);
+            std::string boxes;
+            for (const Box& box : ui.boxes)
+                boxes += "\n" + box.prompt;
+            return split ? "ok" : "failed" + boxes;
+        });
+        EXPECT_EQ(told, "ok");
+        struct stat st {};
+        ASSERT_EQ(::stat((dir / "dati.001").c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, c.mode) << std::oct << (st.st_mode & 07777);
+        if (::geteuid() != 0)
+            continue;  // what only root may read, only root checks
+        fsys::rename(dir / "dati.bin", dir / "originale.bin");
+        RecordingUiServices ui(SystemFileSystem());
+        ASSERT_TRUE(AssembleFile(ui, dir / "dati.000")) << ui.boxes.back().prompt;
+        EXPECT_TRUE(ReadFile(dir / "dati.bin") == data);
+    }
 }
 
 }  // namespace

@@ -65,8 +65,10 @@ std::string RunAs(Account account, const std::function<std::string()>& body) {
     if (child == 0) {
         ::close(ends[0]);
         std::string answer;
-        if (::setgroups(0, nullptr) < 0 || ::setresgid(account.gid, account.gid, account.gid) < 0 ||
-            ::setresuid(account.uid, account.uid, account.uid) < 0) {
+        const bool self = account.uid == ::geteuid() && account.gid == ::getegid();
+        if (!self && (::setgroups(0, nullptr) < 0 ||
+                      ::setresgid(account.gid, account.gid, account.gid) < 0 ||
+                      ::setresuid(account.uid, account.uid, account.uid) < 0)) {
             answer = "cannot change user";
         } else {
             answer = body();

@@ -43,7 +43,8 @@ struct Account {
 Account Nobody();
 
 // Runs body in a child process as the given user and group (with no other
-// groups) and returns what it returned; a child that dies says so.
+// groups; the caller's own are left as they are) and returns what it
+// returned; a child that dies says so.
 std::string RunAs(Account account, const std::function<std::string()>& body);
 
 }  // namespace fettafile::testing
