@@ -138,12 +138,11 @@ void HashLanes::Hash(const Item& item) {
     const bool both = item.lanes == (Lane(0) | Lane(1));
     LaneState& lane = *lanes_[static_cast<std::size_t>(index)];
     const bool paired = paired_ && index < 2;
-    const char* data = item.buffer >= 0 ? ring_[static_cast<std::size_t>(item.buffer)].get()
-                                        : item.bytes.data();
+    const char* data =
+        item.buffer >= 0 ? ring_[static_cast<std::size_t>(item.buffer)].get() : item.bytes.data();
     const std::size_t length = item.buffer >= 0 ? item.length : item.bytes.size();
     if (item.cut) {
-        std::string digest =
-            Sha256::Hex(paired ? pair_->Finish(index) : lane.hash.Finish());
+        std::string digest = Sha256::Hex(paired ? pair_->Finish(index) : lane.hash.Finish());
         std::lock_guard lock(mutex_);
         lane.digests.push_back(std::move(digest));
     } else if (paired && both) {

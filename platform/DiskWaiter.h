@@ -37,8 +37,8 @@ public:
     DiskWaiter& operator=(const DiskWaiter&) = delete;
 
     // Hands a job that waits for `bytes` bytes, after waiting while the jobs
-    // not done hold more than the limit (not for a job of no bytes). A failure of a job already done is
-    // answered instead, and the job is not taken (*ticket is then 0).
+    // not done hold more than the limit (not for a job of no bytes). A failure of a job already
+    // done is answered instead, and the job is not taken (*ticket is then 0).
     Status Hand(std::int64_t bytes, Job job, Ticket* ticket, std::string* failed);
     // Waits until the job numbered `ticket` and those before it are done.
     Status WaitFor(Ticket ticket, std::string* failed);

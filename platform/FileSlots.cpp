@@ -232,8 +232,8 @@ Status FileSlots::StepWriteback(OpenFile& out) {
     const FileHandle file = out.file;
     auto job = [this, file, path = out.path, from, length, whole, flush](std::string* failed) {
         *failed = path;
-        Status done = whole ? Status::FromFault(Fault::NotSupported)
-                            : fs_.WaitWriteback(file, from, length);
+        Status done =
+            whole ? Status::FromFault(Fault::NotSupported) : fs_.WaitWriteback(file, from, length);
         if (done.fault() == Fault::NotSupported || (done && flush))
             done = UnlessRefused(fs_.Flush(file));
         if (done)
@@ -452,8 +452,8 @@ Status FileSlots::CloseSlot(Slot slot, bool keep) {
     // been written (FlushWritten flushes the last ones).
     Status started;
     if (closing.steps && closing.position > closing.started) {
-        started = fs_.StartWriteback(closing.file, closing.started,
-                                     closing.position - closing.started);
+        started =
+            fs_.StartWriteback(closing.file, closing.started, closing.position - closing.started);
         if (started.fault() == Fault::NotSupported)
             waitsForBytes_ = false;
         started = UnlessRefused(started);

@@ -115,12 +115,12 @@ private:
         bool reserved = false;
         bool replacement = false;  // made by CreateReplacement
         // Writing to the disk in steps, for a file opened for writing.
-        std::string path;          // the path it was opened with (not a replacement's)
-        std::int64_t started = 0;    // writeback started for the bytes before this
-        std::int64_t unflushed = 0;  // bytes waited for since the file's last flush
+        std::string path;                // the path it was opened with (not a replacement's)
+        std::int64_t started = 0;        // writeback started for the bytes before this
+        std::int64_t unflushed = 0;      // bytes waited for since the file's last flush
         DiskWaiter::Ticket lastJob = 0;  // the last waiting for its bytes
-        bool steps = true;     // false once the file refused a flush
-        bool flushes = false;  // the file took a flush whole
+        bool steps = true;               // false once the file refused a flush
+        bool flushes = false;            // the file took a flush whole
     };
     // A file written and closed, not yet known to be flushed.
     struct Written {

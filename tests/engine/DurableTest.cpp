@@ -5,8 +5,8 @@
 // written their bytes are waited for behind the copy, on a thread of their
 // own.
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <gmock/gmock.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -244,9 +244,8 @@ TEST_P(FlushFaultTest, FailsOnlyWhenTheBytesDidNotReachTheDisk) {
             return about;
         };
         if (c.about && c.orAbout) {
-            EXPECT_THAT(ui.abouts, ::testing::AnyOf(
-                                       std::vector<std::string>{expand(c.about)},
-                                       std::vector<std::string>{expand(c.orAbout)}));
+            EXPECT_THAT(ui.abouts, ::testing::AnyOf(std::vector<std::string>{expand(c.about)},
+                                                    std::vector<std::string>{expand(c.orAbout)}));
         } else if (c.about) {
             EXPECT_EQ(ui.abouts, std::vector<std::string>{expand(c.about)});
         }
@@ -282,8 +281,8 @@ INSTANTIATE_TEST_SUITE_P(
                       // A step that fails is a failure of the copy into the part,
                       // or of the part as it is closed.
                       FlushFault{"SplitStepWaitIo", Job::Split, Ops(FsOp::WaitWriteback), EIO, true,
-                                 "dati.000", "copiando '{dir}/dati.bin' in '{dir}/dati.000'",
-                                 18432, "file '{dir}/dati.000'"},
+                                 "dati.000", "copiando '{dir}/dati.bin' in '{dir}/dati.000'", 18432,
+                                 "file '{dir}/dati.000'"},
                       FlushFault{"SplitStepStartDiskFull", Job::Split, Ops(FsOp::StartWriteback),
                                  ENOSPC, true, "dati.000",
                                  "copiando '{dir}/dati.bin' in '{dir}/dati.000'"},
@@ -371,7 +370,6 @@ TEST_F(EngineTest, ARenamedSetJoinsWithItsHashesChecked) {
     EXPECT_FALSE(fsys::exists(Path("nuovozip")));
 }
 
-
 // Parts are created with the user's umask. Ones the user may not write (a
 // umask of 0222) or may not read (0444) are the user's own all the same:
 // they are waited for and flushed, and the split completes whole.
@@ -383,8 +381,8 @@ TEST(SplitUmaskTest, PartsTheUserMayNotWriteOrReadAreFlushedAllTheSame) {
         mode_t umask;
         unsigned mode;  // the parts'
     };
-    for (const UmaskCase& c : {UmaskCase{"read-only parts", 0222, 0444},
-                               UmaskCase{"write-only parts", 0444, 0222}}) {
+    for (const UmaskCase& c :
+         {UmaskCase{"read-only parts", 0222, 0444}, UmaskCase{"write-only parts", 0444, 0222}}) {
         SCOPED_TRACE(c.name);
         TempDir dir;
         ::chmod(dir.path().c_str(), 0777);

@@ -75,7 +75,8 @@ class Boxes : public UserInterface {
 public:
     MbAnswer MessageBox(const std::string& prompt, MbStyle style,
                         const std::optional<std::string>& title) override {
-        shown.push_back(prompt + "|" + std::to_string(static_cast<unsigned>(style)) + "|" + title.value_or("(omesso)"));
+        shown.push_back(prompt + "|" + std::to_string(static_cast<unsigned>(style)) + "|" +
+                        title.value_or("(omesso)"));
         return MbAnswer::Ok;
     }
     void SetCaption(const std::string&) override {}
