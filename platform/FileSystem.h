@@ -21,8 +21,9 @@ enum class OpenMode {
     Write,          // for writing: created when missing, emptied when it exists
     CreateNew,      // for writing, a new file: Fault::Exists when the name is taken
     // An existing file written before, opened again only to wait for its
-    // bytes and flush them: with the access the system asks for that, which
-    // a file created read-only (a umask of 0222) still grants its owner.
+    // bytes and flush them: for writing where the user may, else with the
+    // least the system asks for that (a file created read-only, under a
+    // umask of 0222, is still its owner's to flush).
     Settle,
 };
 

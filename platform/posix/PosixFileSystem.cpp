@@ -83,10 +83,10 @@ Status PosixFileSystem::Open(const std::string& path, OpenMode mode, FileHandle*
             flags |= O_WRONLY;
             break;
         case OpenMode::Settle:
-            // Waiting for the bytes and flushing them takes no right to
-            // write; a file its owner may write and not read opens for
-            // writing instead.
-            flags |= O_RDONLY;
+            // For writing, as some file systems (SMB shares) flush to the
+            // server only through a descriptor that may write; a file its
+            // owner may not write opens for reading, which Linux flushes.
+            flags |= O_WRONLY;
             break;
         case OpenMode::Write:
             flags |= O_WRONLY | O_CREAT | O_TRUNC;
@@ -97,7 +97,7 @@ Status PosixFileSystem::Open(const std::string& path, OpenMode mode, FileHandle*
     }
     int fd = calls_.Open(path, flags, 0666);
     if (mode == OpenMode::Settle && fd == -EACCES)
-        fd = calls_.Open(path, (flags & ~O_ACCMODE) | O_WRONLY, 0666);
+        fd = calls_.Open(path, (flags & ~O_ACCMODE) | O_RDONLY, 0666);
     if (fd < 0)
         return PosixOpenError(calls_, -fd, path);
     *file = fd;

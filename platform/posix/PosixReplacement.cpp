@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <random>
 #include <utility>
 #include <vector>
@@ -27,10 +28,36 @@ bool IsUnnamedRefused(int code) {
 }
 
 // Answers that mean the user or the file system does not allow an owner or
-// an attribute: the new file goes without it.
+// an attribute: the new file goes without it. Some FUSE file systems (a FAT
+// stick, a phone) implement no change of owner or mode at all: ENOSYS.
 bool IsNotAllowed(int code) {
     return code == EPERM || code == EACCES || code == EOPNOTSUPP || code == ENODATA ||
-           code == EINVAL || code == E2BIG || code == ERANGE;
+           code == EINVAL || code == E2BIG || code == ERANGE || code == ENOSYS;
+}
+
+// A file system that keeps no permission bits: the file has what the file
+// system gives every file.
+bool KeepsNoModes(int code) {
+    return code == ENOSYS || code == EOPNOTSUPP;
+}
+
+// The process's umask. Linux tells it without changing it; elsewhere it is
+// set and set back, for an instant that another thread creating a file
+// could fall into.
+mode_t CurrentUmask() {
+    if (FILE* status = std::fopen("/proc/self/status", "re")) {
+        char line[256];
+        unsigned mask = 0;
+        bool found = false;
+        while (!found && std::fgets(line, sizeof line, status))
+            found = std::sscanf(line, "Umask: %o", &mask) == 1;
+        std::fclose(status);
+        if (found)
+            return static_cast<mode_t>(mask);
+    }
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return mask;
 }
 
 // Hidden names next to target for the file that replaces it.
@@ -99,7 +126,7 @@ Status KeepWhatTheOldFileHad(PosixCalls& calls, int fd, const std::string& targe
     // whose owner or group changed would hand the new owner the old one's
     // rights: no set-user-ID or set-group-ID bit on it.
     r = calls.ChangeMode(fd, replaced.mode & (sameOwner ? 07777u : 01777u));
-    return r < 0 ? StatusFromErrno(-r) : Status::Ok();
+    return r < 0 && !KeepsNoModes(-r) ? StatusFromErrno(-r) : Status::Ok();
 }
 
 // Gives the unnamed file fd a hidden name of its own next to target.
@@ -184,9 +211,7 @@ Status PosixFileSystem::PutInPlace(FileHandle file, const std::string& target) {
             return fail(status);
     } else if (fresh) {
         // A new file: the permissions a file created under that name gets.
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        if (int r = calls_.ChangeMode(fd, 0666 & ~mask); r < 0)
+        if (int r = calls_.ChangeMode(fd, 0666 & ~CurrentUmask()); r < 0 && !KeepsNoModes(-r))
             return fail(StatusFromErrno(-r));
     }
     if (int r = calls_.Flush(fd); r < 0 && !IsRefusedFlush(r))

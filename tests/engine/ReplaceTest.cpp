@@ -18,6 +18,7 @@
 #include <functional>
 
 #include "engine/Engine.h"
+#include "engine/VerifySet.h"
 #include "platform/Sha256.h"
 #include "tests/engine/EngineFixture.h"
 #include "tests/engine/ReliabilitySupport.h"
@@ -273,6 +274,46 @@ TEST(JoinFallbackTest, NamedTemporaryFileLeavesOthersFilesAlone) {
     EXPECT_EQ(ReadFile(strangers), "altrui");
     EXPECT_EQ(NamesIn(dir.path()), (std::vector<std::string>{NameOf(strangers), "dati.000",
                                                              "dati.001", "dati.002", "dati.bin"}));
+}
+
+// A file system that keeps no owners or modes (some FUSE ones: a FAT stick,
+// a phone) answers that it cannot set them: ENOSYS or EOPNOTSUPP. The joined
+// file and the hash file go there all the same, with what it gives every
+// file.
+TEST(NoModesTest, AFileSystemWithoutOwnersOrModesTakesTheFiles) {
+    struct NoModesCase {
+        const char* name;
+        FsOps refused;
+        int error;
+        bool old;  // a file under the joined file's name
+    };
+    const NoModesCase cases[] = {
+        {"a new file, no modes", Ops(FsOp::ChangeMode), ENOSYS, false},
+        {"over a file, no modes", Ops(FsOp::ChangeMode), EOPNOTSUPP, true},
+        {"over a file, neither owners nor modes", Ops(FsOp::ChangeOwner) | Ops(FsOp::ChangeMode),
+         ENOSYS, true},
+    };
+    for (const NoModesCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        WriteDataParts(dir.path());
+        if (c.old)
+            WriteFile(dir / "dati.bin", kOld);
+        FaultyFileSystem fs;
+        fs.FailAlways(c.refused, c.error);
+        EXPECT_EQ(JoinAndTell(fs, dir / "dati.000"), "ok");
+        EXPECT_TRUE(ReadFile(dir / "dati.bin") == Data());
+        EXPECT_EQ(NamesIn(dir.path()),
+                  (std::vector<std::string>{"dati.000", "dati.001", "dati.002", "dati.bin"}));
+
+        // The split's hash file is made the same way.
+        fs.ClearFaults();
+        fs.FailAlways(c.refused, c.error);
+        RecordingUiServices ui(fs);
+        ASSERT_TRUE(SplitFileWithHashes(ui, dir / "dati.bin", 16)) << ui.boxes.back().prompt;
+        EXPECT_TRUE(fsys::exists(dir / "dati.000.sha256"));
+        EXPECT_TRUE(VerifySet(ui, dir / "dati.000").good);
+    }
 }
 
 // A part that turns out, once opened, to be the joined file (through a link,
