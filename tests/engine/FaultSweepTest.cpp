@@ -3,6 +3,7 @@
 // the "Errore #" box of that error, closes every file, leaves the split file,
 // the parts and an existing output as they were, leaves no stray file behind,
 // and returns false; a run that returns true has done its whole work.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -98,8 +99,13 @@ struct JobRun {
 // final rename cannot give a correct result. Faults of the checks made before
 // writing (stat, free space, links) may be passed over, and so may a folder
 // that cannot be flushed after the rename: then the run must still be right.
-bool MustFail(const FsCall& call, const std::string& folder) {
+bool MustFail(const FsCall& call, const std::string& folder, int error) {
     if (call.path == folder)
+        return false;
+    // A part written and closed is opened again only to wait for its bytes
+    // and flush them: refused for writing, it is opened for reading.
+    if (call.op == FsOp::Open && error == EACCES && call.writing && !(call.flags & O_CREAT) &&
+        call.path.rfind(folder + "/dati.0", 0) == 0)
         return false;
     switch (call.op) {
         case FsOp::Open:
@@ -159,7 +165,8 @@ TEST_P(FaultSweepTest, EveryFailingOperationEndsCleanly) {
         EXPECT_EQ(MbIcon(run.ui.boxes[0].style), MbStyle::IconQuestion);
 
         if (run.ok) {
-            EXPECT_FALSE(MustFail(call, run.dir.path())) << "the fault was passed over";
+            EXPECT_FALSE(MustFail(call, run.dir.path(), fault.error))
+                << "the fault was passed over";
             EXPECT_EQ(run.ui.boxes.size(), 1u);
             if (IsSplit(scenario.job)) {
                 CheckParts(run.dir / "dati.");

@@ -131,7 +131,7 @@ int FaultyCalls::Enter(const FsCall& call) {
 }
 
 int FaultyCalls::Open(const std::string& path, int flags, unsigned mode) {
-    FsCall call{FsOp::Open, -1, path, (flags & O_ACCMODE) != O_RDONLY};
+    FsCall call{FsOp::Open, -1, path, (flags & O_ACCMODE) != O_RDONLY, flags};
     if (int e = Enter(call))
         return -e;
     std::lock_guard lock(mutex_);

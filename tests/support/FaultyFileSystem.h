@@ -59,6 +59,7 @@ struct FsCall {
     int fd = -1;           // the descriptor it worked on, -1 for path operations
     std::string path;      // the path it named, or the path fd was opened with
     bool writing = false;  // the file was opened for writing (or is the copy's target)
+    int flags = 0;         // an open's flags
 };
 
 // System calls that pass to other ones, chosen calls failing with a real
