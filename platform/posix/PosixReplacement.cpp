@@ -2,6 +2,7 @@
 // nobody sees it, given what the old one had, flushed, and renamed over it.
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -87,6 +88,20 @@ private:
     std::mt19937 random_;
 };
 
+// In a folder with the sticky bit (/tmp, a shared folder), only a file's
+// owner, the folder's owner and root may rename over it: another user who
+// may write the file cannot replace it, as in a folder the user may not
+// write.
+bool StickyFolderKeeps(PosixCalls& calls, const std::string& target) {
+    PosixStat file;
+    PosixStat folder;
+    if (calls.PathStat(target, &file, false) < 0 ||
+        calls.PathStat(FolderOf(target), &folder, true) < 0)
+        return false;
+    const uid_t user = ::geteuid();
+    return (folder.mode & S_ISVTX) != 0 && user != 0 && file.owner != user && folder.owner != user;
+}
+
 // Gives the new file fd what `replaced` (target as it is) has: its owner and
 // group where the user may set them, its extended attributes and ACLs where
 // allowed, its permission bits (the set-user-ID and set-group-ID bits only
@@ -152,6 +167,10 @@ Status PosixFileSystem::CreateReplacement(const std::string& target, FileHandle*
     // The system would take the path only up to a NUL: another file.
     if (target.find('\0') != std::string::npos)
         return Status::FromFault(Fault::NotFound);
+    // Refused before the copy rather than at the rename after it; the join
+    // then rewrites the file in place.
+    if (StickyFolderKeeps(calls_, target))
+        return StatusFromErrno(EPERM);
     // A file without a name until it is complete: killed at any moment, the
     // join leaves nothing of it behind.
     int fd = calls_.OpenUnnamed(FolderOf(target), 0600);

@@ -367,11 +367,22 @@ TEST(JoinOwnOutputTest, APartThatIsTheJoinedFileIsRefused) {
     }
 }
 
-// A user who may write the joined file but not its folder: no new file can be
-// made beside it, so the file is rewritten in place, and only once every part
-// has passed every check. A set that fails them leaves the file as it was.
-TEST(JoinInPlaceTest, AFolderTheUserMayNotWriteGetsTheFileRewrittenInPlace) {
+// A user who may write the joined file but not replace it (a folder the user
+// may not write; another user's file in a folder with the sticky bit): the
+// file is rewritten in place, and only once every part has passed every
+// check. A set that fails them leaves the file as it was.
+TEST(JoinInPlaceTest, AFileTheUserMayWriteButNotReplaceIsRewrittenInPlace) {
     const Account nobody = Nobody();
+    struct Place {
+        const char* name;
+        unsigned folderMode;  // the folder is root's
+        Account owner;        // the file's
+        unsigned fileMode;
+    };
+    const Place places[] = {
+        {"a folder the user may not write", 0755, nobody, 0640},
+        {"another user's file in a sticky folder", 01777, Account{0, 0}, 0666},
+    };
     auto hex = [](const std::string& bytes) {
         Sha256 hash;
         hash.Update(bytes);
@@ -403,32 +414,33 @@ TEST(JoinInPlaceTest, AFolderTheUserMayNotWriteGetsTheFileRewrittenInPlace) {
          "Il file '{dir}/dati.002' è danneggiato! Il suo SHA-256 non è quello scritto in "
          "'{dir}/dati.000.sha256'.\n"},
     };
-    for (const InPlaceCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        TempDir dir;
-        ::chmod(dir.path().c_str(), 0755);
-        WriteDataParts(dir.path());
-        const std::string output = dir / "dati.bin";
-        WriteFile(output, kOld);
-        ASSERT_EQ(::chown(output.c_str(), nobody.uid, nobody.gid), 0);
-        ::chmod(output.c_str(), 0640);
-        c.spoil(dir.path());
-        const auto before = NamesIn(dir.path());
-        const ino_t inode = StatOf(output).st_ino;
+    for (const Place& place : places)
+        for (const InPlaceCase& c : cases) {
+            SCOPED_TRACE(std::string(place.name) + ", " + c.name);
+            TempDir dir;
+            ::chmod(dir.path().c_str(), place.folderMode);
+            WriteDataParts(dir.path());
+            const std::string output = dir / "dati.bin";
+            WriteFile(output, kOld);
+            ASSERT_EQ(::chown(output.c_str(), place.owner.uid, place.owner.gid), 0);
+            ::chmod(output.c_str(), place.fileMode);
+            c.spoil(dir.path());
+            const auto before = NamesIn(dir.path());
+            const ino_t inode = StatOf(output).st_ino;
 
-        std::string told =
-            RunAs(nobody, [&] { return JoinAndTell(SystemFileSystem(), dir / "dati.000"); });
+            std::string told =
+                RunAs(nobody, [&] { return JoinAndTell(SystemFileSystem(), dir / "dati.000"); });
 
-        std::string expected = c.told;
-        for (std::size_t at; (at = expected.find("{dir}")) != std::string::npos;)
-            expected.replace(at, 5, dir.path());
-        EXPECT_EQ(told, expected);
-        EXPECT_TRUE(ReadFile(output) == (expected == "ok" ? Data() : kOld));
-        EXPECT_EQ(StatOf(output).st_ino, inode);
-        EXPECT_EQ(StatOf(output).st_uid, nobody.uid);
-        EXPECT_EQ(StatOf(output).st_mode & 07777, 0640u);
-        EXPECT_EQ(NamesIn(dir.path()), before);
-    }
+            std::string expected = c.told;
+            for (std::size_t at; (at = expected.find("{dir}")) != std::string::npos;)
+                expected.replace(at, 5, dir.path());
+            EXPECT_EQ(told, expected);
+            EXPECT_TRUE(ReadFile(output) == (expected == "ok" ? Data() : kOld));
+            EXPECT_EQ(StatOf(output).st_ino, inode);
+            EXPECT_EQ(StatOf(output).st_uid, place.owner.uid);
+            EXPECT_EQ(StatOf(output).st_mode & 07777, place.fileMode);
+            EXPECT_EQ(NamesIn(dir.path()), before);
+        }
 }
 
 // On a file system that keeps half its blocks for root, root may join what
