@@ -4,6 +4,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstring>
+#include <string>
+
 #include "tests/support/RunProgram.h"
 
 extern char** environ;
@@ -39,10 +42,19 @@ int RunProgram(const std::string& program, const std::vector<std::string>& args,
                              POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
     pid_t pid = 0;
     int result = -1;
-    if (posix_spawn(&pid, program.c_str(), &actions, &attributes, argv.data(), environ) == 0) {
+    if (const int error =
+            posix_spawn(&pid, program.c_str(), &actions, &attributes, argv.data(), environ);
+        error == 0) {
         int status = 0;
         waitpid(pid, &status, 0);
         result = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    } else if (const int fd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+               fd >= 0) {
+        const std::string why = "posix_spawn: " + std::string(std::strerror(error)) + "\n";
+        if (write(fd, why.data(), why.size()) < 0) {
+            // The status alone tells that the program did not start.
+        }
+        close(fd);
     }
     posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);

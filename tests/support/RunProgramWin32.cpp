@@ -1,5 +1,7 @@
 #include <windows.h>
 
+#include <string>
+
 #include "platform/win32/WideText.h"
 #include "tests/support/RunProgram.h"
 
@@ -63,6 +65,11 @@ int RunProgram(const std::string& program, const std::vector<std::string>& args,
         result = static_cast<int>(code);
         ::CloseHandle(process.hThread);
         ::CloseHandle(process.hProcess);
+    } else if (startup.hStdError != INVALID_HANDLE_VALUE) {
+        const std::string why = "CreateProcessW: error " + std::to_string(::GetLastError()) + "\n";
+        DWORD written = 0;
+        ::WriteFile(startup.hStdError, why.data(), static_cast<DWORD>(why.size()), &written,
+                    nullptr);
     }
     for (HANDLE handle : {startup.hStdInput, startup.hStdOutput, startup.hStdError}) {
         if (handle != INVALID_HANDLE_VALUE)
