@@ -467,6 +467,16 @@ Outcome Splitter::Cut() {
         if (moved && ui_.user.StopRequested())
             return Stop();
     }
+    // A copy in the kernel moves the file's cached pages through a pipe by
+    // reference: a file cut short meanwhile can have the bytes past its new
+    // end zeroed on their way into a part, with every byte counted. So a
+    // file shorter now than when the copy started is never a success.
+    std::int64_t now = 0;
+    FETTAFILE_TRY_ON(ui_.files.Length(kReadSlot, &now), AboutFile(filename_));
+    if (now < length_) {
+        return Changed("si è accorciato mentre veniva suddiviso: ora è di " + std::to_string(now) +
+                       " byte, ne erano stati letti " + std::to_string(length_));
+    }
     std::string more;
     FETTAFILE_TRY_ON(ui_.files.Read(kReadSlot, 1, &more), AboutFile(filename_));
     if (!more.empty()) {

@@ -115,6 +115,51 @@ TEST_P(ChangingFileTest, NeverEndsInSuccessWithWrongParts) {
     std::printf("fault points: %ld\n", calls);
 }
 
+// The file cut short once its last byte has been copied, before the split
+// looks at it again: the parts may hold every byte, but a copy in the kernel
+// could have taken zeros for the bytes cut off, so the split fails all the
+// same.
+class CutShortAtTheEndTest : public ::testing::TestWithParam<std::tuple<CopyMethod, bool>> {};
+
+TEST_P(CutShortAtTheEndTest, IsNoSuccess) {
+    const auto& [method, hashes] = GetParam();
+    TempDir dir;
+    const std::string file = dir / "dati.bin";
+    WriteFile(file, PatternBytes(kSize, 5));
+    FaultyFileSystem fs;
+    bool lastPart = false;
+    bool cut = false;
+    fs.beforeCall = [&](const FsCall& call) {
+        lastPart = lastPart || (call.op == FsOp::Open && call.path == dir / "dati.002");
+        if (lastPart && !cut && call.op == FsOp::FileStat && call.path == file) {
+            cut = true;
+            ::truncate(file.c_str(), kSize - 1);
+        }
+    };
+    RecordingUiServices ui(fs);
+    ui.files.SetCopyMethod(method);
+    EXPECT_FALSE((hashes ? SplitFileWithHashes : SplitFile)(ui, file, 16));
+    ASSERT_TRUE(cut);
+    ASSERT_EQ(ui.boxes.size(), 2u);
+    EXPECT_NE(ui.boxes[1].prompt.find("si è accorciato mentre veniva suddiviso: ora è di 39999 "
+                                      "byte, ne erano stati letti 40000"),
+              std::string::npos)
+        << ui.boxes[1].prompt;
+    EXPECT_FALSE(ui.files.IsOpen(kReadSlot));
+    EXPECT_FALSE(ui.files.IsOpen(kWriteSlot));
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, CutShortAtTheEndTest,
+                         ::testing::Combine(::testing::Values(CopyMethod::Auto,
+                                                              CopyMethod::ReadWrite),
+                                            ::testing::Bool()),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param) == CopyMethod::Auto
+                                                    ? "KernelCopy"
+                                                    : "ReadWrite") +
+                                    (std::get<1>(info.param) ? "_WithHashes" : "");
+                         });
+
 INSTANTIATE_TEST_SUITE_P(Changes, ChangingFileTest,
                          ::testing::Combine(::testing::ValuesIn(kChanges),
                                             ::testing::Values(CopyMethod::Auto,
