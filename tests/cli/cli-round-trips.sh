@@ -10,7 +10,9 @@ set -euo pipefail
 linux=$1
 windows=$2
 work=$(mktemp -d "${TMPDIR:-/tmp}/fettafile-cli-win-XXXXXX")
-trap 'rm -rf "$work"' EXIT
+# shellcheck source=../support/cleanup.sh
+source "$(dirname "$0")/../support/cleanup.sh"
+trap 'remove_temporary "$work"' EXIT
 failures=0
 fail() {
     echo "FALLITO: $*" >&2

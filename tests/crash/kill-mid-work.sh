@@ -43,7 +43,9 @@ calls=(openat read write pwrite64 splice copy_file_range fallocate ftruncate fch
 max_points=${KILL_POINTS_PER_CALL:-6}
 
 root=$(mktemp -d /tmp/fettafile-kill-XXXXXX)
-trap 'rm -rf "$root"' EXIT
+# shellcheck source=../support/cleanup.sh
+source "$(dirname "$0")/../support/cleanup.sh"
+trap 'remove_temporary "$root"' EXIT
 ref=$root/ref
 work=$root/work
 mkdir -p "$ref"

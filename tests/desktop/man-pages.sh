@@ -14,7 +14,9 @@ cli_text=$(render "$cli_page")
 window_text=$(render "$window_page")
 
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+# shellcheck source=../support/cleanup.sh
+. "$(dirname "$0")/../support/cleanup.sh"
+trap 'remove_temporary "$work"' EXIT
 cd "$work"
 status() { set +e; "$cli" "$@" >/dev/null 2>&1 </dev/null; echo $?; set -e; }
 

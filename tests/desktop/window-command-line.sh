@@ -7,7 +7,9 @@ set -uo pipefail
 program=$1
 failed=0
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+# shellcheck source=../support/cleanup.sh
+source "$(dirname "$0")/../support/cleanup.sh"
+trap 'remove_temporary "$work"' EXIT
 unset DISPLAY WAYLAND_DISPLAY
 
 # ARGUMENTS | status | start of stdout | start of stderr

@@ -33,7 +33,9 @@ echo "fettafile-cli Depends: $cli_depends"
 
 # The command-line program runs from its package, with nothing of the build.
 unpacked=$(mktemp -d)
-trap 'rm -rf "$unpacked"' EXIT
+# shellcheck source=../support/cleanup.sh
+source "$(dirname "$0")/../support/cleanup.sh"
+trap 'remove_temporary "$unpacked"' EXIT
 dpkg-deb -x "$cli" "$unpacked/cli"
 [ "$("$unpacked/cli/usr/bin/fettafile-cli" --version)" = "fettafile-cli (Fettafile) 1.00" ] ||
     fail "fettafile-cli del pacchetto non parte"

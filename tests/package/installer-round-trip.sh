@@ -24,8 +24,6 @@ source "$here/../support/x-session.sh"
 
 make_work /tmp/fettafile-installer-XXXXXX
 use_wine_that_starts "$work/wine-loader" || exit 1
-# The Wine server goes before the folder of its prefix.
-trap 'rc=$?; set +e; wineserver -k >/dev/null 2>&1; wineserver -w >/dev/null 2>&1; (exit $rc); x_session_cleanup' EXIT
 private_environment
 export WINEPREFIX=$work/prefix WINEDEBUG=-all
 # No .NET or HTML engine; no menu entries on the X desktop for Start-menu

@@ -18,11 +18,16 @@ if [ ! -x "$loader" ]; then
     exit 77
 fi
 unset FETTAFILE_WINE64
+# shellcheck source=cleanup.sh
+source "$here/cleanup.sh"
 work=$(mktemp -d "${TMPDIR:-/tmp}/fettafile-wine-fallback-XXXXXX")
-trap 'rm -rf "$work"' EXIT
+own_prefix=
+# A prefix of the script's own: its server goes before the folder.
+trap '[ -z "$own_prefix" ] || end_wine_server; remove_temporary "$work"' EXIT
 export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 if [ -z "${WINEPREFIX:-}" ]; then
     export WINEPREFIX=$work/prefix
+    own_prefix=yes
     wineboot -i </dev/null >"$work/wineboot.log" 2>&1
 fi
 failures=0

@@ -4,7 +4,10 @@
 #
 #   make_work TEMPLATE     creates the folder `work` (mktemp -d TEMPLATE) and an
 #                          empty array `pids`; on exit every pid in `pids` is
-#                          ended, newest first, and `work` is removed.
+#                          ended, newest first, the Wine server of a prefix
+#                          inside `work` is ended and waited for, and `work`
+#                          is removed (cleanup.sh): the script's verdict stays
+#                          its own.
 #   private_environment    HOME, the XDG folders and QT_QPA_PLATFORM=xcb inside
 #                          `work`; nothing of the caller's desktop is used.
 #   start_x_server [SCREEN]  Xvfb on a free display (SCREEN: 800x600x24 unless
@@ -30,6 +33,8 @@
 
 # shellcheck source=wine.sh
 source "$(dirname "${BASH_SOURCE[0]}")/wine.sh"
+# shellcheck source=cleanup.sh
+source "$(dirname "${BASH_SOURCE[0]}")/cleanup.sh"
 
 make_work() {
     work=$(mktemp -d "$1")
@@ -39,13 +44,19 @@ make_work() {
 }
 x_session_cleanup() {
     local status=$? i pid
+    set +e
     for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
-        kill "${pids[i]}" 2>/dev/null || true
+        kill "${pids[i]}" 2>/dev/null
     done
     for pid in "${pids[@]}"; do
-        wait "$pid" 2>/dev/null || true
+        wait "$pid" 2>/dev/null
     done
-    rm -rf "$work"
+    # A prefix of the script's own: its server goes before the folder. A
+    # prefix handed in by the caller (the Windows run's) keeps its server.
+    case "${WINEPREFIX:-}" in
+    "$work"/*) end_wine_server ;;
+    esac
+    remove_temporary "$work"
     exit $status
 }
 
