@@ -16,6 +16,16 @@ Status InternalError() {
 
 }  // namespace
 
+Status CaughtStatus() noexcept {
+    try {
+        throw;
+    } catch (const std::bad_alloc&) {
+        return OutOfMemory();
+    } catch (...) {
+        return InternalError();
+    }
+}
+
 void Outcome::Show(UiServices& ui) const {
     switch (kind_) {
         case Kind::Done:
@@ -36,10 +46,8 @@ bool RunProcedure(UiServices& ui, const std::function<Outcome()>& body) noexcept
     Outcome outcome = Outcome::Done();
     try {
         outcome = body();
-    } catch (const std::bad_alloc&) {
-        outcome = Outcome::Failed(OutOfMemory());
     } catch (...) {
-        outcome = Outcome::Failed(InternalError());
+        outcome = Outcome::Failed(CaughtStatus());
     }
     try {
         ui.files.CloseAll();

@@ -104,6 +104,10 @@ inline std::string AboutCopy(const std::string& from, const std::string& to) {
             return ::fettafile::Outcome::Stopped(); \
     } while (false)
 
+// The status of the exception being handled, for a catch block: "Memoria
+// esaurita" when memory ran out, "Errore interno" for any other.
+Status CaughtStatus() noexcept;
+
 // Runs body, the work of one procedure, and ends it in one place whatever
 // happened: both slots are closed, the user interface is told the work has
 // ended, the box of the outcome is shown, and the success flag is returned. An exception from body

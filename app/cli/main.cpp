@@ -8,6 +8,7 @@
 
 #include "engine/Engine.h"
 #include "engine/HashFile.h"
+#include "engine/Outcome.h"
 #include "engine/PartFormat.h"
 #include "engine/VerifySet.h"
 #include "platform/Console.h"
@@ -82,9 +83,10 @@ int Verify(UiServices& ui, const std::string& firstPart) {
     SetReport report;
     try {
         report = VerifySet(ui, firstPart);
-    } catch (const std::exception&) {
+    } catch (...) {
         ui.files.CloseAll();
-        std::printf("Memoria esaurita\nesito: le parti non si possono controllare.\n");
+        std::printf("%s\nesito: le parti non si possono controllare.\n",
+                    CaughtStatus().description().c_str());
         return 1;
     }
     if (!report.refusal.empty()) {
@@ -148,7 +150,7 @@ int main(int argc, char** argv) {
         }
     }
     if (words.empty())
-        return UsageError("manca il comando: suddividi o unisci");
+        return UsageError("manca il comando: suddividi, unisci o verifica");
     const std::string& command = words[0];
     const bool split = command == "suddividi" || command == "split";
     const bool join = command == "unisci" || command == "join";

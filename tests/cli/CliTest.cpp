@@ -336,7 +336,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // usage errors
         Refusal{
-            "NoCommand", {}, 2, "fettafile-cli: manca il comando: suddividi o unisci\n" + kTryHelp},
+            "NoCommand", {}, 2, "fettafile-cli: manca il comando: suddividi, unisci o verifica\n" + kTryHelp},
         Refusal{"UnknownCommand",
                 {"taglia", "grande.bin"},
                 2,
