@@ -89,7 +89,9 @@ inline constexpr std::array<MenuEntryDesign<Form1Menu>, 1> kInfoMenuEntries{{
     {Form1Menu::mnuAbout, "mnuAbout", "&Informazioni su.."},
 }};
 // In the menu bar's order. No entry has a shortcut key, a check mark or a
-// separator, and all are always enabled.
+// separator. Every entry is enabled while no work runs; during a split or a
+// join every entry but "Chiudi" is greyed, as the controls are (a close asks
+// whether to stop).
 inline constexpr std::array<MenuDesign<Form1Menu>, 2> kForm1Menus{{
     {"mnuFile", "&File", kFileMenuEntries},
     {"mnuInfo", "&?", kInfoMenuEntries},

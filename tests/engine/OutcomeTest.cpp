@@ -25,15 +25,20 @@ struct ThrownCase {
 };
 
 const ThrownCase kThrownCases[] = {
-    {"OutOfMemory", [] { throw std::bad_alloc(); },
+    {"OutOfMemory",
+     [] { throw std::bad_alloc(); },
      {"Memoria esaurita", MbStyle::IconExclamation, "Errore #7"}},
-    {"ArrayTooLong", [] { throw std::bad_array_new_length(); },
+    {"ArrayTooLong",
+     [] { throw std::bad_array_new_length(); },
      {"Memoria esaurita", MbStyle::IconExclamation, "Errore #7"}},
-    {"LengthError", [] { throw std::length_error("basic_string::_M_create"); },
+    {"LengthError",
+     [] { throw std::length_error("basic_string::_M_create"); },
      {"Errore interno", MbStyle::IconExclamation, "Errore #51"}},
-    {"SystemError", [] { throw std::system_error(std::make_error_code(std::errc::io_error)); },
+    {"SystemError",
+     [] { throw std::system_error(std::make_error_code(std::errc::io_error)); },
      {"Errore interno", MbStyle::IconExclamation, "Errore #51"}},
-    {"NotAnException", [] { throw 42; },
+    {"NotAnException",
+     [] { throw 42; },
      {"Errore interno", MbStyle::IconExclamation, "Errore #51"}},
 };
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <deque>
 #include <memory>
 #include <utility>
 
@@ -13,10 +14,12 @@
 namespace fettafile::win32 {
 namespace {
 
-// Runs a task posted to the window's thread: lParam is a std::function
-// made with new, which the window deletes.
-constexpr UINT kRunTask = WM_APP + 1;
-using Task = std::function<void()>;
+// Runs the tasks posted to the window's thread (Post): one such message at
+// most waits in the window's queue, whatever the number of tasks.
+constexpr UINT kRunTasks = WM_APP + 1;
+// The same, for a post the window's own thread could not make: the system's
+// timer needs no room in the queue.
+constexpr UINT_PTR kRunTasksTimer = 1;
 
 // The controls and the menu entries that take no input during the work.
 constexpr int kWorkDisabledControls[] = {Form1Id::Text1, Form1Id::Command1, Form1Id::Command2,
@@ -173,24 +176,64 @@ void Form1::Close() {
 }
 
 void Form1::Post(std::function<void()> task) {
-    auto posted = std::make_unique<Task>(std::move(task));
+    std::unique_lock lock(postMutex_);
+    if (postTarget_ == nullptr)
+        return;  // the window has gone, and nothing is left to run it
+    posted_.push_back(std::move(task));
+    if (wakeQueued_)
+        return;
+    wakeQueued_ = true;
+    // The system refuses a post only while the window's queue is full of
+    // other messages: the window's thread empties it meanwhile, so another
+    // thread tries again, and the window's own thread leaves the tasks to a
+    // timer. A task is never lost while the window lives: the work may be
+    // waiting for it.
+    while (!postMessage(postTarget_, kRunTasks, 0, 0)) {
+        if (GetWindowThreadProcessId(postTarget_, nullptr) == GetCurrentThreadId()) {
+            SetTimer(postTarget_, kRunTasksTimer, 10, nullptr);
+            return;
+        }
+        lock.unlock();
+        Sleep(5);
+        lock.lock();
+        if (postTarget_ == nullptr)
+            return;
+    }
+}
+
+void Form1::RunPostedTasks() {
+    KillTimer(window_, kRunTasksTimer);
+    std::function<void()> task;
     {
         std::lock_guard lock(postMutex_);
-        if (postTarget_ != nullptr &&
-            PostMessageW(postTarget_, kRunTask, 0, reinterpret_cast<LPARAM>(posted.get())))
-            posted.release();
+        if (posted_.empty()) {
+            wakeQueued_ = false;
+            return;
+        }
+        task = std::move(posted_.front());
+        posted_.pop_front();
+        // One task a message, as the window's other messages come: the next
+        // one's message goes behind them, and a box this task shows runs it
+        // from its own loop.
+        wakeQueued_ = !posted_.empty();
+        if (wakeQueued_ && !postMessage(window_, kRunTasks, 0, 0))
+            SetTimer(window_, kRunTasksTimer, 10, nullptr);
     }
-    // A task the window did not take is deleted here, outside the lock.
+    task();
 }
 
 void Form1::DropPostedTasks() {
+    std::deque<std::function<void()>> dropped;
     {
         std::lock_guard lock(postMutex_);
         postTarget_ = nullptr;
+        dropped.swap(posted_);
     }
+    KillTimer(window_, kRunTasksTimer);
     MSG msg;
-    while (PeekMessageW(&msg, window_, kRunTask, kRunTask, PM_REMOVE))
-        delete reinterpret_cast<Task*>(msg.lParam);
+    while (PeekMessageW(&msg, window_, kRunTasks, kRunTasks, PM_REMOVE)) {
+    }
+    // The tasks dropped are destroyed here, outside the lock.
 }
 
 void Form1::SetWorking(bool working) {
@@ -296,11 +339,14 @@ LRESULT Form1::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
                 return TRUE;
             }
             break;
-        case kRunTask: {
-            const std::unique_ptr<Task> task(reinterpret_cast<Task*>(lParam));
-            (*task)();
+        case kRunTasks:
+            RunPostedTasks();
             return 0;
-        }
+        case WM_TIMER:
+            if (wParam != kRunTasksTimer)
+                break;
+            RunPostedTasks();
+            return 0;
         default:
             break;
     }

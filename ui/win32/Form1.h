@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -88,6 +89,12 @@ public:
     // (Form1Logic::Drop). True when it took it.
     bool AcceptDrop(const std::vector<std::wstring>& paths);
 
+    // How Post reaches the window's queue: the system's PostMessageW. A test
+    // puts in its place one that refuses, as the system does while the queue
+    // is full (Wine's queue never is).
+    using PostFunction = BOOL(WINAPI*)(HWND, UINT, WPARAM, LPARAM);
+    static inline PostFunction postMessage = &PostMessageW;
+
 private:
     LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
     void OnDestroy() override;
@@ -97,6 +104,9 @@ private:
     void Layout() override;
     void OnCommand(int id, int code, HWND control);
     void OnDropFiles(HDROP drop);
+    // Runs the first task posted, and has the next one run after the
+    // messages already in the queue.
+    void RunPostedTasks();
     // The window goes: the tasks still posted to it are dropped.
     void DropPostedTasks();
     HBRUSH FieldBrush(HDC dc, HWND control);
@@ -113,8 +123,12 @@ private:
     Win32UserInterface& user_;
     TaskbarProgress taskbar_;
     // The window that Post reaches, from any thread; null once it has gone.
+    // The tasks posted wait in posted_, and a message that runs them is in
+    // the window's queue (or its timer set) while wakeQueued_.
     std::mutex postMutex_;
     HWND postTarget_ = nullptr;
+    std::deque<std::function<void()>> posted_;
+    bool wakeQueued_ = false;
     // A split or a join runs: the controls and menus take no input.
     bool working_ = false;
     Form1Logic logic_;

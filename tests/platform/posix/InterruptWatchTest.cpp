@@ -83,7 +83,9 @@ TEST_F(InterruptWatchTest, ItsEndGivesCtrlCBack) {
     EXPECT_EXIT(
         {
             std::signal(SIGINT, SIG_DFL);  // as a program started from a shell has it
-            { InterruptWatch watch([] { return false; }); }
+            {
+                InterruptWatch watch([] { return false; });
+            }
             if (InterruptBlocked())
                 std::_Exit(2);
             ::kill(::getpid(), SIGINT);

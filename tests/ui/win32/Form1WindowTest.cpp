@@ -4,6 +4,7 @@
 #include <shlobj.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -13,6 +14,7 @@
 #include <future>
 #include <iostream>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -464,6 +466,51 @@ TEST_F(Form1WindowTest, AltF4Asks) {
 // presses them: posted commands) start nothing, then or later; meanwhile the
 // controls and every menu entry but "Chiudi" take no input, still showing
 // what they hold, and the pointer is busy.
+// The system refuses a post while the window's queue is full of other
+// messages: a task posted then, from the work's thread or the window's own,
+// still runs, in the order posted. A task lost would leave the work waiting
+// for ever on the box it asked for.
+std::atomic<int> refusals{0};
+BOOL WINAPI RefusingPost(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    for (int left = refusals.load(); left > 0;) {
+        if (refusals.compare_exchange_weak(left, left - 1)) {
+            SetLastError(ERROR_NOT_ENOUGH_QUOTA);
+            return FALSE;
+        }
+    }
+    return PostMessageW(window, message, wParam, lParam);
+}
+
+TEST_F(Form1WindowTest, TasksPostedWhileTheQueueIsFullStillRunInOrder) {
+    const auto system = std::exchange(win32::Form1::postMessage, &RefusingPost);
+    std::vector<int> ran;  // on the window's thread only
+    for (int refused : {1, 3, 50}) {
+        SCOPED_TRACE(refused);
+        ran.clear();
+        refusals = refused;
+        form.Post([&] { ran.push_back(1); });
+        std::thread work([&] {
+            form.Post([&] { ran.push_back(2); });
+            form.Post([&] { ran.push_back(3); });
+        });
+        EXPECT_TRUE(PumpMessagesUntil([&] { return ran.size() == 3; }));
+        work.join();
+        EXPECT_EQ(ran, (std::vector<int>{1, 2, 3}));
+        // And while the window's thread is busy: the work's thread waits
+        // for room instead of dropping its task.
+        ran.clear();
+        refusals = refused;
+        std::thread later([&] {
+            form.Post([&] { ran.push_back(4); });
+            form.Post([&] { ran.push_back(5); });
+        });
+        later.join();
+        EXPECT_TRUE(PumpMessagesUntil([&] { return ran.size() == 2; }));
+        EXPECT_EQ(ran, (std::vector<int>{4, 5}));
+    }
+    win32::Form1::postMessage = system;
+}
+
 TEST_F(Form1WindowTest, RequestsDuringTheWorkAreIgnoredNotKept) {
     const std::string whole = File("foto.zip");
     const std::string part = File("foto.000");
