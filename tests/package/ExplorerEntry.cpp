@@ -50,13 +50,13 @@ bool VerbCommand(const std::wstring& key, std::wstring& command) {
     const std::wstring path = L"Software\\Classes\\" + key + L"\\command";
     for (const HKEY root : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE}) {
         DWORD size = 0;
-        if (RegGetValueW(root, path.c_str(), nullptr, RRF_RT_REG_SZ, nullptr,
-                         nullptr, &size) != ERROR_SUCCESS) {
+        if (RegGetValueW(root, path.c_str(), nullptr, RRF_RT_REG_SZ, nullptr, nullptr, &size) !=
+            ERROR_SUCCESS) {
             continue;
         }
         std::wstring value(size / sizeof(wchar_t), L'\0');
-        if (RegGetValueW(root, path.c_str(), nullptr, RRF_RT_REG_SZ, nullptr,
-                         value.data(), &size) == ERROR_SUCCESS) {
+        if (RegGetValueW(root, path.c_str(), nullptr, RRF_RT_REG_SZ, nullptr, value.data(),
+                         &size) == ERROR_SUCCESS) {
             value.resize(wcslen(value.c_str()));
             command = value;
             return true;
@@ -96,10 +96,10 @@ bool SendToCommand(const std::wstring& link, const std::wstring& file, std::wstr
     IShellLinkW* shell_link = nullptr;
     IPersistFile* persist = nullptr;
     bool found = false;
-    if (SUCCEEDED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER,
-                                   IID_IShellLinkW, reinterpret_cast<void**>(&shell_link))) &&
-        SUCCEEDED(shell_link->QueryInterface(IID_IPersistFile,
-                                             reinterpret_cast<void**>(&persist))) &&
+    if (SUCCEEDED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
+                                   reinterpret_cast<void**>(&shell_link))) &&
+        SUCCEEDED(
+            shell_link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&persist))) &&
         SUCCEEDED(persist->Load(link.c_str(), STGM_READ))) {
         wchar_t target[MAX_PATH] = {};
         wchar_t arguments[INFOTIPSIZE] = {};
