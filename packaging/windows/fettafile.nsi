@@ -17,10 +17,13 @@
 ;
 ; It adds a Start-menu entry, registers the part files (.000, shown with the
 ; part icon, the executable's second icon) so that Explorer offers Fettafile
-; to open them, and an uninstaller that removes every file and registry
-; entry the installer made: the .000 type's own default is left to whoever
-; set it, unless it was the installer. The uninstaller finds the mode from
-; where it sits, or from /CURRENTUSER or /ALLUSERS.
+; to open them, puts "Suddividi con Fettafile" on Explorer's menu of any file
+; and "Unisci con Fettafile" on that of a part, adds Fettafile to "Invia a",
+; and an uninstaller that removes every file and registry entry the
+; installer made: the .000 type's own default is left to whoever set it,
+; unless it was the installer, and a key the installer found is kept. The
+; uninstaller finds the mode from where it sits, or from /CURRENTUSER or
+; /ALLUSERS.
 
 Unicode true
 Target amd64-unicode
@@ -38,6 +41,12 @@ ManifestDPIAware true
 !define PROGID "Fettafile.Parte"
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\Fettafile"
 !define CLASSES "Software\Classes"
+; The verbs of Explorer's menu: one on every file, one on the parts. The
+; parts' verb sits under SystemFileAssociations, which Explorer reads for
+; the extension whatever type owns it, so that a .000 type of another
+; program is never touched.
+!define SPLIT_VERB "${CLASSES}\*\shell\Fettafile.Suddividi"
+!define JOIN_VERB "${CLASSES}\SystemFileAssociations\.000\shell\Fettafile.Unisci"
 !define SHCNE_ASSOCCHANGED 0x08000000
 
 Name "${APP} ${VERSION}"
@@ -120,6 +129,26 @@ Var ForAll
     ${Else}
         DeleteRegKey HKCU "${KEY}"
     ${EndIf}
+!macroend
+
+; Deletes KEY only when it holds neither a value nor a key: one the
+; installer made for its own entries goes, one that holds another
+; program's stays.
+!macro DeleteEmptyKey KEY
+    ${If} $AllUsers == 1
+        DeleteRegKey /ifempty HKLM "${KEY}"
+    ${Else}
+        DeleteRegKey /ifempty HKCU "${KEY}"
+    ${EndIf}
+!macroend
+
+; A verb of Explorer's menu: its text, its icon, shown only when one file is
+; selected (the window opens one file), and its command.
+!macro WriteVerb KEY TEXT ICON
+    !insertmacro WriteKey "${KEY}" "" "${TEXT}"
+    !insertmacro WriteKey "${KEY}" "Icon" "$INSTDIR\fettafile.exe,${ICON}"
+    !insertmacro WriteKey "${KEY}" "MultiSelectModel" "Single"
+    !insertmacro WriteKey "${KEY}\command" "" '"$INSTDIR\fettafile.exe" "%1"'
 !macroend
 
 Function .onInit
@@ -302,6 +331,13 @@ Section "Fettafile"
     !insertmacro WriteKey "${CLASSES}\Applications\fettafile.exe\shell\open\command" "" '"$INSTDIR\fettafile.exe" "%1"'
     !insertmacro WriteKey "${CLASSES}\Applications\fettafile.exe\SupportedTypes" ".000" ""
     !insertmacro WriteKey "${CLASSES}\Applications\fettafile.exe" "FriendlyAppName" "${APP}"
+    !insertmacro WriteVerb "${SPLIT_VERB}" "Suddividi con Fettafile" 0
+    !insertmacro WriteVerb "${JOIN_VERB}" "Unisci con Fettafile" 1
+    ; "Invia a" is a folder of each user's own: Windows has none shared by
+    ; all users, so the shortcut goes to the SendTo folder of the user who
+    ; installs, and its place is kept for the uninstaller.
+    CreateShortcut "$SENDTO\${APP}.lnk" "$INSTDIR\fettafile.exe" "" "$INSTDIR\fettafile.exe" 0 \
+        SW_SHOWNORMAL "" "Apre il file in Fettafile"
     ; The type's default, and so its icon, only when nothing else has it.
     StrCpy $OwnsExtension 0
     ${If} $AllUsers == 1
@@ -323,6 +359,7 @@ Section "Fettafile"
     !insertmacro WriteKey "${UNINSTALL_KEY}" "InstallLocation" "$INSTDIR"
     !insertmacro WriteKey "${UNINSTALL_KEY}" "OwnsExtension" "$OwnsExtension"
     !insertmacro WriteKey "${UNINSTALL_KEY}" "MadeProgramsFolder" "$MadeProgramsFolder"
+    !insertmacro WriteKey "${UNINSTALL_KEY}" "SendToShortcut" "$SENDTO\${APP}.lnk"
     ${If} $AllUsers == 1
         !insertmacro WriteKey "${UNINSTALL_KEY}" "UninstallString" '"$INSTDIR\uninstall.exe" /ALLUSERS'
         !insertmacro WriteKey "${UNINSTALL_KEY}" "QuietUninstallString" '"$INSTDIR\uninstall.exe" /ALLUSERS /S'
@@ -380,6 +417,16 @@ FunctionEnd
 Section "Uninstall"
     !insertmacro UseContext
     Delete "$SMPROGRAMS\${APP}.lnk"
+    ; The "Invia a" shortcut where the installer put it.
+    ${If} $AllUsers == 1
+        ReadRegStr $R0 HKLM "${UNINSTALL_KEY}" "SendToShortcut"
+    ${Else}
+        ReadRegStr $R0 HKCU "${UNINSTALL_KEY}" "SendToShortcut"
+    ${EndIf}
+    StrCpy $R1 $R0 "" -14
+    ${If} $R1 == "\${APP}.lnk"
+        Delete "$R0"
+    ${EndIf}
     Delete "$INSTDIR\fettafile.exe"
     Delete "$INSTDIR\fettafile-cli.exe"
     Delete "$INSTDIR\LICENSE.txt"
@@ -431,6 +478,13 @@ Section "Uninstall"
         ${EndIf}
         DeleteRegKey /ifempty HKCU "${CLASSES}\.000"
     ${EndIf}
+    !insertmacro DeleteKey "${SPLIT_VERB}"
+    !insertmacro DeleteEmptyKey "${CLASSES}\*\shell"
+    !insertmacro DeleteEmptyKey "${CLASSES}\*"
+    !insertmacro DeleteKey "${JOIN_VERB}"
+    !insertmacro DeleteEmptyKey "${CLASSES}\SystemFileAssociations\.000\shell"
+    !insertmacro DeleteEmptyKey "${CLASSES}\SystemFileAssociations\.000"
+    !insertmacro DeleteEmptyKey "${CLASSES}\SystemFileAssociations"
     !insertmacro DeleteKey "${CLASSES}\${PROGID}"
     !insertmacro DeleteKey "${CLASSES}\Applications\fettafile.exe"
     !insertmacro DeleteKey "${UNINSTALL_KEY}"

@@ -18,7 +18,8 @@ echo "pacchetti:"
 printf '  %s\n' "${debs[@]}"
 
 deb_of() { printf '%s\n' "${debs[@]}" | grep "/$1_[^/]*\.deb$"; }
-files_of() { dpkg-deb -c "$1" | awk '$1 !~ /^d/ {print $NF}' | sed 's|^\./|/|' | sort; }
+# The files' paths (which may have spaces), without the folders.
+files_of() { dpkg-deb -c "$1" | awk '$1 !~ /^d/' | sed -E 's|^([^ ]+ +){5}\./|/|' | sort; }
 
 cli=$(deb_of fettafile-cli)
 [ -n "$cli" ] || fail "manca il pacchetto fettafile-cli"
@@ -53,8 +54,25 @@ if [ "$with_qt" = yes ]; then
 /usr/share/man/man1/fettafile.1
 /usr/share/metainfo/it.fettafile.Fettafile.metainfo.xml
 /usr/share/mime/packages/fettafile.xml"
+    for entry in suddividi unisci; do
+        expected_window+=$'\n'"/usr/share/kio/servicemenus/fettafile-$entry.desktop"
+        expected_window+=$'\n'"/usr/share/nemo/actions/fettafile-$entry.nemo_action"
+        expected_window+=$'\n'"/usr/share/file-manager/actions/fettafile-$entry.desktop"
+    done
+    expected_window+="
+/usr/share/fettafile/nautilus-scripts/Suddividi con Fettafile
+/usr/share/fettafile/nautilus-scripts/Unisci con Fettafile"
     [ "$(files_of "$window")" = "$(sort <<<"$expected_window")" ] ||
         fail "fettafile contiene:"$'\n'"$(files_of "$window")"
+    # The right-click menus' files, as dpkg lists them; Files' scripts are
+    # copied as they are, so they are executable.
+    listing=$(dpkg-deb -c "$window")
+    grep -E 'servicemenus/|nemo/actions/|file-manager/actions/|nautilus-scripts/.' <<<"$listing" |
+        sed 's/^/  /'
+    for script in "Suddividi con Fettafile" "Unisci con Fettafile"; do
+        grep -qE "^-rwxr-xr-x .*/nautilus-scripts/$script\$" <<<"$listing" ||
+            fail "lo script \"$script\" per Files non è eseguibile nel pacchetto"
+    done
     window_depends=$(dpkg-deb -f "$window" Depends)
     echo "fettafile Depends: $window_depends"
     for library in libqt6widgets6 libqt6gui6 libqt6core6 libc6 libstdc++6 qt6-qpa-plugins \

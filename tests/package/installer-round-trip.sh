@@ -1,23 +1,33 @@
 #!/usr/bin/env bash
-# The installer's round trips in a fresh Wine prefix, five for the current
-# user and five, run as administrator (as Wine's user is), for all users,
+# The installer's round trips in a fresh Wine prefix, six for the current
+# user and six, run as administrator (as Wine's user is), for all users,
 # each a silent install and a silent uninstall after which no file and no
-# registry entry of it is left. The first round of each mode checks the
-# files, fettafile-cli.exe beside fettafile.exe, the Start-menu entry and
-# the registry entries, and starts both installed programs. The last
-# all-users round installs into a folder named with /D= and keeps
-# uninstall.exe running while the uninstaller, from its copy in the
-# temporary folder, deletes it, as when uninstall.exe has not ended yet.
-# Then the portable archive: its files, and both programs started from where
-# it is unpacked.
-#   tests/win32/installer-round-trip.sh SETUP.exe PORTABLE.zip fettafile-cli.exe
+# registry entry of it is left, and the keys of the classes it writes into
+# (every file's, the parts' extension and SystemFileAssociations) are as
+# they were. The first round of each mode checks the files,
+# fettafile-cli.exe beside fettafile.exe, the Start-menu entry and the
+# registry entries, starts both installed programs, and runs the entries of
+# Explorer's menus ("Suddividi con Fettafile", "Unisci con Fettafile", "Invia
+# a") as Explorer runs them: each opens the window with the file in its
+# field, and nothing is split or joined. The fifth all-users round installs
+# into a folder named with /D= and keeps uninstall.exe running while the
+# uninstaller, from its copy in the temporary folder, deletes it, as when
+# uninstall.exe has not ended yet. In the sixth another program owns the .000
+# type and has a verb on every file: the installer leaves them alone and
+# still offers "Unisci con Fettafile" on parts, the uninstaller leaves them
+# as they were. Then the portable archive: its files, and both programs
+# started from where it is unpacked.
+#   tests/win32/installer-round-trip.sh SETUP.exe PORTABLE.zip fettafile-cli.exe explorer-entry.exe
 # fettafile-cli.exe is the one packaged (the build's, without its debugging
 # information), which the installed and unpacked copies must equal byte for
 # byte (its version record is read back by win32.PackagedCliVersionRecord).
+# explorer-entry.exe (ExplorerEntry.cpp) runs an entry as Explorer does and
+# reads the window it opens.
 set -euo pipefail
 setup=$(realpath "$1")
 portable=$(realpath "$2")
 cli=$(realpath "$3")
+explorer_entry=$(realpath "$4")
 here=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=../support/x-session.sh
 source "$here/../support/x-session.sh"
@@ -54,6 +64,8 @@ for root in HKCU HKLM; do
         echo '@echo off'
         for key in 'Software\Classes\Fettafile.Parte' 'Software\Classes\.000' \
             'Software\Classes\Applications\fettafile.exe' \
+            'Software\Classes\*\shell\Fettafile.Suddividi' \
+            'Software\Classes\SystemFileAssociations\.000\shell\Fettafile.Unisci' \
             'Software\Microsoft\Windows\CurrentVersion\Uninstall\Fettafile'; do
             printf 'reg query %s >nul 2>&1\r\nif not errorlevel 1 echo %s\r\n' "$root\\$key" "$root\\$key"
         done
@@ -62,6 +74,40 @@ done
 keys_left() {
     wine cmd /c "$(winepath -w "$work/keys-$1.cmd" 2>/dev/null)" </dev/null >"$work/keys.left" 2>/dev/null || true
     tr -d '\r' <"$work/keys.left"
+}
+# The classes' keys the installer writes into beside its own, exported
+# whole under ROOT into FOLDER (one file each, none for a key that is not
+# there), by one run of cmd.
+shared_keys=('*' 'SystemFileAssociations' '.000')
+for root in HKCU HKLM; do
+    {
+        echo '@echo off'
+        for i in "${!shared_keys[@]}"; do
+            printf 'reg export "%s\Software\Classes\%s" "%%1\\%s.reg" /y >nul 2>&1\r\n' \
+                "$root" "${shared_keys[i]}" "$i"
+        done
+    } >"$work/export-$root.cmd"
+done
+export_shared_keys() {
+    rm -rf "$2"
+    mkdir -p "$2"
+    wine cmd /c "$(winepath -w "$work/export-$1.cmd" 2>/dev/null)" "$(winepath -w "$2" 2>/dev/null)" \
+        </dev/null >/dev/null 2>&1 || true
+}
+# The shared keys under ROOT as they were in FOLDER, or what changed.
+shared_keys_unchanged() {
+    export_shared_keys "$1" "$work/classes.after"
+    local i changed=0
+    for i in "${!shared_keys[@]}"; do
+        if ! cmp -s "$2/$i.reg" "$work/classes.after/$i.reg" 2>/dev/null &&
+            [ -e "$2/$i.reg" -o -e "$work/classes.after/$i.reg" ]; then
+            echo "$1\Software\Classes\${shared_keys[i]}:" >&2
+            diff <(iconv -f UTF-16 -t UTF-8 "$2/$i.reg" 2>/dev/null) \
+                <(iconv -f UTF-16 -t UTF-8 "$work/classes.after/$i.reg" 2>/dev/null) >&2
+            changed=1
+        fi
+    done
+    return $changed
 }
 # The uninstaller goes on in its copy (Temp\~nsuN.tmp\Un.exe) after
 # uninstall.exe has ended: true while a copy of this prefix runs.
@@ -100,6 +146,7 @@ check_installed() {
     [ "$icon" = "$program,1" ] || fail "l'icona delle parti non è registrata: $icon, non $program,1"
     [ "$(reg_default "$root\\Software\\Classes\\Fettafile.Parte\\shell\\open\\command")" = "\"$program\" \"%1\"" ] ||
         fail "il comando di apertura delle parti non è registrato"
+    check_menu_entries "$root" "$program"
     uninstall=$(reg_value "$root\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Fettafile" QuietUninstallString)
     [ "$uninstall" = "\"$folder\\uninstall.exe\" /$mode /S" ] ||
         fail "la voce di disinstallazione è sbagliata: $uninstall"
@@ -118,6 +165,66 @@ check_installed() {
     wait "$program_pid" 2>/dev/null || true
 }
 
+# run_entry HOW KEY_OR_LINK FILE: explorer-entry.exe's lines.
+run_entry() {
+    wine "$explorer_entry" "$@" </dev/null >"$work/entry.log" 2>"$work/entry.err" ||
+        fail "la voce $2 non ha aperto la finestra: $(tr -d '\r' <"$work/entry.err")"
+    tr -d '\r' <"$work/entry.log"
+}
+
+# check_menu_entries ROOT PROGRAM: the verbs of Explorer's menu and the "Invia
+# a" shortcut, each run as Explorer runs it on a file whose name has spaces
+# and accents, opening the window with that file in its field; no part is
+# made, no file joined.
+check_menu_entries() {
+    local root=$1 program=$2 verb text icon
+    local command="\"$program\" \"%1\""
+    while IFS='|' read -r verb text icon; do
+        [ "$(reg_default "$root\\Software\\Classes\\$verb")" = "$text" ] ||
+            fail "la voce $text non è nel registro ($root)"
+        [ "$(reg_default "$root\\Software\\Classes\\$verb\\command")" = "$command" ] ||
+            fail "il comando di $text è sbagliato: $(reg_default "$root\\Software\\Classes\\$verb\\command")"
+        [ "$(reg_value "$root\\Software\\Classes\\$verb" Icon)" = "$program,$icon" ] ||
+            fail "l'icona di $text è sbagliata"
+        [ "$(reg_value "$root\\Software\\Classes\\$verb" MultiSelectModel)" = Single ] ||
+            fail "$text non è per un file alla volta"
+        echo "$root\\Software\\Classes\\$verb = $text; command = $command"
+    done <<'VERBS'
+*\shell\Fettafile.Suddividi|Suddividi con Fettafile|0
+SystemFileAssociations\.000\shell\Fettafile.Unisci|Unisci con Fettafile|1
+VERBS
+    local send_to
+    send_to=$(reg_value "$root\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Fettafile" SendToShortcut)
+    [ "$send_to" = "$appdata\\Microsoft\\Windows\\SendTo\\Fettafile.lnk" ] ||
+        fail "il collegamento di \"Invia a\" non è nella cartella SendTo dell'utente: $send_to"
+    [ -f "$(windows "$send_to")" ] || fail "manca il collegamento di \"Invia a\": $send_to"
+
+    local folder="$work/le mie foto è qui"
+    rm -rf "$folder"
+    mkdir -p "$folder"
+    head -c 5000 /dev/urandom >"$folder/vacanze però.zip"
+    { printf 'SPLITIT000002zip'; head -c 3000 /dev/urandom; } >"$folder/vacanze però.000"
+    (cd "$folder" && sha256sum -- *) >"$work/folder.sums"
+    local how key file expected out
+    while IFS='|' read -r how key file; do
+        [ "$how" = send-to ] && key=$send_to
+        expected=$(winepath -w "$folder/$file" 2>/dev/null)
+        out=$(run_entry "$how" "$key" "$expected")
+        printf '  %s %s: %s\n' "$how" "$file" "${out//$'\n'/; }"
+        grep -qxF "comando: \"$program\" \"$expected\"" <<<"$out" ||
+            fail "$key non dà il comando di Explorer: $out"
+        grep -qx "titolo: Fettafile" <<<"$out" || fail "$key: la finestra non è quella di Fettafile: $out"
+        grep -qxF "campo: $expected" <<<"$out" || fail "$key: il campo non ha il file: $out"
+    done <<'ENTRIES'
+verb|*\shell\Fettafile.Suddividi|vacanze però.zip
+verb|SystemFileAssociations\.000\shell\Fettafile.Unisci|vacanze però.000
+send-to||vacanze però.zip
+ENTRIES
+    (cd "$folder" && sha256sum -- *) | diff "$work/folder.sums" - >&2 ||
+        fail "aprire la finestra dal menu ha cambiato la cartella del file"
+    rm -rf "$folder"
+}
+
 # check_removed MODE ROOT ROUND: nothing of the installation is left (the
 # other hive, which the mode leaves alone, is checked after the restart).
 check_removed() {
@@ -127,13 +234,32 @@ check_removed() {
     fi
     local left
     left=$(keys_left "$2")
+    # The other program's .000 type stays (the round that has one compares
+    # it whole below).
+    [ "$3" != 6 ] || left=$(grep -vxF "$2\\Software\\Classes\\.000" <<<"$left" || true)
     [ -z "$left" ] || fail "la disinstallazione ($1, giro $3) ha lasciato nel registro: $left"
+    shared_keys_unchanged "$2" "$work/classes.before" ||
+        fail "la disinstallazione ($1, giro $3) ha cambiato le chiavi delle classi"
+}
+
+# Another program's .000 type, with a value besides its default, and its
+# verb on every file, under ROOT; `remove` takes them away again.
+other_program() {
+    local root=$1 action=$2
+    if [ "$action" = add ]; then
+        wine reg add "$root\\Software\\Classes\\.000" /ve /d Altro.Parte /f
+        wine reg add "$root\\Software\\Classes\\.000" /v "Content Type" /d application/x-altro /f
+        wine reg add "$root\\Software\\Classes\\*\\shell\\Altro\\command" /ve /d 'altro.exe "%1"' /f
+    else
+        wine reg delete "$root\\Software\\Classes\\.000" /f
+        wine reg delete "$root\\Software\\Classes\\*\\shell\\Altro" /f
+    fi </dev/null >>"$work/other-program.log" 2>&1 || fail "le voci dell'altro programma non si scrivono"
 }
 
 # rounds MODE ROOT FOLDER MENU
 rounds() {
     local mode=$1 root=$2 folder=$3 menu=$4 round
-    for round in 1 2 3 4 5; do
+    for round in 1 2 3 4 5 6; do
         local options=("/$mode") holder=
         local where=$folder
         if [ "$mode" = ALLUSERS ] && [ "$round" = 5 ]; then
@@ -141,13 +267,22 @@ rounds() {
             options+=("/D=$where")
         fi
         step "install and uninstall ($mode, round $round, at $((SECONDS - started)) s)"
+        [ "$round" = 6 ] && other_program "$root" add
+        export_shared_keys "$root" "$work/classes.before"
         wine "$setup" /S "${options[@]}" </dev/null >"$work/setup.log" 2>&1 ||
             fail "l'installazione ($mode) è fallita: $(cat "$work/setup.log")"
         [ -f "$(windows "$where\\uninstall.exe")" ] || fail "non installato in $where"
         if [ "$round" = 1 ]; then
             check_installed "$mode" "$root" "$folder" "$menu"
-            [ "$(keys_left "$root" | wc -l)" = 4 ] ||
+            [ "$(keys_left "$root" | wc -l)" = 6 ] ||
                 fail "le chiavi dell'installazione non si trovano: $(keys_left "$root")"
+            keys_left "$root" | sed 's/^/  key after install: /'
+        fi
+        if [ "$round" = 6 ]; then
+            [ "$(reg_default "$root\\Software\\Classes\\.000")" = Altro.Parte ] ||
+                fail "l'installazione ha preso il tipo .000 di un altro programma"
+            [ -n "$(reg_default "$root\\Software\\Classes\\SystemFileAssociations\\.000\\shell\\Fettafile.Unisci\\command")" ] ||
+                fail "manca \"Unisci con Fettafile\" sulle parti di un altro programma"
         fi
         if [ "$where" != "$folder" ]; then
             # uninstall.exe runs (in place, waiting on its first page) while
@@ -168,8 +303,12 @@ rounds() {
         fi
         await 60 uninstaller_ended || fail "la disinstallazione ($mode) non è finita"
         check_removed "$mode" "$root" "$round"
+        if [ "$round" = 1 ]; then
+            echo "  keys after uninstall ($root): $(keys_left "$root" | wc -l)"
+        fi
+        [ "$round" = 6 ] && other_program "$root" remove
     done
-    echo "five round trips ($mode): nothing left"
+    echo "six round trips ($mode): nothing left"
 }
 
 rounds CURRENTUSER HKCU "$local_appdata\\Programs\\Fettafile" \
@@ -211,4 +350,4 @@ await 30 sh -c "xdotool search --name '^Fettafile\$' >/dev/null 2>&1" ||
     fail "la finestra del programma dell'archivio non è comparsa"
 kill "$program_pid"
 wait "$program_pid" 2>/dev/null || true
-echo "OK: five round trips of the installer for one user and five for all users, and the portable archive"
+echo "OK: six round trips of the installer for one user and six for all users, and the portable archive"
