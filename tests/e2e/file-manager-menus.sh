@@ -67,7 +67,8 @@ uri() { "$python" -c 'import pathlib, sys; print(pathlib.Path(sys.argv[1]).as_ur
 # Caja's conditions: an action that does not show prints this and runs
 # nothing.
 caja_refuses() {
-    caja-actions-run -i "$1" -t "$(uri "$2")" >"$work/caja.run" 2>&1
+    # caja-actions-run's own words, untranslated whatever the test's locale.
+    LANGUAGE= LC_ALL=C.UTF-8 caja-actions-run -i "$1" -t "$(uri "$2")" >"$work/caja.run" 2>&1
     grep -q 'No valid profile is candidate to execution' "$work/caja.run"
 }
 caja_refuses fettafile-suddividi "$work/cartella" || fail "\"$split\" di Caja compare su una cartella"
