@@ -240,6 +240,8 @@ void Form1Logic::AskStop() {
     }
     relay.Hold();
     askingStop_ = true;
+    // The work's newest caption is on screen under the question.
+    relay.ShowCaptions();
     const MbAnswer answer = ui_.user.MessageBox(
         kStopQuestion, MbStyle::YesNo | MbStyle::IconQuestion | MbStyle::DefButton2);
     askingStop_ = false;

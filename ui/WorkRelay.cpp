@@ -1,5 +1,6 @@
 #include "ui/WorkRelay.h"
 
+#include <chrono>
 #include <utility>
 
 namespace fettafile {
@@ -26,10 +27,17 @@ MbAnswer Unanswered(MbStyle style) {
 
 }  // namespace
 
-WorkRelay::WorkRelay(WindowThread& window, UserInterface& user, Hooks hooks)
+WorkRelay::WorkRelay(WindowThread& window, UserInterface& user, Hooks hooks,
+                     CaptionThrottle::NowFunction now)
     : window_(window),
       user_(user),
       hooks_(std::move(hooks)),
+      captions_(
+          [this](const std::string& text) {
+              user_.SetCaption(text);
+              user_.Refresh();
+          },
+          std::move(now)),
       self_(std::make_shared<WorkRelay*>(this)) {}
 
 WorkRelay::~WorkRelay() = default;
@@ -71,7 +79,7 @@ MbAnswer WorkRelay::Ask(std::shared_ptr<Box> box) {
 
 void WorkRelay::ShowBox(const std::shared_ptr<Box>& box) {
     // The notes given before the box are on screen before it.
-    DeliverNotes();
+    ShowCaptions();
     if (hooks_.mayShowBox && !hooks_.mayShowBox()) {
         waiting_ = box;
         return;
@@ -140,31 +148,42 @@ void WorkRelay::PostDelivery() {
     if (std::exchange(posted_, true))
         return;
     std::weak_ptr<WorkRelay*> self = self_;
-    window_.Post([self] {
+    window_.Post([self, pacing = pacing_] {
         if (auto relay = self.lock())
-            (*relay)->DeliverPosted();
+            (*relay)->DeliverPosted(pacing);
     });
 }
 
-void WorkRelay::DeliverPosted() {
-    DeliverNotes();
-    DeliverProgress();
-    std::weak_ptr<WorkRelay*> self = self_;
-    window_.PostAfter(kPace, [self] {
-        if (auto relay = self.lock())
-            (*relay)->Paced();
-    });
-}
-
-void WorkRelay::Paced() {
+void WorkRelay::DeliverPosted(unsigned pacing) {
     {
         std::lock_guard lock(mutex_);
-        if (notes_.empty() && !progress_) {
+        if (pacing != pacing_ || abandoned_)
+            return;
+    }
+    DeliverNotes();
+    if (captions_.UntilDue() == CaptionThrottle::Clock::duration::zero())
+        captions_.ShowPending();
+    DeliverProgress();
+    const CaptionThrottle::Clock::duration wait =
+        captions_.HasPending() ? captions_.UntilDue() : captions_.Interval();
+    std::weak_ptr<WorkRelay*> self = self_;
+    window_.PostAfter(std::chrono::ceil<std::chrono::milliseconds>(wait), [self, pacing] {
+        if (auto relay = self.lock())
+            (*relay)->Paced(pacing);
+    });
+}
+
+void WorkRelay::Paced(unsigned pacing) {
+    {
+        std::lock_guard lock(mutex_);
+        if (pacing != pacing_)
+            return;
+        if (notes_.empty() && !progress_ && !captions_.HasPending()) {
             posted_ = false;
             return;
         }
     }
-    DeliverPosted();
+    DeliverPosted(pacing);
 }
 
 void WorkRelay::DeliverNotes() {
@@ -176,8 +195,7 @@ void WorkRelay::DeliverNotes() {
     for (const struct Note& note : notes) {
         switch (note.kind) {
             case Note::Kind::Caption:
-                user_.SetCaption(note.text);
-                user_.Refresh();
+                captions_.Offer(note.text);
                 break;
             case Note::Kind::Writing:
                 user_.Writing(note.text, note.replaces);
@@ -202,11 +220,28 @@ void WorkRelay::DeliverProgress() {
     }
 }
 
+void WorkRelay::ShowCaptions() {
+    {
+        std::lock_guard lock(mutex_);
+        if (abandoned_)
+            return;
+    }
+    DeliverNotes();
+    captions_.Flush();
+    // The burst has ended: the pacing under way stops, and the next caption
+    // goes across at once.
+    std::lock_guard lock(mutex_);
+    ++pacing_;
+    posted_ = false;
+    if (!notes_.empty() || progress_)
+        PostDelivery();
+}
+
 void WorkRelay::PostAfterNotes(std::function<void()> task) {
     std::weak_ptr<WorkRelay*> self = self_;
     window_.Post([self, task = std::move(task)] {
         if (auto relay = self.lock()) {
-            (*relay)->DeliverNotes();
+            (*relay)->ShowCaptions();
             (*relay)->DeliverProgress();
         }
         task();

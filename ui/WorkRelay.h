@@ -14,6 +14,7 @@
 
 #include "platform/UiServices.h"
 #include "platform/UserInterface.h"
+#include "ui/CaptionThrottle.h"
 
 namespace fettafile {
 
@@ -37,6 +38,14 @@ public:
 // interface on the window's thread, in the order the work gave them; a box
 // holds the work until it is answered there. The window's thread holds the
 // work at its next stop point while it asks whether to stop, and stops it.
+//
+// Captions and progress go across at most once per caption interval while
+// they keep coming, the first at once, on the window's own timer
+// (WindowThread::PostAfter): each hand-over wakes the window's thread. On
+// the window's thread the captions pass a CaptionThrottle, so the window
+// draws at most one caption per interval; the one held back goes on screen
+// once its interval has passed, and always before a box and at the end of
+// the work.
 class WorkRelay final : public UserInterface {
 public:
     // What the window's thread learns as the work's boxes come and go.
@@ -51,7 +60,8 @@ public:
         std::function<void(std::int64_t done, std::int64_t total)> progress;
     };
 
-    WorkRelay(WindowThread& window, UserInterface& user, Hooks hooks);
+    WorkRelay(WindowThread& window, UserInterface& user, Hooks hooks,
+              CaptionThrottle::NowFunction now = &CaptionThrottle::Clock::now);
     ~WorkRelay() override;
     WorkRelay(const WorkRelay&) = delete;
     WorkRelay& operator=(const WorkRelay&) = delete;
@@ -79,6 +89,15 @@ public:
     void AskAtNextStopPoint(std::function<void()> ask);
     // Shows the box the work asked for while boxes had to wait.
     void ShowWaitingBox();
+    // Puts the notes come so far on the window, the caption held back
+    // included, and ends the burst of captions: before a box of the window's
+    // own.
+    void ShowCaptions();
+    // The least time between two captions on screen; 0 shows every caption
+    // handed over.
+    void SetCaptionInterval(CaptionThrottle::Clock::duration interval) {
+        captions_.SetInterval(interval);
+    }
     // The window goes away: the work stops, and every box it asks for from
     // now on, or waits for, is answered as its close button would.
     void Abandon();
@@ -86,11 +105,6 @@ public:
     // For the work's thread, at its end: task runs on the window's thread
     // once the captions and progress still on their way are delivered.
     void PostAfterNotes(std::function<void()> task);
-
-    // Captions and progress go across at most once per this interval while
-    // they keep coming (the first at once): each hand-over wakes the
-    // window's thread, and the window shows at most one caption in 33 ms.
-    static constexpr std::chrono::milliseconds kPace{15};
 
 private:
     struct Box;
@@ -106,15 +120,18 @@ private:
     // Has the notes and progress delivered, unless a delivery is on its way;
     // the lock is held.
     void PostDelivery();
-    // On the window's thread: hands the notes over in their order.
+    // On the window's thread: hands the notes over in their order, the
+    // captions through the throttle.
     void DeliverNotes();
     void DeliverProgress();
     // On the window's thread, posted by the work: delivers, then keeps the
-    // work from posting again until a pace has passed (Paced).
-    void DeliverPosted();
-    // Once a pace has passed: delivers what came meanwhile and waits
-    // another, or, with nothing come, lets the work post again.
-    void Paced();
+    // work from posting again until the caption held back is due, or an
+    // interval has passed (Paced). Both do nothing once a box has ended the
+    // pacing they belong to, or the window has abandoned the work.
+    void DeliverPosted(unsigned pacing);
+    // Then: delivers what came meanwhile, and the caption held back, and
+    // waits again; with nothing come or held back, lets the work post again.
+    void Paced(unsigned pacing);
 
     WindowThread& window_;
     UserInterface& user_;
@@ -131,6 +148,11 @@ private:
     // A delivery of notes and progress is on its way (posted, or paced): the
     // work does not post another.
     bool posted_ = false;
+    // Counts the boxes that ended a pacing: what comes after a box goes
+    // across at once.
+    unsigned pacing_ = 0;
+    // On the window's thread.
+    CaptionThrottle captions_;
     // Boxes asked for and not answered yet; the one that waits for the
     // window's own question to go.
     std::vector<std::shared_ptr<Box>> open_;

@@ -24,22 +24,8 @@ QMessageBox::Icon IconOf(MbStyle style) {
 
 }  // namespace
 
-QtUserInterface::QtUserInterface()
-    : throttle_([this](const std::string& text) { ShowCaption(text); }) {
-    flushTimer_.setSingleShot(true);
-    flushTimer_.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&flushTimer_, &QTimer::timeout, [this] {
-        if (throttle_.ShowPending())
-            Refresh();
-    });
-}
-
-QtUserInterface::~QtUserInterface() = default;
-
 MbAnswer QtUserInterface::MessageBox(const std::string& prompt, MbStyle style,
                                      const std::optional<std::string>& title) {
-    FlushCaption();
-
     QWidget* parent = QApplication::activeWindow();
     if (parent == nullptr)
         parent = window_;
@@ -71,12 +57,9 @@ MbAnswer QtUserInterface::MessageBox(const std::string& prompt, MbStyle style,
 }
 
 void QtUserInterface::SetCaption(const std::string& text) {
-    if (throttle_.Offer(text) || flushTimer_.isActive())
-        return;
-    // The caption held back goes on screen once its interval has passed,
-    // unless a newer one takes its place first.
-    const auto due = std::chrono::ceil<std::chrono::milliseconds>(throttle_.UntilDue());
-    flushTimer_.start(due);
+    repaintDue_ = true;
+    if (window_)
+        window_->setWindowTitle(QString::fromStdString(text));
 }
 
 void QtUserInterface::Refresh() {
@@ -85,18 +68,6 @@ void QtUserInterface::Refresh() {
         if (window_)
             window_->update();
     }
-}
-
-void QtUserInterface::FlushCaption() {
-    flushTimer_.stop();
-    if (throttle_.Flush())
-        Refresh();
-}
-
-void QtUserInterface::ShowCaption(const std::string& text) {
-    repaintDue_ = true;
-    if (window_)
-        window_->setWindowTitle(QString::fromStdString(text));
 }
 
 }  // namespace fettafile

@@ -20,6 +20,8 @@ constexpr UINT kRunTasks = WM_APP + 1;
 // The same, for a post the window's own thread could not make: the system's
 // timer needs no room in the queue.
 constexpr UINT_PTR kRunTasksTimer = 1;
+// The timers of PostAfter's tasks, from this one on.
+constexpr UINT_PTR kFirstTaskTimer = 2;
 
 // The controls and the menu entries that take no input during the work.
 constexpr int kWorkDisabledControls[] = {Form1Id::Text1, Form1Id::Command1, Form1Id::Command2,
@@ -37,7 +39,10 @@ std::wstring WindowText(HWND control) {
 }  // namespace
 
 Form1::Form1(UiServices& ui, Win32UserInterface& user, OpenFileDialog& dialog, EngineCalls engine)
-    : ui_(ui), user_(user), logic_(*this, ui, dialog, std::move(engine)) {}
+    : ui_(ui),
+      user_(user),
+      nextTimer_(kFirstTaskTimer),
+      logic_(*this, ui, dialog, std::move(engine)) {}
 
 Form1::~Form1() {
     if (IsWindow(window_))
@@ -201,6 +206,27 @@ void Form1::Post(std::function<void()> task) {
     }
 }
 
+void Form1::PostAfter(std::chrono::milliseconds delay, std::function<void()> task) {
+    if (!IsWindow(window_))
+        return;  // the window has gone, and nothing is left to run it
+    const UINT_PTR timer = nextTimer_++;
+    const auto elapse = static_cast<UINT>(
+        std::clamp<long long>(delay.count(), USER_TIMER_MINIMUM, USER_TIMER_MAXIMUM));
+    if (SetTimer(window_, timer, elapse, nullptr) == 0) {
+        // Without a timer the task runs after the messages in the queue.
+        Post(std::move(task));
+        return;
+    }
+    timed_.emplace(timer, std::move(task));
+}
+
+void Form1::RunTimedTask(UINT_PTR timer) {
+    KillTimer(window_, timer);
+    auto entry = timed_.extract(timer);
+    if (!entry.empty())
+        entry.mapped()();
+}
+
 void Form1::RunPostedTasks() {
     KillTimer(window_, kRunTasksTimer);
     std::function<void()> task;
@@ -230,6 +256,10 @@ void Form1::DropPostedTasks() {
         dropped.swap(posted_);
     }
     KillTimer(window_, kRunTasksTimer);
+    for (const auto& [timer, task] : timed_)
+        KillTimer(window_, timer);
+    std::map<UINT_PTR, std::function<void()>> timed;
+    timed.swap(timed_);
     MSG msg;
     while (PeekMessageW(&msg, window_, kRunTasks, kRunTasks, PM_REMOVE)) {
     }
@@ -276,7 +306,6 @@ void Form1::ShowProgress(TaskbarState state, std::int64_t done, std::int64_t tot
 
 void Form1::Run(void (Form1Logic::*handler)()) {
     (logic_.*handler)();
-    user_.FlushCaption();
 }
 
 std::string Form1::TextOf(int id) const {
@@ -297,7 +326,6 @@ LRESULT Form1::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             // come here.
             bool cancel = false;
             logic_.Form_Unload(cancel);
-            user_.FlushCaption();
             if (!cancel)
                 DestroyWindow(window_);
             return 0;
@@ -343,10 +371,15 @@ LRESULT Form1::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             RunPostedTasks();
             return 0;
         case WM_TIMER:
-            if (wParam != kRunTasksTimer)
-                break;
-            RunPostedTasks();
-            return 0;
+            if (wParam == kRunTasksTimer) {
+                RunPostedTasks();
+                return 0;
+            }
+            if (wParam >= kFirstTaskTimer) {
+                RunTimedTask(wParam);
+                return 0;
+            }
+            break;
         default:
             break;
     }

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -82,6 +84,8 @@ public:
     void ShowAbout() override;
     void Close() override;
     void Post(std::function<void()> task) override;
+    // On the window's timer; the tasks still waiting go with the window.
+    void PostAfter(std::chrono::milliseconds delay, std::function<void()> task) override;
     void SetWorking(bool working) override;
     void ShowProgress(TaskbarState state, std::int64_t done, std::int64_t total) override;
 
@@ -107,12 +111,13 @@ private:
     // Runs the first task posted, and has the next one run after the
     // messages already in the queue.
     void RunPostedTasks();
+    // Runs the task of a timer PostAfter set, once.
+    void RunTimedTask(UINT_PTR timer);
     // The window goes: the tasks still posted to it are dropped.
     void DropPostedTasks();
     HBRUSH FieldBrush(HDC dc, HWND control);
 
-    // Runs a handler of the logic; the caption still waiting goes on
-    // screen when it returns.
+    // Runs a handler of the logic.
     void Run(void (Form1Logic::*handler)());
 
     HWND Control(int id) const { return GetDlgItem(window_, id); }
@@ -129,6 +134,9 @@ private:
     HWND postTarget_ = nullptr;
     std::deque<std::function<void()>> posted_;
     bool wakeQueued_ = false;
+    // The tasks of PostAfter, by their timers; on the window's thread.
+    std::map<UINT_PTR, std::function<void()>> timed_;
+    UINT_PTR nextTimer_;
     // A split or a join runs: the controls and menus take no input.
     bool working_ = false;
     Form1Logic logic_;

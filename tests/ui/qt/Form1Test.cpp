@@ -22,6 +22,7 @@
 #include <QUrl>
 #include <QWindow>
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -29,6 +30,7 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -67,10 +69,10 @@ using testing::SplitCall;
 class Form1Test : public ::testing::Test {
 protected:
     explicit Form1Test(bool realEngine = false)
-        : form(ui, dialog,
-               realEngine ? EngineCalls::Real()
-                          : testing::RecordingEngine(splits, assembles, engineResult,
-                                                     [this] { Work(); })) {}
+        : Form1Test(realEngine ? EngineCalls::Real()
+                               : testing::RecordingEngine(splits, assembles, engineResult,
+                                                          [this] { Work(); })) {}
+    explicit Form1Test(EngineCalls engine) : form(ui, dialog, std::move(engine)) {}
 
     // What happens while the engine copies, on the work's thread: on the
     // window's thread, duringWork runs once, on the first call, the window's
@@ -1081,6 +1083,59 @@ TEST_F(Form1EngineTest, TwoCharacterNameWithoutAFolderIsRefusedInWords) {
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()),
                             std::filesystem::directory_iterator()),
               1);
+}
+
+// --- The work's captions on the window ------------------------------------------
+
+// A split that hands over a caption every millisecond or so for a while,
+// as the engine does while it copies; the window records when each one
+// reached it.
+class Form1CaptionTest : public Form1Test {
+protected:
+    using Clock = std::chrono::steady_clock;
+
+    Form1CaptionTest()
+        : Form1Test(EngineCalls{[](UiServices& services, const std::string&, std::int64_t) {
+                                    for (int i = 0; i < 300; ++i) {
+                                        services.user.SetCaption(std::to_string(i));
+                                        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                                    }
+                                    return true;
+                                },
+                                [](UiServices&, const std::string&) { return true; }}) {
+        ui.user.onCaption = [this](const std::string&) { shownAt.push_back(Clock::now()); };
+    }
+
+    std::vector<Clock::time_point> shownAt;
+};
+
+// On the window's own timer: the first at once, then the newest at most once
+// per interval while the work goes on, and the last before the outcome box.
+TEST_F(Form1CaptionTest, TheWorksCaptionsReachTheWindowThinnedFirstAndLastIncluded) {
+    Text1()->setText(QString::fromStdString(File("foto.zip")));
+    std::string captionAtOutcome;
+    ui.user.whileShown = [&](const Box& box) {
+        if (box.prompt == testing::kSplitDoneButton)
+            captionAtOutcome = ui.captions.back();
+    };
+    const Clock::time_point start = Clock::now();
+    Click("Command2");
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
+
+    ASSERT_EQ(ui.boxes.back().prompt, testing::kSplitDoneButton);
+    EXPECT_EQ(captionAtOutcome, "299");
+    ASSERT_FALSE(ui.captions.empty());
+    EXPECT_EQ(ui.captions.front(), "0");
+    EXPECT_EQ(ui.captions.back(), "299");
+    // Held back ones reach the window while the work goes on, not only at
+    // its end.
+    EXPECT_GE(ui.captions.size(), 3u);
+    EXPECT_LE(ui.captions.size(), static_cast<std::size_t>(took.count() / 33 + 2));
+    for (std::size_t i = 1; i + 1 < ui.captions.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_LT(std::stoi(ui.captions[i - 1]), std::stoi(ui.captions[i]));
+        EXPECT_GE(shownAt[i] - shownAt[i - 1], std::chrono::milliseconds(32));
+    }
 }
 
 }  // namespace

@@ -4,7 +4,6 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDialogButtonBox>
-#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -13,7 +12,6 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
-#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -28,7 +26,6 @@
 namespace fettafile {
 namespace {
 
-using namespace std::chrono_literals;
 using namespace std::string_literals;
 using testing::TempDir;
 using testing::WhenModalShown;
@@ -174,73 +171,24 @@ INSTANTIATE_TEST_SUITE_P(Styles, QtMessageBoxTest,
 
 // --- Caption and repaint -----------------------------------------------------------
 
-TEST(QtCaptionTest, ZeroIntervalShowsEveryCaption) {
+// A split's or a join's captions come thinned already (WorkRelay): each
+// one is on the window at once, and the last one is there when a box shows.
+TEST(QtCaptionTest, EachCaptionIsOnTheWindowAtOnce) {
     QtUserInterface ui;
     QWidget window;
     ui.SetWindow(&window);
-    ui.SetCaptionInterval(0ms);
-    for (const char* caption : {"Splitta file : 0 (0 Kb)", "Splitta file : 10 (10 Kb)"}) {
+    for (int i = 0; i < 100; ++i) {
+        const std::string caption = "Splitta file : " + std::to_string(i);
         ui.SetCaption(caption);
         ui.Refresh();
-        EXPECT_EQ(window.windowTitle(), caption);
+        EXPECT_EQ(window.windowTitle().toStdString(), caption);
     }
-}
-
-TEST(QtCaptionTest, ThrottledCaptionsShowFirstAndTheLastAppearsBeforeABox) {
-    QtUserInterface ui;
-    QWidget window;
-    ui.SetWindow(&window);
-    ui.SetCaptionInterval(1h);
-    ui.SetCaption("primo");
-    ui.Refresh();
-    EXPECT_EQ(window.windowTitle(), "primo");
-    for (int i = 0; i < 1000; ++i) {
-        ui.SetCaption("passo " + std::to_string(i));
-        ui.Refresh();
-    }
-    ui.SetCaption("Terminato");
-    ui.Refresh();
-    EXPECT_EQ(window.windowTitle(), "primo");
-
-    // The caption must be on screen when the box appears, before any event
-    // loop runs.
     QString titleAtShow;
     RecordOnShow recorder([&] { titleAtShow = window.windowTitle(); });
     WhenModalShown([](QWidget* modal) { modal->close(); });
+    ui.SetCaption("Terminato");
     ui.MessageBox("Fatto", MbStyle::Ok);
     EXPECT_EQ(titleAtShow, "Terminato");
-}
-
-// The window's thread runs its event loop all through a command: a caption
-// held back appears once its interval has passed, not at the loop's next
-// turn (which would put every caption handed over on screen).
-TEST(QtCaptionTest, WaitingCaptionAppearsOnceItsIntervalHasPassed) {
-    QtUserInterface ui;
-    QWidget window;
-    ui.SetWindow(&window);
-    ui.SetCaptionInterval(300ms);
-    QElapsedTimer clock;
-    clock.start();
-    ui.SetCaption("uno");
-    ui.SetCaption("due");
-    EXPECT_EQ(window.windowTitle(), "uno");
-    QCoreApplication::processEvents();
-    if (clock.elapsed() < 250) {
-        EXPECT_EQ(window.windowTitle(), "uno");
-    }
-    EXPECT_TRUE(QTest::qWaitFor([&] { return window.windowTitle() == "due"; }, 5000));
-    EXPECT_GE(clock.elapsed(), 295);
-    // The burst goes on: the next caption waits its interval too.
-    ui.SetCaption("tre");
-    if (clock.elapsed() < 550) {
-        EXPECT_EQ(window.windowTitle(), "due");
-    }
-    EXPECT_TRUE(QTest::qWaitFor([&] { return window.windowTitle() == "tre"; }, 5000));
-    // A box ends the burst: the caption after it shows at once.
-    WhenModalShown([](QWidget* modal) { modal->close(); });
-    ui.MessageBox("Fatto", MbStyle::Ok);
-    ui.SetCaption("quattro");
-    EXPECT_EQ(window.windowTitle(), "quattro");
 }
 
 // The work runs on a thread of its own and the window's thread runs its

@@ -26,6 +26,7 @@
 #include "tests/support/TempDir.h"
 #include "tests/ui/win32/WindowTestSupport.h"
 #include "ui/Form1Design.h"
+#include "ui/WorkRelay.h"
 #include "ui/win32/Application.h"
 #include "ui/win32/frmAbout.h"
 
@@ -816,6 +817,65 @@ TEST_F(Form1WindowTest, TheAboutEntryOpensOneAboutWindowThatLeavesTheMainWindowF
 }
 
 // --- With the real engine ----------------------------------------------------
+
+// --- A work's captions, on the window's timer -------------------------------
+
+// A caption held back goes on the window once its interval has passed, on
+// the window's own timer (PostAfter), with no other caption or box to push
+// it out; the next one waits its interval too.
+TEST_F(Form1WindowTest, AHeldBackCaptionShowsOnceItsIntervalHasPassed) {
+    WorkRelay relay(form, adapter, {});
+    relay.SetCaptionInterval(std::chrono::milliseconds(300));
+    const auto start = std::chrono::steady_clock::now();
+    auto elapsed = [&] { return std::chrono::steady_clock::now() - start; };
+    relay.SetCaption("Splitta file : 0 (0 Kb)");
+    ASSERT_TRUE(PumpMessagesUntil([&] { return TextOf(main) == "Splitta file : 0 (0 Kb)"; }));
+    relay.SetCaption("Splitta file : 1 (64 Kb)");
+    PumpMessages();
+    if (elapsed() < std::chrono::milliseconds(250)) {
+        EXPECT_EQ(TextOf(main), "Splitta file : 0 (0 Kb)");
+    }
+    EXPECT_TRUE(PumpMessagesUntil([&] { return TextOf(main) == "Splitta file : 1 (64 Kb)"; },
+                                  std::chrono::seconds(5)))
+        << TextOf(main);
+    EXPECT_GE(elapsed(), std::chrono::milliseconds(295));
+    relay.SetCaption("Splitta file : 2 (128 Kb)");
+    PumpMessages();
+    if (elapsed() < std::chrono::milliseconds(550)) {
+        EXPECT_EQ(TextOf(main), "Splitta file : 1 (64 Kb)");
+    }
+    EXPECT_TRUE(PumpMessagesUntil([&] { return TextOf(main) == "Splitta file : 2 (128 Kb)"; },
+                                  std::chrono::seconds(5)))
+        << TextOf(main);
+    EXPECT_GE(elapsed(), std::chrono::milliseconds(595));
+}
+
+// The caption held back is on the window when a box of the work shows.
+TEST_F(Form1WindowTest, TheHeldBackCaptionShowsBeforeABox) {
+    WorkRelay relay(form, adapter, {});
+    relay.SetCaptionInterval(std::chrono::hours(1));
+    relay.SetCaption("Splitta file : 0 (0 Kb)");
+    ASSERT_TRUE(PumpMessagesUntil([&] { return TextOf(main) == "Splitta file : 0 (0 Kb)"; }));
+    relay.SetCaption("Splitta file : 1 (64 Kb)");
+    PumpMessages(std::chrono::milliseconds(50));
+    EXPECT_EQ(TextOf(main), "Splitta file : 0 (0 Kb)");
+
+    std::string captionAtBox;
+    BoxAnswerer answerer([&](HWND box, const SeenBox&) {
+        captionAtBox = TextOf(main);
+        PressButton(box, IDOK);
+    });
+    std::atomic<bool> answered{false};
+    std::thread work([&] {
+        relay.MessageBox("Terminato", MbStyle::Ok);
+        answered = true;
+    });
+    EXPECT_TRUE(PumpMessagesUntil([&] { return answered.load(); }));
+    if (!answered)
+        relay.Abandon();  // the box is answered as its close button would
+    work.join();
+    EXPECT_EQ(captionAtBox, "Splitta file : 1 (64 Kb)");
+}
 
 class Form1WindowEngineTest : public Form1WindowTest {
 protected:

@@ -57,37 +57,27 @@ TEST(Win32MessageBoxTest, DrawsTheStylesAsTheProgramAsks) {
     }
 }
 
-// The caption waiting behind the throttle is on screen before a box shows.
-TEST(Win32MessageBoxTest, TheWaitingCaptionShowsBeforeABox) {
+// A split's or a join's captions come thinned already (WorkRelay): each
+// one is on the window at once, and the last one is there when a box shows.
+TEST(Win32CaptionTest, EachCaptionIsOnTheWindowAtOnce) {
     HWND window = CreateWindowExW(0, L"STATIC", L"Fettafile", WS_OVERLAPPEDWINDOW, 0, 0, 200, 100,
                                   nullptr, nullptr, nullptr, nullptr);
     Win32UserInterface user;
     user.SetWindow(window);
-    user.SetCaption("Splitta file : 0 (0 Kb)");
-    user.SetCaption("Splitta file : 1 (64 Kb)");
+    for (int i = 0; i < 100; ++i) {
+        const std::string caption = "Splitta file : " + std::to_string(i) + " (è)";
+        user.SetCaption(caption);
+        user.Refresh();
+        EXPECT_EQ(TextOf(window), caption);
+    }
+    user.SetCaption("Terminato");
     std::string captionAtBox;
     BoxAnswerer answerer([&](HWND box, const SeenBox&) {
         captionAtBox = TextOf(window);
         PressButton(box, IDOK);
     });
-    user.MessageBox("Terminato", MbStyle::Ok);
-    EXPECT_EQ(captionAtBox, "Splitta file : 1 (64 Kb)");
-    DestroyWindow(window);
-}
-
-// A caption held back by the throttle goes on screen by itself soon after,
-// when no other caption or box comes to push it out.
-TEST(Win32MessageBoxTest, TheWaitingCaptionShowsSoonWithoutABox) {
-    HWND window = CreateWindowExW(0, L"STATIC", L"Fettafile", WS_OVERLAPPEDWINDOW, 0, 0, 200, 100,
-                                  nullptr, nullptr, nullptr, nullptr);
-    Win32UserInterface user;
-    user.SetWindow(window);
-    user.SetCaption("Splitta file : 0 (0 Kb)");
-    user.SetCaption("Splitta file : 1 (64 Kb)");
-    EXPECT_EQ(TextOf(window), "Splitta file : 0 (0 Kb)");
-    EXPECT_TRUE(PumpMessagesUntil([&] { return TextOf(window) == "Splitta file : 1 (64 Kb)"; },
-                                  std::chrono::seconds(2)))
-        << TextOf(window);
+    user.MessageBox("Fatto", MbStyle::Ok);
+    EXPECT_EQ(captionAtBox, "Terminato");
     DestroyWindow(window);
 }
 
