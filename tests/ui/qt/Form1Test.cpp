@@ -1109,9 +1109,9 @@ protected:
     std::vector<Clock::time_point> shownAt;
 };
 
-// On the window's own timer: the first at once, then the newest at most once
-// per interval while the work goes on, and the last before the outcome box.
-TEST_F(Form1CaptionTest, TheWorksCaptionsReachTheWindowThinnedFirstAndLastIncluded) {
+// On the window's own timer: the newest at most once per interval while the
+// work goes on, and the last before the outcome box.
+TEST_F(Form1CaptionTest, TheWorksCaptionsReachTheWindowThinnedAndTheLastBeforeTheBox) {
     Text1()->setText(QString::fromStdString(File("foto.zip")));
     std::string captionAtOutcome;
     ui.user.whileShown = [&](const Box& box) {
@@ -1125,7 +1125,9 @@ TEST_F(Form1CaptionTest, TheWorksCaptionsReachTheWindowThinnedFirstAndLastInclud
     ASSERT_EQ(ui.boxes.back().prompt, testing::kSplitDoneButton);
     EXPECT_EQ(captionAtOutcome, "299");
     ASSERT_FALSE(ui.captions.empty());
-    EXPECT_EQ(ui.captions.front(), "0");
+    // The first crosses at once, and the window draws the newest one there
+    // is when it takes it: "0" on an idle machine, a later one on a busy
+    // one (WorkRelayTest shows it on a clock of its own).
     EXPECT_EQ(ui.captions.back(), "299");
     // Held back ones reach the window while the work goes on, not only at
     // its end.
