@@ -191,18 +191,18 @@ int main(int argc, char** argv) {
         };
     };
     user.SetWork(split ? TerminalUserInterface::Work::Split : TerminalUserInterface::Work::Join);
+    // The first Ctrl-C stops the work, which takes away what it wrote; a
+    // second one, or one at the question, ends the program at once. Once the
+    // work has ended, a Ctrl-C changes nothing: the watch lasts until the
+    // program has said how the work ended.
+    InterruptWatch watch([&user] { return user.Interrupt(); });
     bool done;
-    {
-        // The first Ctrl-C stops the work, which takes away what it wrote;
-        // a second one, or one at the question, ends the program at once.
-        InterruptWatch watch([&user] { return user.Interrupt(); });
-        if (split) {
-            const std::string sizeText = words.size() > 2 ? words[2] : "1440";
-            done = SplitCommand(ui, path, ParseTypedPartSize(sizeText), sizeText, kSplitDoneButton,
-                                told(hashes ? &SplitFileWithHashes : &SplitFile));
-        } else {
-            done = JoinCommand(ui, path, kJoinDoneButton, told(&AssembleFile));
-        }
+    if (split) {
+        const std::string sizeText = words.size() > 2 ? words[2] : "1440";
+        done = SplitCommand(ui, path, ParseTypedPartSize(sizeText), sizeText, kSplitDoneButton,
+                            told(hashes ? &SplitFileWithHashes : &SplitFile));
+    } else {
+        done = JoinCommand(ui, path, kJoinDoneButton, told(&AssembleFile));
     }
     if (user.Stopped())
         return kInterruptedStatus;
