@@ -1,5 +1,7 @@
 #include <algorithm>
+#include <memory>
 #include <optional>
+#include <utility>
 
 #include "engine/Engine.h"
 #include "engine/HashFile.h"
@@ -24,11 +26,16 @@ bool IsSameFile(const FileInfo& a, const FileInfo& b) {
     return a.id == b.id;
 }
 
-class Joiner {
-public:
-    Joiner(UiServices& ui, const std::string& filename) : ui_(ui), filename_(filename) {}
+}  // namespace
 
-    Outcome Run();
+class JoinPlan::Work {
+public:
+    Work(FileServices& disk, std::string filename)
+        : disk_(disk), filename_(std::move(filename)) {}
+
+    // The checks made before anything is written.
+    Outcome Check();
+    Outcome Run(ProgressSink& sink, StopToken& stop);
 
 private:
     Outcome Steps();
@@ -51,8 +58,10 @@ private:
     // After a failure: names what a fresh join has written, where it may.
     void KeepPartial();
 
-    UiServices& ui_;
-    const std::string& filename_;
+    FileServices& disk_;
+    ProgressSink* sink_ = nullptr;
+    StopToken* stop_ = nullptr;
+    std::string filename_;
 
     std::string stem_;
     std::int16_t count_ = 0;
@@ -83,12 +92,14 @@ private:
     std::size_t compared_ = 0;
 };
 
-Outcome Joiner::Run() {
+Outcome JoinPlan::Work::Run(ProgressSink& sink, StopToken& stop) {
+    sink_ = &sink;
+    stop_ = &stop;
     Outcome outcome = Steps();
     // A stop leaves nothing.
     if (outcome.kind() == Outcome::Kind::Stopped)
         keepPartial_ = false;
-    if (!outcome.IsDone() && fresh_ && keepPartial_ && ui_.files.IsOpen(kWriteSlot))
+    if (!outcome.IsDone() && fresh_ && keepPartial_ && disk_.files.IsOpen(kWriteSlot))
         KeepPartial();
     return outcome;
 }
@@ -97,30 +108,25 @@ Outcome Joiner::Run() {
 // the joined name. A failure it reports leaves, as always, what was joined
 // before it, under the joined name if that is still free: a file that has
 // come under it meanwhile belongs to someone else and keeps its bytes.
-void Joiner::KeepPartial() {
+void JoinPlan::Work::KeepPartial() {
     FileInfo there;
-    if (ui_.Describe(target_, &there, false).fault() != Fault::NotFound)
+    if (disk_.Describe(target_, &there, false).fault() != Fault::NotFound)
         return;  // closing the slot takes the new file away
-    IgnoreStatus(ui_.files.PutInPlace(kWriteSlot, target_),
+    IgnoreStatus(disk_.files.PutInPlace(kWriteSlot, target_),
                  "a naming that fails takes the new file away and leaves the name free; the "
                  "failure that stopped the join is the one the user is told");
 }
 
-Outcome Joiner::Steps() {
-    if (ui_.user.MessageBox("Ricompongo il file?",
-                            MbStyle::YesNo | MbStyle::IconQuestion | MbStyle::DefButton2,
-                            "Ricomponi") == MbAnswer::No) {
-        return Outcome::Declined();
-    }
+Outcome JoinPlan::Work::Check() {
     auto stem = Stem(filename_);
     if (!stem)
         return Outcome::Failed(Status::Error(err::InvalidCall));
     stem_ = *stem;
 
     const std::string first = AboutFile(filename_);
-    FETTAFILE_TRY_ON(ui_.files.OpenForReading(filename_, kReadSlot), first);
+    FETTAFILE_TRY_ON(disk_.files.OpenForReading(filename_, kReadSlot), first);
     std::string head;
-    FETTAFILE_TRY_ON(ui_.files.Read(kReadSlot, kHeaderLength, &head), first);
+    FETTAFILE_TRY_ON(disk_.files.Read(kReadSlot, kHeaderLength, &head), first);
     PartHeader header = PartHeader::FromBytes(head);
     if (!header.HasMagic())
         return Outcome::Refused("Questo non è un file suddiviso!", MbStyle::Ok);
@@ -129,32 +135,35 @@ Outcome Joiner::Steps() {
     FETTAFILE_TRY_ON(header.Count(&count_), first);
     if (index != 0)
         return Outcome::Refused("Questo non è il primo file della sequenza!", MbStyle::Ok);
-    FETTAFILE_TRY_ON(ui_.files.Close(kReadSlot), first);
+    FETTAFILE_TRY_ON(disk_.files.Close(kReadSlot), first);
 
     JoinedPathResult joined = JoinedPath(stem_, header.TailBytes());
     if (!joined.refusal.empty())
         return Outcome::Refused(joined.refusal);
     output_ = joined.path;
-    target_ = ui_.ResolveLinks(output_);
+    target_ = disk_.ResolveLinks(output_);
 
     FETTAFILE_STEP(ReadHashes());
-    FETTAFILE_STEP(CheckBeforeWriting());
+    return CheckBeforeWriting();
+}
+
+Outcome JoinPlan::Work::Steps() {
     FETTAFILE_STEP(OpenOutput());
-    ui_.user.Progress(0, total_);
+    sink_->Progress(0, total_);
     for (std::int16_t i = 0; i < count_; ++i)
         FETTAFILE_STEP(FirstFailure(CopyPart(i)));
     FETTAFILE_STEP(CheckDigests(true));
     if (!inPlace_)
-        FETTAFILE_STOP_POINT(ui_);
+        FETTAFILE_STOP_POINT(*stop_);
     return Finish();
 }
 
 // A hash file beside the parts has every part checked as it is copied; one
 // that cannot be of this set stops the join before anything is written.
-Outcome Joiner::ReadHashes() {
+Outcome JoinPlan::Work::ReadHashes() {
     hashPath_ = HashFilePath(filename_);
     std::string text;
-    FETTAFILE_STEP(ReadHashFile(ui_, hashPath_, &hashed_, &text));
+    FETTAFILE_STEP(ReadHashFile(disk_, hashPath_, &hashed_, &text));
     if (!hashed_)
         return Outcome::Done();
     HashList list = ParseHashFile(text, hashPath_);
@@ -168,16 +177,16 @@ Outcome Joiner::ReadHashes() {
     return Outcome::Done();
 }
 
-Outcome Joiner::CheckBeforeWriting() {
+Outcome JoinPlan::Work::CheckBeforeWriting() {
     // The tail of the first part could name one of the parts (three digits
     // below the count): the join would empty it before reading it. The first
     // part is the user's selected file, so it counts even when the count
     // reads 0.
     FileInfo outputInfo;
-    const bool outputExists = ui_.Describe(output_, &outputInfo, true).ok();
+    const bool outputExists = disk_.Describe(output_, &outputInfo, true).ok();
     for (std::int16_t i = 0; i < std::max<std::int16_t>(count_, 1); ++i) {
         std::string part = PartPath(stem_, i);
-        if (part == output_ || part == target_ || (outputExists && ui_.IsFile(part, outputInfo))) {
+        if (part == output_ || part == target_ || (outputExists && disk_.IsFile(part, outputInfo))) {
             return Outcome::Refused("Il file ricomposto '" + output_ +
                                     "' verrebbe scritto sopra la parte '" + part +
                                     "', che deve ancora essere letta. Il file non è stato "
@@ -186,7 +195,7 @@ Outcome Joiner::CheckBeforeWriting() {
     }
 
     FileInfo existing;
-    Status described = ui_.Describe(target_, &existing, false);
+    Status described = disk_.Describe(target_, &existing, false);
     // Only a name that is free is joined as a new file.
     if (!described && described.fault() != Fault::NotFound &&
         described.fault() != Fault::PathNotFound) {
@@ -203,7 +212,7 @@ Outcome Joiner::CheckBeforeWriting() {
     std::uint64_t needed = 0;
     for (std::int16_t i = 0; i < count_; ++i) {
         FileInfo part;
-        if (ui_.Describe(PartPath(stem_, i), &part, true).ok() && part.IsRegular() &&
+        if (disk_.Describe(PartPath(stem_, i), &part, true).ok() && part.IsRegular() &&
             part.size > static_cast<std::int64_t>(kHeaderLength)) {
             needed += static_cast<std::uint64_t>(part.size) - kHeaderLength;
         }
@@ -212,19 +221,19 @@ Outcome Joiner::CheckBeforeWriting() {
     // A device or the like takes what it takes; it needs no room on a disk.
     if (exists && !replacing_)
         return Outcome::Done();
-    if (auto refusal = CheckFreeSpace(ui_, FolderOf(target_), needed, "il file ricomposto")) {
+    if (auto refusal = CheckFreeSpace(disk_, FolderOf(target_), needed, "il file ricomposto")) {
         return *refusal;
     }
     needed_ = needed;
     return Outcome::Done();
 }
 
-Outcome Joiner::OpenOutput() {
+Outcome JoinPlan::Work::OpenOutput() {
     const std::string output = AboutFile(output_);
-    ui_.user.Writing(output_, replacing_);
+    sink_->Writing(output_, replacing_);
     if (replacing_) {
-        FETTAFILE_TRY_ON(ui_.files.ProbeWritable(target_), output);
-        Status created = ui_.files.CreateReplacement(target_, kWriteSlot);
+        FETTAFILE_TRY_ON(disk_.files.ProbeWritable(target_), output);
+        Status created = disk_.files.CreateReplacement(target_, kWriteSlot);
         if (created.fault() == Fault::Denied) {
             // The user may write the file but not its folder, so no new file
             // can take its place: it is rewritten in place, once every part
@@ -233,37 +242,37 @@ Outcome Joiner::OpenOutput() {
             for (std::int16_t i = 0; i < count_; ++i)
                 FETTAFILE_STEP(FirstFailure(CopyPart(i, false)));
             FETTAFILE_STEP(CheckDigests(true));
-            FETTAFILE_TRY_ON(ui_.files.OpenForWriting(target_, kWriteSlot), output);
+            FETTAFILE_TRY_ON(disk_.files.OpenForWriting(target_, kWriteSlot), output);
             inPlace_ = true;
         } else {
             FETTAFILE_TRY_ON(created, output);
         }
     } else if (fresh_) {
-        FETTAFILE_TRY_ON(ui_.files.CreateReplacement(target_, kWriteSlot), output);
+        FETTAFILE_TRY_ON(disk_.files.CreateReplacement(target_, kWriteSlot), output);
     } else {
-        FETTAFILE_TRY_ON(ui_.files.OpenForWriting(output_, kWriteSlot), output);
+        FETTAFILE_TRY_ON(disk_.files.OpenForWriting(output_, kWriteSlot), output);
     }
     // Taking the room at once spares the file system finding it block by
     // block as the copies arrive; what a failed join leaves unwritten is
     // given back when the file is closed.
-    ui_.files.Reserve(kWriteSlot, static_cast<std::int64_t>(needed_));
-    FETTAFILE_TRY_ON(ui_.files.Info(kWriteSlot, &written_), output);
+    disk_.files.Reserve(kWriteSlot, static_cast<std::int64_t>(needed_));
+    FETTAFILE_TRY_ON(disk_.files.Info(kWriteSlot, &written_), output);
     return Outcome::Done();
 }
 
-Outcome Joiner::CopyPart(std::int16_t index, bool write) {
+Outcome JoinPlan::Work::CopyPart(std::int16_t index, bool write) {
     const std::string part = PartPath(stem_, index);
     if (write) {
-        ui_.user.SetCaption("Assembla file : " + part);
-        ui_.user.Refresh();
+        sink_->SetCaption("Assembla file : " + part);
+        sink_->Refresh();
     }
     const std::string about = AboutFile(part);
-    FETTAFILE_TRY_ON(ui_.files.OpenForReading(part, kReadSlot), about);
+    FETTAFILE_TRY_ON(disk_.files.OpenForReading(part, kReadSlot), about);
     // A part that is the joined file itself, through a link or a second name
     // (made after the checks, or leading to a file that did not exist then),
     // would be read while it is written: without end, for a new file.
     FileInfo opened;
-    FETTAFILE_TRY_ON(ui_.files.Info(kReadSlot, &opened), about);
+    FETTAFILE_TRY_ON(disk_.files.Info(kReadSlot, &opened), about);
     if ((write && IsSameFile(opened, written_)) || (replacing_ && IsSameFile(opened, replaced_))) {
         return Outcome::Refused("La parte '" + part + "' è lo stesso file del file ricomposto '" +
                                 output_ +
@@ -274,9 +283,9 @@ Outcome Joiner::CopyPart(std::int16_t index, bool write) {
     // The whole part is read now, in order: let the system read ahead in
     // large requests rather than guess from a 16-byte read.
     const std::int64_t partLength = opened.size;
-    ui_.files.WillRead(kReadSlot, partLength);
+    disk_.files.WillRead(kReadSlot, partLength);
     std::string head;
-    FETTAFILE_TRY_ON(ui_.files.Read(kReadSlot, kHeaderLength, &head), about);
+    FETTAFILE_TRY_ON(disk_.files.Read(kReadSlot, kHeaderLength, &head), about);
     PartHeader header = PartHeader::FromBytes(head);
     if (!header.HasMagic())
         return Outcome::Refused("Questo non è un file suddiviso! " + part, MbStyle::Ok);
@@ -295,7 +304,7 @@ Outcome Joiner::CopyPart(std::int16_t index, bool write) {
     const std::int64_t payload = partLength - static_cast<std::int64_t>(kHeaderLength);
     std::int64_t copied = 0;
     if (!write && !hashed_) {
-        FETTAFILE_TRY_ON(ui_.files.Close(kReadSlot), about);
+        FETTAFILE_TRY_ON(disk_.files.Close(kReadSlot), about);
         return Outcome::Done();
     }
     if (hashed_) {
@@ -304,20 +313,20 @@ Outcome Joiner::CopyPart(std::int16_t index, bool write) {
     } else {
         while (copied < payload) {
             if (!inPlace_)
-                FETTAFILE_STOP_POINT(ui_);
+                FETTAFILE_STOP_POINT(*stop_);
             std::int64_t more = 0;
             const std::int64_t step = std::min<std::int64_t>(payload - copied, kCopyStep);
-            FETTAFILE_TRY_ON(ui_.files.Copy(kReadSlot, kWriteSlot, step, &more),
+            FETTAFILE_TRY_ON(disk_.files.Copy(kReadSlot, kWriteSlot, step, &more),
                              AboutCopy(part, output_));
             copied += more;
             done_ += more;
-            ui_.user.Progress(done_, total_);
+            sink_->Progress(done_, total_);
             if (more == 0)
                 break;
         }
     }
     std::int64_t now = 0;
-    FETTAFILE_TRY_ON(ui_.files.Length(kReadSlot, &now), about);
+    FETTAFILE_TRY_ON(disk_.files.Length(kReadSlot, &now), about);
     if (copied != payload || now != partLength) {
         keepPartial_ = false;
         return Outcome::Refused("Il file '" + part +
@@ -329,24 +338,24 @@ Outcome Joiner::CopyPart(std::int16_t index, bool write) {
         hashedParts_.push_back(index);
         FETTAFILE_STEP(CheckDigests(false));
     }
-    FETTAFILE_TRY_ON(ui_.files.Close(kReadSlot), about);
+    FETTAFILE_TRY_ON(disk_.files.Close(kReadSlot), about);
     return Outcome::Done();
 }
 
-Outcome Joiner::CopyHashing(const std::string& part, std::int64_t n, std::int64_t* copied,
+Outcome JoinPlan::Work::CopyHashing(const std::string& part, std::int64_t n, std::int64_t* copied,
                             bool write) {
     while (*copied < n) {
         const auto want =
             static_cast<std::size_t>(std::min<std::int64_t>(n - *copied, kHashedCopy));
         char* buffer = lanes_->Take();
         std::size_t got = 0;
-        Status read = ui_.files.Read(kReadSlot, buffer, want, &got);
+        Status read = disk_.files.Read(kReadSlot, buffer, want, &got);
         Status written;
         if (read && got > 0) {
             // The hashing and the write only read the buffer.
             lanes_->Hand(buffer, got, HashLanes::Lane(0));
             if (write)
-                written = ui_.files.Write(kWriteSlot, std::string_view(buffer, got));
+                written = disk_.files.Write(kWriteSlot, std::string_view(buffer, got));
         }
         lanes_->Drop(buffer);
         FETTAFILE_TRY_ON(std::move(read), AboutFile(part));
@@ -356,19 +365,19 @@ Outcome Joiner::CopyHashing(const std::string& part, std::int64_t n, std::int64_
         *copied += static_cast<std::int64_t>(got);
         if (write) {
             done_ += static_cast<std::int64_t>(got);
-            ui_.user.Progress(done_, total_);
+            sink_->Progress(done_, total_);
         }
         // Checks alone, and the copies of a join that writes into a file
         // it may not take the place of, stop only before that file's first
         // byte is rewritten: past it, a stop would leave the file neither
         // old nor new.
-        if (!inPlace_ && ui_.user.StopRequested())
+        if (!inPlace_ && stop_->StopRequested())
             return Outcome::Stopped();
     }
     return Outcome::Done();
 }
 
-Outcome Joiner::CheckDigests(bool wait) {
+Outcome JoinPlan::Work::CheckDigests(bool wait) {
     if (!hashed_)
         return Outcome::Done();
     // Only the digests made since the last comparison; a damaged part stays
@@ -385,7 +394,7 @@ Outcome Joiner::CheckDigests(bool wait) {
     return Outcome::Done();
 }
 
-Outcome Joiner::FirstFailure(Outcome failed) {
+Outcome JoinPlan::Work::FirstFailure(Outcome failed) {
     if (failed.IsDone() || failed.kind() == Outcome::Kind::Stopped)
         return failed;
     if (Outcome damaged = CheckDigests(true); !damaged.IsDone())
@@ -393,35 +402,57 @@ Outcome Joiner::FirstFailure(Outcome failed) {
     return failed;
 }
 
-Outcome Joiner::Finish() {
+Outcome JoinPlan::Work::Finish() {
     keepPartial_ = false;
     const std::string output = AboutFile(output_);
     if (fresh_ || (replacing_ && !inPlace_)) {
         // On the disk before it is named; a stop asked for during the flush
         // still takes the file away.
-        FETTAFILE_TRY_ON(ui_.files.Flush(kWriteSlot), output);
-        FETTAFILE_STOP_POINT(ui_);
+        FETTAFILE_TRY_ON(disk_.files.Flush(kWriteSlot), output);
+        FETTAFILE_STOP_POINT(*stop_);
     }
     if (fresh_) {
-        FETTAFILE_TRY_ON(ui_.files.PutInPlace(kWriteSlot, target_), output);
+        FETTAFILE_TRY_ON(disk_.files.PutInPlace(kWriteSlot, target_), output);
     } else if (replacing_ && !inPlace_) {
-        FETTAFILE_TRY_ON(ui_.files.PutInPlace(kWriteSlot, target_), output);
+        FETTAFILE_TRY_ON(disk_.files.PutInPlace(kWriteSlot, target_), output);
     } else {
         // Rewritten in place, or a device or the like: flushed once closed,
         // as far as it can be.
-        FETTAFILE_TRY_ON(ui_.files.Close(kWriteSlot), output);
+        FETTAFILE_TRY_ON(disk_.files.Close(kWriteSlot), output);
         std::string failed;
-        FETTAFILE_TRY_ON(ui_.files.FlushWritten(&failed), output);
+        FETTAFILE_TRY_ON(disk_.files.FlushWritten(&failed), output);
     }
-    ui_.user.SetCaption("Terminato");
+    sink_->SetCaption("Terminato");
     return Outcome::Done();
 }
 
-}  // namespace
+JoinPlan::JoinPlan(std::unique_ptr<Work> work) : work_(std::move(work)) {}
+JoinPlan::JoinPlan(JoinPlan&&) noexcept = default;
+JoinPlan& JoinPlan::operator=(JoinPlan&&) noexcept = default;
+JoinPlan::~JoinPlan() = default;
 
-bool AssembleFile(UiServices& ui, const std::string& Filename) {
-    Joiner joiner(ui, Filename);
-    return RunProcedure(ui, [&] { return joiner.Run(); });
+Outcome JoinPlan::Run(ProgressSink& sink, StopToken& stop) {
+    return work_->Run(sink, stop);
+}
+
+Checked<JoinPlan> CheckJoin(FileServices& disk, const std::string& Filename) {
+    auto work = std::make_unique<JoinPlan::Work>(disk, Filename);
+    if (Outcome refused = work->Check(); !refused.IsDone())
+        return {std::nullopt, std::move(refused)};
+    return {JoinPlan(std::move(work))};
+}
+
+Outcome Join(FileServices& disk, ProgressSink& sink, StopToken& stop,
+             const std::string& Filename) noexcept {
+    Outcome outcome = Outcome::Done();
+    try {
+        Checked<JoinPlan> checked = CheckJoin(disk, Filename);
+        outcome = checked.plan ? checked.plan->Run(sink, stop) : std::move(checked.refusal);
+    } catch (...) {
+        outcome = Outcome::Failed(CaughtStatus());
+    }
+    disk.files.CloseAll();
+    return outcome;
 }
 
 }  // namespace fettafile

@@ -205,7 +205,7 @@ SetDigests DigestsOfSet(const HashList& list, const std::string& hashPath, const
     return set;
 }
 
-Outcome ReadHashFile(UiServices& ui, const std::string& hashPath, bool* found, std::string* text) {
+Outcome ReadHashFile(FileServices& ui, const std::string& hashPath, bool* found, std::string* text) {
     FileInfo info;
     *found = ui.Describe(hashPath, &info, true).ok();
     if (!*found)

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "engine/Outcome.h"
-#include "platform/UiServices.h"
+#include "platform/FileServices.h"
 
 namespace fettafile {
 
@@ -52,7 +52,7 @@ SetDigests DigestsOfSet(const HashList& list, const std::string& hashPath, const
 
 // Reads the hash file at hashPath through slot 1 into *text; *found false
 // (and no failure) when there is none.
-Outcome ReadHashFile(UiServices& ui, const std::string& hashPath, bool* found, std::string* text);
+Outcome ReadHashFile(FileServices& ui, const std::string& hashPath, bool* found, std::string* text);
 
 // The box of a part whose bytes are not those of its line in the hash file.
 std::string DamagedPartText(const std::string& part, const std::string& hashPath);

@@ -1,14 +1,14 @@
 #pragma once
 
-// How a run of the splitter or the joiner ends: one outcome, and one place
-// that closes both slots and shows its box.
+// How a split or a join ends: one outcome, as data. The engine decides it;
+// whoever runs the work shows its box.
 
-#include <functional>
 #include <optional>
 #include <string>
 
+#include "platform/BoxStyle.h"
+#include "platform/ProgressSink.h"
 #include "platform/Status.h"
-#include "platform/UiServices.h"
 
 namespace fettafile {
 
@@ -18,7 +18,7 @@ public:
         Done,      // every part written or copied
         Declined,  // the user answered No: no box
         Stopped,   // the user stopped it while it worked: no box
-        Refused,   // a message box of its own (prompt, style, title)
+        Refused,   // a box of its own (prompt, style, title)
         Failed,    // an operation failed: the "Errore #" box
     };
 
@@ -34,8 +34,8 @@ public:
     static Outcome Refused(std::string prompt) {
         return Refused(std::move(prompt), MbStyle::Ok | MbStyle::IconExclamation);
     }
-    // about: what the failing operation was working on (see
-    // UserInterface::ErrorBox), empty when nothing in particular.
+    // about: what the failing operation was working on ("file 'x.001'",
+    // "copiando 'x.bin' in 'x.001'"), empty when nothing in particular.
     static Outcome Failed(Status status, std::string about = {}) {
         Outcome outcome(Kind::Failed, {}, MbStyle::Ok, std::nullopt, std::move(status));
         outcome.about_ = std::move(about);
@@ -44,8 +44,14 @@ public:
 
     Kind kind() const { return kind_; }
     bool IsDone() const { return kind_ == Kind::Done; }
-    // Shows the outcome's box, if it has one.
-    void Show(UiServices& ui) const;
+
+    // A refusal's box: its text, style and title (none: the application's).
+    const std::string& prompt() const { return prompt_; }
+    MbStyle style() const { return style_; }
+    const std::optional<std::string>& title() const { return title_; }
+    // A failure's status, shown as the "Errore #" box, and what it was about.
+    const Status& status() const { return status_; }
+    const std::string& about() const { return about_; }
 
 private:
     explicit Outcome(Kind kind) : kind_(kind) {}
@@ -98,20 +104,14 @@ inline std::string AboutCopy(const std::string& from, const std::string& to) {
     } while (false)
 
 // Ends the procedure, stopped, when the user has asked it to stop.
-#define FETTAFILE_STOP_POINT(ui)                    \
+#define FETTAFILE_STOP_POINT(stop)                  \
     do {                                            \
-        if ((ui).user.StopRequested())              \
+        if ((stop).StopRequested())                 \
             return ::fettafile::Outcome::Stopped(); \
     } while (false)
 
 // The status of the exception being handled, for a catch block: "Memoria
 // esaurita" when memory ran out, "Errore interno" for any other.
 Status CaughtStatus() noexcept;
-
-// Runs body, the work of one procedure, and ends it in one place whatever
-// happened: both slots are closed, the user interface is told the work has
-// ended, the box of the outcome is shown, and the success flag is returned. An exception from body
-// ends as a failure; none leaves this function.
-bool RunProcedure(UiServices& ui, const std::function<Outcome()>& body) noexcept;
 
 }  // namespace fettafile

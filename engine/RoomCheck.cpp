@@ -4,7 +4,7 @@
 
 namespace fettafile {
 
-std::optional<Outcome> CheckFreeSpace(UiServices& ui, const std::string& folder,
+std::optional<Outcome> CheckFreeSpace(FileServices& ui, const std::string& folder,
                                       std::uint64_t needed, const std::string& what) {
     std::uint64_t free = 0;
     if (!ui.FreeRoom(folder, &free) || needed <= free)

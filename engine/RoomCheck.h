@@ -8,14 +8,14 @@
 #include <string>
 
 #include "engine/Outcome.h"
-#include "platform/UiServices.h"
+#include "platform/FileServices.h"
 
 namespace fettafile {
 
 // The refusal for a folder that cannot hold `needed` more bytes, or nothing
 // when it can (or when its free room cannot be learnt: then the writes
 // themselves will tell).
-std::optional<Outcome> CheckFreeSpace(UiServices& ui, const std::string& folder,
+std::optional<Outcome> CheckFreeSpace(FileServices& ui, const std::string& folder,
                                       std::uint64_t needed, const std::string& what);
 
 }  // namespace fettafile

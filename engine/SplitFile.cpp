@@ -98,12 +98,17 @@ std::int64_t PartsOpened(std::int64_t length, std::int64_t partBytes) {
     return cutter.Index() + 1;
 }
 
-class Splitter {
-public:
-    Splitter(UiServices& ui, const std::string& filename, std::int64_t filesize, bool hashes)
-        : ui_(ui), filename_(filename), filesize_(filesize), hashes_(hashes) {}
+}  // namespace
 
-    Outcome Run();
+class SplitPlan::Work {
+public:
+    Work(FileServices& disk, std::string filename, std::int64_t filesize, bool hashes)
+        : disk_(disk), filename_(std::move(filename)), filesize_(filesize), hashes_(hashes) {}
+
+    // The checks made before any part is written; the file is left open to
+    // be read.
+    Outcome Check();
+    Outcome Run(ProgressSink& sink, StopToken& stop);
 
 private:
     // The checks made before any part is written, in this order.
@@ -139,8 +144,10 @@ private:
     // hash file, which no longer describes them.
     Outcome Stop();
 
-    UiServices& ui_;
-    const std::string& filename_;
+    FileServices& disk_;
+    ProgressSink* sink_ = nullptr;
+    StopToken* stop_ = nullptr;
+    std::string filename_;
     std::int64_t filesize_;
     bool hashes_;
 
@@ -165,11 +172,7 @@ private:
     std::optional<HashLanes> lanes_;
 };
 
-Outcome Splitter::Run() {
-    if (ui_.user.MessageBox("Suddivido il file?", MbStyle::YesNo | MbStyle::IconQuestion,
-                            "Split?") == MbAnswer::No) {
-        return Outcome::Declined();
-    }
+Outcome SplitPlan::Work::Check() {
     if (filesize_ < kSmallestPartKb)
         return Outcome::Failed(Status::Error(err::InvalidCall));
     if (filesize_ > std::numeric_limits<std::int64_t>::max() / 1024) {
@@ -178,26 +181,26 @@ Outcome Splitter::Run() {
     partBytes_ = filesize_ * 1024;
 
     const std::string file = AboutFile(filename_);
-    FETTAFILE_TRY_ON(ui_.files.OpenForReading(filename_, kReadSlot), file);
-    FETTAFILE_TRY_ON(ui_.files.Info(kReadSlot, &source_), file);
+    FETTAFILE_TRY_ON(disk_.files.OpenForReading(filename_, kReadSlot), file);
+    FETTAFILE_TRY_ON(disk_.files.Info(kReadSlot, &source_), file);
     length_ = source_.size;
     if (length_ <= partBytes_) {
-        FETTAFILE_TRY_ON(ui_.files.Close(kReadSlot), file);
+        FETTAFILE_TRY_ON(disk_.files.Close(kReadSlot), file);
         return Outcome::Refused("Questo file è più piccolo della grandezza in cui va suddiviso!",
                                 MbStyle::IconExclamation, "Grandezza file");
     }
     std::string head;
-    FETTAFILE_TRY_ON(ui_.files.Read(kReadSlot, kHeaderLength, &head), file);
-    FETTAFILE_TRY_ON(ui_.files.Close(kReadSlot), file);
+    FETTAFILE_TRY_ON(disk_.files.Read(kReadSlot, kHeaderLength, &head), file);
+    FETTAFILE_TRY_ON(disk_.files.Close(kReadSlot), file);
     if (PartHeader::FromBytes(head).HasMagic()) {
         return Outcome::Refused("Il file è già stato suddiviso!", MbStyle::Ok);
     }
 
     FETTAFILE_STEP(CheckBeforeWriting());
 
-    FETTAFILE_TRY_ON(ui_.files.OpenForReading(filename_, kReadSlot), file);
+    FETTAFILE_TRY_ON(disk_.files.OpenForReading(filename_, kReadSlot), file);
     FileInfo now;
-    FETTAFILE_TRY_ON(ui_.files.Info(kReadSlot, &now), file);
+    FETTAFILE_TRY_ON(disk_.files.Info(kReadSlot, &now), file);
     if (now.id != source_.id || now.size != length_) {
         return Outcome::Refused("Il file '" + filename_ +
                                 "' è cambiato mentre veniva esaminato. Non è stata scritta "
@@ -205,11 +208,17 @@ Outcome Splitter::Run() {
     }
     // The source is read in order, start to end: let the system read ahead
     // of the copies.
-    ui_.files.WillRead(kReadSlot, length_);
+    disk_.files.WillRead(kReadSlot, length_);
+    return Outcome::Done();
+}
+
+Outcome SplitPlan::Work::Run(ProgressSink& sink, StopToken& stop) {
+    sink_ = &sink;
+    stop_ = &stop;
     return Cut();
 }
 
-Outcome Splitter::CheckBeforeWriting() {
+Outcome SplitPlan::Work::CheckBeforeWriting() {
     // A name of one or two characters without a folder has no stem at all.
     auto stem = Stem(filename_);
     if (!stem)
@@ -224,7 +233,7 @@ Outcome Splitter::CheckBeforeWriting() {
     return CheckRoom();
 }
 
-Outcome Splitter::CheckCount() {
+Outcome SplitPlan::Work::CheckCount() {
     count_ = length_ / partBytes_ + 1;
     if (count_ > kMaxParts) {
         return Outcome::Refused("Il file andrebbe suddiviso in " + std::to_string(count_) +
@@ -234,18 +243,18 @@ Outcome Splitter::CheckCount() {
     return Outcome::Done();
 }
 
-void Splitter::SurveyParts() {
+void SplitPlan::Work::SurveyParts() {
     existing_.assign(static_cast<std::size_t>(partsOpened_), std::nullopt);
     for (std::int64_t i = 0; i < partsOpened_; ++i) {
         FileInfo info;
-        if (ui_.Describe(PartPath(stem_, i), &info, true))
+        if (disk_.Describe(PartPath(stem_, i), &info, true))
             existing_[static_cast<std::size_t>(i)] = info;
     }
 }
 
 // A part path that is the file itself (its name ends in those three digits,
 // or a link leads to it) would be emptied while it is read.
-Outcome Splitter::CheckPartsAreNotTheFile() {
+Outcome SplitPlan::Work::CheckPartsAreNotTheFile() {
     for (std::int64_t i = 0; i < partsOpened_; ++i) {
         std::string part = PartPath(stem_, i);
         const auto& there = existing_[static_cast<std::size_t>(i)];
@@ -261,7 +270,7 @@ Outcome Splitter::CheckPartsAreNotTheFile() {
 
 // Two part paths that are one file through a link would be written one over
 // the other, and the split would end with a part missing.
-Outcome Splitter::CheckPartsAreDistinct() {
+Outcome SplitPlan::Work::CheckPartsAreDistinct() {
     std::map<std::pair<std::uint64_t, std::uint64_t>, std::string> existing;
     for (std::int64_t i = 0; i < partsOpened_; ++i) {
         const auto& info = existing_[static_cast<std::size_t>(i)];
@@ -281,7 +290,7 @@ Outcome Splitter::CheckPartsAreDistinct() {
 
 // The last three characters become the parts' name tail, and the join must
 // be able to give the file back its name from it.
-Outcome Splitter::CheckTail() {
+Outcome SplitPlan::Work::CheckTail() {
     // A path separator among them would put the parts in another folder and
     // make them impossible to join.
     const std::string_view last = LastCharacters(filename_, 3);
@@ -301,50 +310,50 @@ Outcome Splitter::CheckTail() {
     return Outcome::Done();
 }
 
-Outcome Splitter::CheckRoom() {
+Outcome SplitPlan::Work::CheckRoom() {
     // Parts that already exist are emptied first, so their room counts as free.
     const std::string folder = FolderOf(PartPath(stem_, 0));
     std::uint64_t needed = static_cast<std::uint64_t>(length_ + kHeaderBytes * partsOpened_);
     FileInfo folderInfo;
-    if (ui_.Describe(folder, &folderInfo, true)) {
+    if (disk_.Describe(folder, &folderInfo, true)) {
         for (const auto& part : existing_) {
             if (part && part->IsRegular() && part->id.volume == folderInfo.id.volume)
                 needed -= std::min(needed, static_cast<std::uint64_t>(part->size));
         }
     }
-    if (auto refusal = CheckFreeSpace(ui_, folder, needed, "le parti"))
+    if (auto refusal = CheckFreeSpace(disk_, folder, needed, "le parti"))
         return *refusal;
     return Outcome::Done();
 }
 
-Status Splitter::StartPart(std::int64_t index) {
+Status SplitPlan::Work::StartPart(std::int64_t index) {
     part_ = PartPath(stem_, index);
-    ui_.user.Writing(part_, false);
-    if (Status status = ui_.files.OpenForWriting(part_, kWriteSlot); !status)
+    sink_->Writing(part_, false);
+    if (Status status = disk_.files.OpenForWriting(part_, kWriteSlot); !status)
         return status;
     opened_.push_back(part_);
     const std::string header = PartHeader::Make(index, count_, tailBytes_).Bytes();
     if (hashes_)
         lanes_->Add(kPartLane, header);
-    return ui_.files.Write(kWriteSlot, header);
+    return disk_.files.Write(kWriteSlot, header);
 }
 
-void Splitter::EndPartHash() {
+void SplitPlan::Work::EndPartHash() {
     if (hashes_)
         lanes_->Cut(kPartLane);
 }
 
-Status Splitter::CopyHashing(std::int64_t n, std::int64_t* copied) {
+Status SplitPlan::Work::CopyHashing(std::int64_t n, std::int64_t* copied) {
     *copied = 0;
     while (*copied < n) {
         const auto want = static_cast<std::size_t>(std::min(n - *copied, kRunLimit));
         char* buffer = lanes_->Take();
         std::size_t got = 0;
-        Status status = ui_.files.Read(kReadSlot, buffer, want, &got);
+        Status status = disk_.files.Read(kReadSlot, buffer, want, &got);
         if (status && got > 0) {
             // The lanes and the write only read the buffer.
             lanes_->Hand(buffer, got, HashLanes::Lane(kPartLane) | HashLanes::Lane(kWholeLane));
-            status = ui_.files.Write(kWriteSlot, std::string_view(buffer, got));
+            status = disk_.files.Write(kWriteSlot, std::string_view(buffer, got));
         }
         lanes_->Drop(buffer);
         if (!status)
@@ -358,7 +367,7 @@ Status Splitter::CopyHashing(std::int64_t n, std::int64_t* copied) {
 
 // One line for each part, the header-only one past the count included, and
 // one for the file, named as they lie beside the hash file.
-Status Splitter::WriteHashFile() {
+Status SplitPlan::Work::WriteHashFile() {
     const std::vector<std::string> parts = lanes_->Digests(kPartLane, true);
     lanes_->Cut(kWholeLane);
     const std::vector<std::string> whole = lanes_->Digests(kWholeLane, true);
@@ -372,18 +381,18 @@ Status Splitter::WriteHashFile() {
     // a name may be) cannot be given: the set goes without, and joins as a
     // set without a hash file does.
     const std::string path = HashFilePath(PartPath(stem_, 0));
-    Status status = ui_.files.CreateReplacement(path, kWriteSlot);
+    Status status = disk_.files.CreateReplacement(path, kWriteSlot);
     if (status)
-        status = ui_.files.Write(kWriteSlot, lines);
+        status = disk_.files.Write(kWriteSlot, lines);
     if (status)
-        status = ui_.files.PutInPlace(kWriteSlot, path);
+        status = disk_.files.PutInPlace(kWriteSlot, path);
     return status.fault() == Fault::BadName ? Status::Ok() : status;
 }
 
-Outcome Splitter::RemoveOldHashFile() {
+Outcome SplitPlan::Work::RemoveOldHashFile() {
     const std::string path = HashFilePath(PartPath(stem_, 0));
     // A name too long for the system names no file.
-    Status removed = ui_.files.Fs().Remove(path);
+    Status removed = disk_.files.Fs().Remove(path);
     if (!removed && removed.fault() != Fault::NotFound && removed.fault() != Fault::PathNotFound &&
         removed.fault() != Fault::BadName) {
         return Outcome::Failed(std::move(removed), AboutFile(path));
@@ -391,30 +400,30 @@ Outcome Splitter::RemoveOldHashFile() {
     return Outcome::Done();
 }
 
-Outcome Splitter::EndPart() {
+Outcome SplitPlan::Work::EndPart() {
     EndPartHash();
-    FETTAFILE_TRY_ON(ui_.files.Close(kWriteSlot), AboutFile(part_));
+    FETTAFILE_TRY_ON(disk_.files.Close(kWriteSlot), AboutFile(part_));
     std::string failed;
-    FETTAFILE_TRY_ON(ui_.files.SettleWritten(&failed), AboutFile(failed));
+    FETTAFILE_TRY_ON(disk_.files.SettleWritten(&failed), AboutFile(failed));
     return Outcome::Done();
 }
 
-void Splitter::ShowCaptionsBefore(std::int64_t offset) {
+void SplitPlan::Work::ShowCaptionsBefore(std::int64_t offset) {
     while (!shown_->Done() && shown_->Offset() < offset) {
-        ui_.user.SetCaption(shown_->Caption());
-        ui_.user.Refresh();
+        sink_->SetCaption(shown_->Caption());
+        sink_->Refresh();
         shown_->Next();
     }
 }
 
-Outcome Splitter::CopyPending() {
+Outcome SplitPlan::Work::CopyPending() {
     if (pending_ == 0)
         return Outcome::Done();
     std::int64_t copied = 0;
     Status status = hashes_ ? CopyHashing(pending_, &copied)
-                            : ui_.files.Copy(kReadSlot, kWriteSlot, pending_, &copied);
+                            : disk_.files.Copy(kReadSlot, kWriteSlot, pending_, &copied);
     copied_ += copied;
-    ui_.user.Progress(copied_, length_);
+    sink_->Progress(copied_, length_);
     if (!status || copied < pending_) {
         // The captions up to the chunk that held the failing byte.
         ShowCaptionsBefore(copied_ + 1);
@@ -427,13 +436,13 @@ Outcome Splitter::CopyPending() {
     return Outcome::Done();
 }
 
-Outcome Splitter::Cut() {
+Outcome SplitPlan::Work::Cut() {
     ChunkCutter cutter(length_, partBytes_);
     shown_ = cutter;
     if (hashes_)
         lanes_.emplace(2, kHashBuffers, static_cast<std::size_t>(kRunLimit), true);
     FETTAFILE_STEP(RemoveOldHashFile());
-    ui_.user.Progress(0, length_);
+    sink_->Progress(0, length_);
     FETTAFILE_TRY_ON(StartPart(0), AboutFile(part_));
     while (!cutter.Done()) {
         ChunkCutter::Step step = cutter.Next();
@@ -464,7 +473,7 @@ Outcome Splitter::Cut() {
         ShowCaptionsBefore(copied_ + 1);
         // A stop point after each run of bytes moved (at most a megabyte
         // apart, and always after the last), not after every chunk counted.
-        if (moved && ui_.user.StopRequested())
+        if (moved && stop_->StopRequested())
             return Stop();
     }
     // A copy in the kernel moves the file's cached pages through a pipe by
@@ -472,13 +481,13 @@ Outcome Splitter::Cut() {
     // end zeroed on their way into a part, with every byte counted. So a
     // file shorter now than when the copy started is never a success.
     std::int64_t now = 0;
-    FETTAFILE_TRY_ON(ui_.files.Length(kReadSlot, &now), AboutFile(filename_));
+    FETTAFILE_TRY_ON(disk_.files.Length(kReadSlot, &now), AboutFile(filename_));
     if (now < length_) {
         return Changed("si è accorciato mentre veniva suddiviso: ora è di " + std::to_string(now) +
                        " byte, ne erano stati letti " + std::to_string(length_));
     }
     std::string more;
-    FETTAFILE_TRY_ON(ui_.files.Read(kReadSlot, 1, &more), AboutFile(filename_));
+    FETTAFILE_TRY_ON(disk_.files.Read(kReadSlot, 1, &more), AboutFile(filename_));
     if (!more.empty()) {
         return Changed("è cresciuto mentre veniva suddiviso: le parti ne contengono solo i primi " +
                        std::to_string(length_) + " byte");
@@ -487,46 +496,66 @@ Outcome Splitter::Cut() {
     // Done means on the disk: every part, then the names in their folder,
     // then the hash file, which describes them.
     std::string failed;
-    FETTAFILE_TRY_ON(ui_.files.FlushWritten(&failed), AboutFile(failed));
+    FETTAFILE_TRY_ON(disk_.files.FlushWritten(&failed), AboutFile(failed));
     if (hashes_)
         FETTAFILE_TRY_ON(WriteHashFile(), AboutFile(HashFilePath(PartPath(stem_, 0))));
-    FETTAFILE_TRY_ON(ui_.files.Close(kReadSlot), AboutFile(filename_));
-    ui_.user.SetCaption("Terminato");
+    FETTAFILE_TRY_ON(disk_.files.Close(kReadSlot), AboutFile(filename_));
+    sink_->SetCaption("Terminato");
     return Outcome::Done();
 }
 
-Outcome Splitter::Stop() {
-    ui_.files.CloseAll();
+Outcome SplitPlan::Work::Stop() {
+    disk_.files.CloseAll();
     std::vector<std::string> gone = opened_;
     gone.push_back(HashFilePath(PartPath(stem_, 0)));
     for (const std::string& path : gone) {
-        IgnoreStatus(ui_.files.Fs().Remove(path),
+        IgnoreStatus(disk_.files.Fs().Remove(path),
                      "a file already gone is what the stop wants; one that cannot go stays, "
                      "emptied or cut short, as after a failed split");
     }
     return Outcome::Stopped();
 }
 
-Outcome Splitter::NameTooShort() {
+Outcome SplitPlan::Work::NameTooShort() {
     return Outcome::Refused(
         "Il nome del file è troppo corto per essere suddiviso: servono almeno tre caratteri "
         "dopo l'ultima barra del percorso. Rinomina il file e riprova.");
 }
 
-Outcome Splitter::Changed(const std::string& how) const {
+Outcome SplitPlan::Work::Changed(const std::string& how) const {
     return Outcome::Refused("Il file '" + filename_ + "' " + how +
                             ". Le parti scritte non sono valide: ripeti la suddivisione quando "
                             "il file non viene più modificato.");
 }
 
-}  // namespace
+SplitPlan::SplitPlan(std::unique_ptr<Work> work) : work_(std::move(work)) {}
+SplitPlan::SplitPlan(SplitPlan&&) noexcept = default;
+SplitPlan& SplitPlan::operator=(SplitPlan&&) noexcept = default;
+SplitPlan::~SplitPlan() = default;
 
-bool SplitFile(UiServices& ui, const std::string& Filename, std::int64_t Filesize) {
-    return RunProcedure(ui, [&] { return Splitter(ui, Filename, Filesize, false).Run(); });
+Outcome SplitPlan::Run(ProgressSink& sink, StopToken& stop) {
+    return work_->Run(sink, stop);
 }
 
-bool SplitFileWithHashes(UiServices& ui, const std::string& Filename, std::int64_t Filesize) {
-    return RunProcedure(ui, [&] { return Splitter(ui, Filename, Filesize, true).Run(); });
+Checked<SplitPlan> CheckSplit(FileServices& disk, const std::string& Filename,
+                              std::int64_t Filesize, bool hashes) {
+    auto work = std::make_unique<SplitPlan::Work>(disk, Filename, Filesize, hashes);
+    if (Outcome refused = work->Check(); !refused.IsDone())
+        return {std::nullopt, std::move(refused)};
+    return {SplitPlan(std::move(work))};
+}
+
+Outcome Split(FileServices& disk, ProgressSink& sink, StopToken& stop, const std::string& Filename,
+              std::int64_t Filesize, bool hashes) noexcept {
+    Outcome outcome = Outcome::Done();
+    try {
+        Checked<SplitPlan> checked = CheckSplit(disk, Filename, Filesize, hashes);
+        outcome = checked.plan ? checked.plan->Run(sink, stop) : std::move(checked.refusal);
+    } catch (...) {
+        outcome = Outcome::Failed(CaughtStatus());
+    }
+    disk.files.CloseAll();
+    return outcome;
 }
 
 }  // namespace fettafile

@@ -14,7 +14,7 @@ constexpr std::size_t kHashRead = 1 << 20;
 
 class Verifier {
 public:
-    Verifier(UiServices& ui, const std::string& firstPart) : ui_(ui), first_(firstPart) {}
+    Verifier(FileServices& ui, const std::string& firstPart) : ui_(ui), first_(firstPart) {}
 
     SetReport Run();
 
@@ -25,7 +25,7 @@ private:
     // The whole part's digest, read from slot 1 after its header.
     Status HashRest(const std::string& head, std::string* hex);
 
-    UiServices& ui_;
+    FileServices& ui_;
     const std::string& first_;
     SetReport report_;
     std::string stem_;
@@ -207,7 +207,7 @@ const char* PartStateText(PartState state) {
     return "";
 }
 
-SetReport VerifySet(UiServices& ui, const std::string& firstPart) {
+SetReport VerifySet(FileServices& ui, const std::string& firstPart) {
     return Verifier(ui, firstPart).Run();
 }
 

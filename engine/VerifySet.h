@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/UiServices.h"
+#include "platform/FileServices.h"
 
 namespace fettafile {
 
@@ -47,6 +47,6 @@ struct SetReport {
 
 // Reads the header and the length of every part of the set whose first part
 // is firstPart, and with a hash file beside them every byte; writes nothing.
-SetReport VerifySet(UiServices& ui, const std::string& firstPart);
+SetReport VerifySet(FileServices& ui, const std::string& firstPart);
 
 }  // namespace fettafile

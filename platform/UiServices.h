@@ -1,41 +1,18 @@
 #pragma once
 
-#include <cstdint>
-#include <string>
-
-#include "platform/Exists.h"
-#include "platform/FileSlots.h"
-#include "platform/FileSystem.h"
-#include "platform/Paths.h"
+#include "platform/FileServices.h"
 #include "platform/UserInterface.h"
 
 namespace fettafile {
 
-// What the split and join engine, and the windows, take from the platform,
-// in one place: the user-interface port (`user`: message boxes, the
-// caption), the byte files in two slots (`files`), and the existence lookup
-// and the other questions about paths, asked of the file system under the
-// slots.
-class UiServices {
+// What the commands and the windows take from the platform, in one place:
+// the user-interface port (`user`: message boxes, the caption) beside the
+// engine's files and path questions.
+class UiServices : public FileServices {
 public:
-    UiServices(UserInterface& user, FileSlots& files) : user(user), files(files) {}
+    UiServices(UserInterface& user, FileSlots& files) : FileServices(files), user(user) {}
 
     UserInterface& user;
-    FileSlots& files;
-
-    bool Exists(const std::string& path) { return ::fettafile::Exists(files.Fs(), path); }
-    Status Describe(const std::string& path, FileInfo* info, bool followLinks) {
-        return ::fettafile::Describe(files.Fs(), path, info, followLinks);
-    }
-    std::string ResolveLinks(const std::string& path) {
-        return ::fettafile::ResolveLinks(files.Fs(), path);
-    }
-    bool IsFile(const std::string& path, const FileInfo& info) {
-        return ::fettafile::IsFile(files.Fs(), path, info);
-    }
-    Status FreeRoom(const std::string& folder, std::uint64_t* bytes) {
-        return ::fettafile::FreeRoom(files.Fs(), folder, bytes);
-    }
 };
 
 }  // namespace fettafile

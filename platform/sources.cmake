@@ -3,14 +3,17 @@
 # C++ only, no system header), then the adapters of the system built for:
 # POSIX, or Windows.
 set(FETTAFILE_PLATFORM_SOURCES
+    platform/BoxStyle.h
     platform/Console.h
     platform/DiskWaiter.cpp platform/DiskWaiter.h
     platform/Exists.cpp platform/Exists.h
+    platform/FileServices.h
     platform/FileSlots.cpp platform/FileSlots.h
     platform/FileSystem.h
     platform/Launch.h
     platform/OpenFileDialog.cpp platform/OpenFileDialog.h
     platform/Paths.cpp platform/Paths.h
+    platform/ProgressSink.h
     platform/Registry.h
     platform/Sha256.cpp platform/Sha256.h
     platform/Sha256Pair.cpp platform/Sha256Pair.h

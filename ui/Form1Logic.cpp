@@ -33,7 +33,9 @@ std::optional<std::string> QuotedPath(const std::string& text) {
 EngineCalls EngineCalls::Real() {
     // The window's split writes the hash file too: every join then checks
     // each byte of the parts, not only their lengths.
-    return {&SplitFileWithHashes, &AssembleFile};
+    return {[](FileServices& disk, ProgressSink& sink, StopToken& stop, const std::string& path,
+               std::int64_t kilobytes) { return Split(disk, sink, stop, path, kilobytes, true); },
+            &Join};
 }
 
 Form1Logic::Form1Logic(Form1Window& window, UiServices& ui, OpenFileDialog& dialog,
@@ -50,34 +52,35 @@ void Form1Logic::Form_Load() {
 }
 
 void Form1Logic::Form_Unload(bool& Cancel) {
-    // The question on screen answers a close asked for meanwhile too.
-    if (askingClose_) {
-        Cancel = true;
-        return;
-    }
-    if (Working()) {
-        // The window stays; the question comes once the window system's
-        // close has returned, however often it came meanwhile.
-        Cancel = true;
-        closeAfterWork_ = true;
-        // The question on screen answers it; a stop under way needs none.
-        if (askingStop_ || stopping_)
+    switch (state_) {
+        case WorkState::Idle:
+            state_ = WorkState::AskingClose;
+            Cancel = ui_.user.MessageBox(kCloseQuestion, MbStyle::YesNo) == MbAnswer::No;
+            state_ = WorkState::Idle;
             return;
-        if (boxOnScreen_) {
-            stopAfterBox_ = true;
+        case WorkState::AskingClose:
+            // The question on screen answers a close asked for meanwhile too.
+            Cancel = true;
             return;
-        }
-        if (!std::exchange(stopAskPosted_, true)) {
-            window_.Post([this] {
-                stopAskPosted_ = false;
-                AskStop();
-            });
-        }
-        return;
+        case WorkState::Working:
+            // The stop question comes once the window system's close has
+            // returned, however often it came meanwhile.
+            if (!std::exchange(stopDue_, true))
+                window_.Post([this] { AskStopIfDue(); });
+            break;
+        case WorkState::Asking:
+            // Asked once the work runs, if the answer starts it.
+            stopDue_ = true;
+            break;
+        case WorkState::AskingStop:  // the question on screen answers it
+        case WorkState::Stopping:    // a stop under way needs none
+        case WorkState::Reporting:   // nothing left to stop
+            break;
     }
-    askingClose_ = true;
-    Cancel = ui_.user.MessageBox(kCloseQuestion, MbStyle::YesNo) == MbAnswer::No;
-    askingClose_ = false;
+    // The window stays; the close question follows the command's end, as
+    // every close is asked.
+    Cancel = true;
+    closeAfterWork_ = true;
 }
 
 void Form1Logic::Command1_Click() {
@@ -108,8 +111,7 @@ void Form1Logic::mnuChiudi_Click() {
 }
 
 void Form1Logic::EscapePressed() {
-    if (Working())
-        AskStop();
+    RequestStop();
 }
 
 bool Form1Logic::CheckForFile() {
@@ -165,97 +167,118 @@ std::optional<std::int64_t> Form1Logic::SelectedPartSize() {
 void Form1Logic::Split(const std::string& successText) {
     if (Working() || !CheckForFile())
         return;
-    StartWork([path = window_.FileName(), size = SelectedPartSize(), sizeText = window_.SizeText(),
-               successText, split = engine_.split](UiServices& services) {
-        SplitCommand(services, path, size, sizeText, successText, split);
-    });
+    Start(Command::Split(window_.FileName(), SelectedPartSize(), window_.SizeText(), successText,
+                         engine_.split));
 }
 
 void Form1Logic::Join(const std::string& successText) {
     if (Working() || !CheckForFile())
         return;
-    StartWork([path = window_.FileName(), successText, assemble = engine_.assemble](
-                  UiServices& services) { JoinCommand(services, path, successText, assemble); });
+    Start(Command::Join(window_.FileName(), successText, engine_.assemble));
 }
 
-void Form1Logic::StartWork(WorkThread::Job job) {
-    stopping_ = false;
+void Form1Logic::Start(Command command) {
+    command_ = std::move(command);
     closeAfterWork_ = false;
-    stopAfterBox_ = false;
+    stopDue_ = false;
+    state_ = WorkState::Asking;
     window_.SetWorking(true);
     window_.ShowProgress(TaskbarState::Normal, 0, 0);
-    WorkRelay::Hooks hooks;
-    hooks.mayShowBox = [this] { return !askingStop_; };
-    hooks.boxShown = [this](bool error) {
-        boxOnScreen_ = true;
-        if (error)
-            window_.ShowProgress(TaskbarState::Error, 0, 0);
-    };
-    hooks.boxAnswered = [this] {
-        boxOnScreen_ = false;
-        // A stop asked for while the box was on screen is asked where the
-        // work goes on after the answer; after its last box the close
-        // question follows instead.
-        if (std::exchange(stopAfterBox_, false))
-            work_->Relay().AskAtNextStopPoint([this] { AskStop(); });
-    };
-    hooks.progress = [this](std::int64_t done, std::int64_t total) {
-        if (!stopping_)
-            window_.ShowProgress(TaskbarState::Normal, done, total);
-    };
-    work_ = std::make_unique<WorkThread>(window_, ui_.user, ui_.files, std::move(hooks),
-                                         std::move(job), [this] { WorkEnded(); });
+    switch (command_->Begin(ui_.user)) {
+        case Command::Start::Refused:
+            EndCommand();
+            return;
+        case Command::Start::Declined:
+            Report(Outcome::Declined());
+            return;
+        case Command::Start::Work:
+            break;
+    }
+    state_ = WorkState::Working;
+    work_ = std::make_unique<WorkThread>(
+        window_, ui_.user, ui_.files,
+        [this](std::int64_t done, std::int64_t total) {
+            if (state_ != WorkState::Stopping)
+                window_.ShowProgress(TaskbarState::Normal, done, total);
+        },
+        [command = *command_](FileServices& disk, ProgressSink& sink, StopToken& stop) {
+            return command.Work(disk, sink, stop);
+        },
+        [this](Outcome outcome) { WorkEnded(std::move(outcome)); });
+    // A stop asked for during the question is asked where the work goes on.
+    if (stopDue_)
+        window_.Post([this] { AskStopIfDue(); });
 }
 
-void Form1Logic::WorkEnded() {
-    if (askingStop_) {
-        endedWhileAsking_ = true;
+void Form1Logic::WorkEnded(Outcome outcome) {
+    if (state_ == WorkState::AskingStop) {
+        ended_ = std::move(outcome);
         return;
     }
+    Report(outcome);
+}
+
+void Form1Logic::Report(const Outcome& outcome) {
     work_.reset();
-    boxOnScreen_ = false;
-    stopAfterBox_ = false;
+    state_ = WorkState::Reporting;
+    if (outcome.kind() == Outcome::Kind::Failed)
+        window_.ShowProgress(TaskbarState::Error, 0, 0);
+    command_->End(ui_.user, outcome);
+    EndCommand();
+}
+
+void Form1Logic::EndCommand() {
+    command_.reset();
+    state_ = WorkState::Idle;
+    stopDue_ = false;
     window_.ShowProgress(TaskbarState::None, 0, 0);
     window_.SetWorking(false);
-    // A close that came during the work is asked now, as every close is.
+    // A close that came during the command is asked now, as every close is.
     if (std::exchange(closeAfterWork_, false))
         window_.Close();
 }
 
+void Form1Logic::RequestStop() {
+    switch (state_) {
+        case WorkState::Working:
+            AskStop();
+            return;
+        case WorkState::Asking:
+            stopDue_ = true;
+            return;
+        case WorkState::Idle:
+        case WorkState::AskingClose:
+        case WorkState::AskingStop:  // the question on screen answers it
+        case WorkState::Stopping:    // the work only has to reach its end
+        case WorkState::Reporting:   // nothing left to stop
+            return;
+    }
+}
+
+void Form1Logic::AskStopIfDue() {
+    if (std::exchange(stopDue_, false) && state_ == WorkState::Working)
+        AskStop();
+}
+
 void Form1Logic::AskStop() {
-    if (!Working())
-        return;
     WorkRelay& relay = work_->Relay();
-    // The question on screen answers this request too; after a Sì the work
-    // only has to reach its end.
-    if (askingStop_)
-        return;
-    if (stopping_) {
-        relay.Release();
-        return;
-    }
-    if (boxOnScreen_) {
-        stopAfterBox_ = true;
-        return;
-    }
+    stopDue_ = false;
+    state_ = WorkState::AskingStop;
     relay.Hold();
-    askingStop_ = true;
     // The work's newest caption is on screen under the question.
     relay.ShowCaptions();
     const MbAnswer answer = ui_.user.MessageBox(
         kStopQuestion, MbStyle::YesNo | MbStyle::IconQuestion | MbStyle::DefButton2);
-    askingStop_ = false;
     if (answer == MbAnswer::Yes) {
-        stopping_ = true;
+        state_ = WorkState::Stopping;
         relay.Stop();
         window_.ShowProgress(TaskbarState::None, 0, 0);
+    } else {
+        state_ = WorkState::Working;
     }
     relay.Release();
-    if (std::exchange(endedWhileAsking_, false)) {
-        WorkEnded();
-        return;
-    }
-    relay.ShowWaitingBox();
+    if (ended_)
+        Report(*std::exchange(ended_, std::nullopt));
 }
 
 }  // namespace fettafile

@@ -14,12 +14,12 @@
 
 namespace fettafile {
 
-// The splitter and the joiner as the commands call them; tests may put
-// recording stand-ins in their place.
+// The splitter's and the joiner's work as the commands call it; tests may
+// put recording stand-ins in its place.
 struct EngineCalls {
-    SplitProcedure split;
-    AssembleProcedure assemble;
-    // The engine's SplitFileWithHashes and AssembleFile.
+    SplitWork split;
+    JoinWork assemble;
+    // The engine's split with the hash file, and its join.
     static EngineCalls Real();
 };
 
@@ -84,14 +84,26 @@ public:
     }
 };
 
+// Where a split or a join command of the main window stands.
+enum class WorkState {
+    Idle,         // no command runs
+    AskingClose,  // the close question is on screen
+    Asking,       // a box before the work is on screen: the refusal or the question
+    Working,      // the work runs on its thread
+    AskingStop,   // the stop question is on screen; the work waits at its next stop point
+    Stopping,     // the user said Sì: the work is on its way to its end
+    Reporting,    // the work has ended; its boxes are on screen
+};
+
 // What the main window decides, whatever toolkit shows it: the commands
 // behind its buttons and menus, the check of the selected file, the outcome
 // boxes, the question before closing, and the stop of a split or a join.
 //
-// A split or a join runs on a thread of its own (WorkThread), from the
-// engine's question to the outcome box; the window's thread shows its boxes
-// and captions and stays free to draw and answer. Meanwhile commands are
-// ignored, not kept: Esc and the window's close ask whether to stop it.
+// A split or a join asks its question on the window's thread, then works on
+// a thread of its own (WorkThread), and shows its boxes back on the window's
+// thread; the window's thread draws its captions and stays free to draw and
+// answer. Meanwhile commands are ignored, not kept: Esc and the window's
+// close ask whether to stop it.
 class Form1Logic {
 public:
     Form1Logic(Form1Window& window, UiServices& ui, OpenFileDialog& dialog,
@@ -138,7 +150,8 @@ public:
     bool Drop(const std::vector<std::string>& paths);
 
     // True while a split or a join runs, from its start to its last box.
-    bool Working() const { return work_ != nullptr; }
+    bool Working() const { return state_ != WorkState::Idle && state_ != WorkState::AskingClose; }
+    WorkState State() const { return state_; }
 
 private:
     void SelectFile();
@@ -146,10 +159,17 @@ private:
     void Join(const std::string& successText);
     std::optional<std::int64_t> SelectedPartSize();
 
-    void StartWork(WorkThread::Job job);
-    void WorkEnded();
-    // Asks "Interrompo l'operazione?" now, or once the box of the work on
-    // screen is answered.
+    // A command from its first box to its last.
+    void Start(Command command);
+    void WorkEnded(Outcome outcome);
+    // The work's outcome boxes, then the command's end.
+    void Report(const Outcome& outcome);
+    void EndCommand();
+    // Esc, or the close during the work: asks "Interrompo l'operazione?"
+    // while the work runs, once it runs when the question before it is on
+    // screen.
+    void RequestStop();
+    void AskStopIfDue();
     void AskStop();
 
     Form1Window& window_;
@@ -157,22 +177,17 @@ private:
     OpenFileDialog& dialog_;
     EngineCalls engine_;
 
-    std::unique_ptr<WorkThread> work_;
-    // The close question is on screen.
-    bool askingClose_ = false;
-    // The stop question is on screen; the work ended meanwhile.
-    bool askingStop_ = false;
-    bool endedWhileAsking_ = false;
-    // A box of the work is on screen; the stop is to be asked once it is
-    // answered.
-    bool boxOnScreen_ = false;
-    bool stopAfterBox_ = false;
-    // The user said Sì to the stop.
-    bool stopping_ = false;
-    // A close came during the work: the stop question is on its way, and
-    // the close question follows the work's end.
-    bool stopAskPosted_ = false;
+    WorkState state_ = WorkState::Idle;
+    // Intents that wait for the state they need: a close came during the
+    // command, and the close question follows its end; the stop question is
+    // to be asked once the work runs (posted, or after the question before
+    // the work).
     bool closeAfterWork_ = false;
+    bool stopDue_ = false;
+    std::optional<Command> command_;
+    std::unique_ptr<WorkThread> work_;
+    // The work's outcome, come while the stop question was on screen.
+    std::optional<Outcome> ended_;
 };
 
 }  // namespace fettafile

@@ -5,33 +5,11 @@
 
 namespace fettafile {
 
-// A box the work asked for: shown on the window's thread, answered to the
-// work's.
-struct WorkRelay::Box {
-    std::string prompt;
-    MbStyle style = MbStyle::Ok;
-    std::optional<std::string> title;
-    // An "Errore #" box, with what it is about.
-    bool error = false;
-    std::string about;
-
-    std::optional<MbAnswer> answer;
-};
-
-namespace {
-
-// What a box answers when nobody can answer it: its close button's answer.
-MbAnswer Unanswered(MbStyle style) {
-    return MbButtons(style) == MbStyle::YesNo ? MbAnswer::No : MbAnswer::Ok;
-}
-
-}  // namespace
-
-WorkRelay::WorkRelay(WindowThread& window, UserInterface& user, Hooks hooks,
+WorkRelay::WorkRelay(WindowThread& window, UserInterface& user, ProgressHook progress,
                      CaptionThrottle::NowFunction now)
     : window_(window),
       user_(user),
-      hooks_(std::move(hooks)),
+      progressHook_(std::move(progress)),
       captions_(
           [this](const std::string& text) {
               user_.SetCaption(text);
@@ -40,99 +18,24 @@ WorkRelay::WorkRelay(WindowThread& window, UserInterface& user, Hooks hooks,
           std::move(now)),
       self_(std::make_shared<WorkRelay*>(this)) {}
 
-WorkRelay::~WorkRelay() = default;
-
-MbAnswer WorkRelay::MessageBox(const std::string& prompt, MbStyle style,
-                               const std::optional<std::string>& title) {
-    auto box = std::make_shared<Box>();
-    box->prompt = prompt;
-    box->style = style;
-    box->title = title;
-    return Ask(std::move(box));
-}
-
-MbAnswer WorkRelay::ErrorBox(const std::string& prompt, const std::string& title,
-                             const std::string& about) {
-    auto box = std::make_shared<Box>();
-    box->prompt = prompt;
-    box->style = MbStyle::IconExclamation;
-    box->title = title;
-    box->error = true;
-    box->about = about;
-    return Ask(std::move(box));
-}
-
-MbAnswer WorkRelay::Ask(std::shared_ptr<Box> box) {
-    std::unique_lock lock(mutex_);
-    if (abandoned_)
-        return Unanswered(box->style);
-    open_.push_back(box);
-    std::weak_ptr<WorkRelay*> self = self_;
-    window_.Post([self, box] {
-        if (auto relay = self.lock())
-            (*relay)->ShowBox(box);
-    });
-    changed_.wait(lock, [&] { return box->answer.has_value() || abandoned_; });
-    std::erase(open_, box);
-    return box->answer.value_or(Unanswered(box->style));
-}
-
-void WorkRelay::ShowBox(const std::shared_ptr<Box>& box) {
-    // The notes given before the box are on screen before it.
-    ShowCaptions();
-    if (hooks_.mayShowBox && !hooks_.mayShowBox()) {
-        waiting_ = box;
-        return;
-    }
-    {
-        std::lock_guard lock(mutex_);
-        if (abandoned_)
-            return;
-    }
-    if (hooks_.boxShown)
-        hooks_.boxShown(box->error);
-    const MbAnswer answer = box->error ? user_.ErrorBox(box->prompt, *box->title, box->about)
-                                       : user_.MessageBox(box->prompt, box->style, box->title);
-    // Told before the work hears the answer, so that what the window asks
-    // of the work meanwhile comes before the work's next step.
-    if (hooks_.boxAnswered)
-        hooks_.boxAnswered();
-    {
-        std::lock_guard lock(mutex_);
-        box->answer = answer;
-    }
-    changed_.notify_all();
-}
-
-void WorkRelay::ShowWaitingBox() {
-    if (auto box = std::exchange(waiting_, nullptr))
-        ShowBox(box);
-}
-
 void WorkRelay::SetCaption(const std::string& text) {
-    Note({Note::Kind::Caption, text});
+    Add({text});
 }
 
 void WorkRelay::Writing(const std::string& path, bool replaces) {
-    Note({Note::Kind::Writing, path, replaces});
+    Add({path, true, replaces});
 }
 
-void WorkRelay::Finished() {
-    Note({Note::Kind::Finished, {}});
-}
-
-void WorkRelay::Note(struct Note note) {
+void WorkRelay::Add(Note note) {
     std::lock_guard lock(mutex_);
     if (abandoned_)
         return;
     // A caption that follows a caption not yet handed over takes its place:
     // the window would show only the newest of them anyway.
-    if (note.kind == Note::Kind::Caption && !notes_.empty() &&
-        notes_.back().kind == Note::Kind::Caption) {
+    if (!note.writing && !notes_.empty() && !notes_.back().writing)
         notes_.back() = std::move(note);
-    } else {
+    else
         notes_.push_back(std::move(note));
-    }
     PostDelivery();
 }
 
@@ -147,11 +50,7 @@ void WorkRelay::Progress(std::int64_t done, std::int64_t total) {
 void WorkRelay::PostDelivery() {
     if (std::exchange(posted_, true))
         return;
-    std::weak_ptr<WorkRelay*> self = self_;
-    window_.Post([self, pacing = pacing_] {
-        if (auto relay = self.lock())
-            (*relay)->DeliverPosted(pacing);
-    });
+    OnWindow([pacing = pacing_](WorkRelay& relay) { relay.DeliverPosted(pacing); });
 }
 
 void WorkRelay::DeliverPosted(unsigned pacing) {
@@ -187,23 +86,16 @@ void WorkRelay::Paced(unsigned pacing) {
 }
 
 void WorkRelay::DeliverNotes() {
-    std::vector<struct Note> notes;
+    std::vector<Note> notes;
     {
         std::lock_guard lock(mutex_);
         notes.swap(notes_);
     }
-    for (const struct Note& note : notes) {
-        switch (note.kind) {
-            case Note::Kind::Caption:
-                captions_.Offer(note.text);
-                break;
-            case Note::Kind::Writing:
-                user_.Writing(note.text, note.replaces);
-                break;
-            case Note::Kind::Finished:
-                user_.Finished();
-                break;
-        }
+    for (const Note& note : notes) {
+        if (note.writing)
+            user_.Writing(note.text, note.replaces);
+        else
+            captions_.Offer(note.text);
     }
 }
 
@@ -215,8 +107,8 @@ void WorkRelay::DeliverProgress() {
     }
     if (progress) {
         user_.Progress(progress->first, progress->second);
-        if (hooks_.progress)
-            hooks_.progress(progress->first, progress->second);
+        if (progressHook_)
+            progressHook_(progress->first, progress->second);
     }
 }
 
@@ -250,14 +142,6 @@ void WorkRelay::PostAfterNotes(std::function<void()> task) {
 
 bool WorkRelay::StopRequested() {
     std::unique_lock lock(mutex_);
-    if (ask_ && !abandoned_) {
-        held_ = true;
-        std::weak_ptr<WorkRelay*> self = self_;
-        window_.Post([self, ask = std::exchange(ask_, nullptr)] {
-            if (self.lock())
-                ask();
-        });
-    }
     changed_.wait(lock, [&] { return !held_ || stop_ || abandoned_; });
     return stop_ || abandoned_;
 }
@@ -283,28 +167,22 @@ void WorkRelay::Stop() {
     changed_.notify_all();
 }
 
-void WorkRelay::AskAtNextStopPoint(std::function<void()> ask) {
-    std::lock_guard lock(mutex_);
-    ask_ = std::move(ask);
-}
-
 void WorkRelay::Abandon() {
     {
         std::lock_guard lock(mutex_);
         abandoned_ = true;
         notes_.clear();
-        ask_ = nullptr;
     }
-    waiting_ = nullptr;
     changed_.notify_all();
 }
 
 WorkThread::WorkThread(WindowThread& window, UserInterface& user, FileSlots& files,
-                       WorkRelay::Hooks hooks, Job job, std::function<void()> done)
-    : relay_(window, user, std::move(hooks)), services_(relay_, files) {
+                       WorkRelay::ProgressHook progress, Job job,
+                       std::function<void(Outcome)> done)
+    : relay_(window, user, std::move(progress)), services_(files) {
     thread_ = std::thread([this, job = std::move(job), done = std::move(done)] {
-        job(services_);
-        relay_.PostAfterNotes(done);
+        Outcome outcome = job(services_, relay_, relay_);
+        relay_.PostAfterNotes([done, outcome] { done(outcome); });
     });
 }
 

@@ -182,30 +182,47 @@ int main(int argc, char** argv) {
         }
         return Verify(ui, path);
     }
-    // The engine's procedure, with the terminal told when it has returned.
-    auto told = [&user](auto procedure) {
-        return [&user, procedure](UiServices& services, const auto&... args) {
-            const bool done = procedure(services, args...);
-            user.WorkReturned(done);
-            return done;
-        };
-    };
     user.SetWork(split ? TerminalUserInterface::Work::Split : TerminalUserInterface::Work::Join);
+    const std::string sizeText = words.size() > 2 ? words[2] : "1440";
+    const Command work =
+        split ? Command::Split(path, ParseTypedPartSize(sizeText), sizeText, kSplitDoneButton,
+                               [hashes](FileServices& disk, ProgressSink& sink, StopToken& stop,
+                                        const std::string& file, std::int64_t kilobytes) {
+                                   return Split(disk, sink, stop, file, kilobytes, hashes);
+                               })
+              : Command::Join(path, kJoinDoneButton, &Join);
     // The first Ctrl-C stops the work, which takes away what it wrote; a
     // second one, or one at the question, ends the program at once. Once the
     // work has ended, a Ctrl-C changes nothing: the watch lasts until the
     // program has said how the work ended.
     InterruptWatch watch([&user] { return user.Interrupt(); });
-    bool done;
-    if (split) {
-        const std::string sizeText = words.size() > 2 ? words[2] : "1440";
-        done = SplitCommand(ui, path, ParseTypedPartSize(sizeText), sizeText, kSplitDoneButton,
-                            told(hashes ? &SplitFileWithHashes : &SplitFile));
-    } else {
-        done = JoinCommand(ui, path, kJoinDoneButton, told(&AssembleFile));
+    Outcome outcome = Outcome::Declined();
+    switch (work.Begin(user)) {
+        case Command::Start::Refused:
+            return 1;
+        case Command::Start::Declined:
+            break;
+        case Command::Start::Work:
+            outcome = work.Work(ui, user, user);
+            break;
     }
-    if (user.Stopped())
+    user.Finished();
+    ShowOutcome(user, outcome);
+    // A Ctrl-C before the question answers it No without asking: the work
+    // stopped before it started.
+    if (outcome.kind() == Outcome::Kind::Stopped ||
+        (outcome.kind() == Outcome::Kind::Declined && user.StopRequested())) {
+        // Instead of the command's failure box, what the stop took away.
+        user.TellStopped();
         return kInterruptedStatus;
+    }
+    if (outcome.kind() == Outcome::Kind::Declined) {
+        // The window's failure box after a No; here the plain truth.
+        WriteText(stderr, "fettafile-cli: risposta no, non è stato scritto nulla.\n");
+        return 1;
+    }
+    const bool done = outcome.IsDone();
+    work.ShowResult(user, done);
     if (done) {
         // A name too long for the system leaves a set without its hash file.
         const TerminalUserInterface::Written& written = user.WrittenFiles();

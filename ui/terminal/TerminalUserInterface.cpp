@@ -73,23 +73,6 @@ MbAnswer TerminalUserInterface::MessageBox(const std::string& prompt, MbStyle st
     const std::string line = title.value_or(kAppTitle) + ": " + prompt;
     if (MbButtons(style) == MbStyle::YesNo)
         return Ask(line);
-    {
-        std::lock_guard lock(mutex_);
-        if (std::exchange(stopToTell_, false) && MbIcon(style) == MbStyle::Ok && !title) {
-            // The command's failure box after a stop: what the stop took
-            // away instead.
-            TellLocked(InterruptedLine(work_, written_, true));
-            return MbAnswer::Ok;
-        }
-        if (stopRequested_)
-            boxSinceStop_ = true;
-    }
-    if (std::exchange(declined_, false) && MbIcon(style) == MbStyle::Ok && !title) {
-        // After a No the engine shows nothing and the command its failure
-        // box; here the plain truth instead.
-        Write("fettafile-cli: risposta no, non è stato scritto nulla.\n");
-        return MbAnswer::Ok;
-    }
     Write(line + "\n");
     return MbAnswer::Ok;
 }
@@ -118,7 +101,6 @@ MbAnswer TerminalUserInterface::Ask(const std::string& question) {
     }
     if (answerFrom == nullptr) {
         Write(prompt + "N\n");
-        declined_ = true;
         return MbAnswer::No;
     }
     {
@@ -148,7 +130,6 @@ MbAnswer TerminalUserInterface::Ask(const std::string& question) {
         if (!streams_.errIsTerminal)
             WriteLocked(prompt + (yes ? "s" : "N") + "\n");
     }
-    declined_ = !yes;
     return yes ? MbAnswer::Yes : MbAnswer::No;
 }
 
@@ -219,16 +200,9 @@ bool TerminalUserInterface::StopRequested() {
     return stopRequested_;
 }
 
-void TerminalUserInterface::WorkReturned(bool done) {
+void TerminalUserInterface::TellStopped() {
     std::lock_guard lock(mutex_);
-    finished_ = true;
-    stopped_ = !done && stopRequested_ && !boxSinceStop_;
-    stopToTell_ = stopped_;
-}
-
-bool TerminalUserInterface::Stopped() const {
-    std::lock_guard lock(mutex_);
-    return stopped_;
+    TellLocked(InterruptedLine(work_, written_, true));
 }
 
 bool TerminalUserInterface::Interrupt() {

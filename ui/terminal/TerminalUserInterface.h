@@ -48,8 +48,7 @@ public:
 
     // Questions (MbStyle::YesNo) are answered Yes only by a line that starts with
     // "s" or "y", in either case; with no terminal to ask on, the answer is
-    // No. Every other box is one line and returns MbAnswer::Ok; the command's box
-    // that follows a No says that nothing was written.
+    // No. Every other box is one line and returns MbAnswer::Ok.
     MbAnswer MessageBox(const std::string& prompt, MbStyle style,
                         const std::optional<std::string>& title = std::nullopt) override;
     // The box's line, followed by what the failing operation was working on.
@@ -87,13 +86,9 @@ public:
     // ended, Ctrl-C changes nothing.
     bool Interrupt();
     bool StopRequested() override;
-    // Told by the program when the split or join has returned, done or not.
-    // Not done, after a stop and with no box of its own since: the work
-    // stopped as asked, and the command's box that follows says instead
-    // what the stop took away.
-    void WorkReturned(bool done);
-    // The work ended because Ctrl-C stopped it.
-    bool Stopped() const;
+    // Says, after a stop, what the stop took away: the program's line in
+    // place of the command's failure box.
+    void TellStopped();
 
     // The line that says, after the files written, what the stop took away
     // (stopped true) or what an end at once may leave on disk.
@@ -118,13 +113,9 @@ private:
     bool running_ = false;      // between the first progress and its end
     bool shown_ = false;        // a progress line is on screen
     bool asking_ = false;       // a question waits for its answer
-    bool declined_ = false;     // the last question was answered No
     Work work_ = Work::Split;
     bool stopRequested_ = false;  // Ctrl-C asked the work to stop
-    bool boxSinceStop_ = false;   // and a box came since
     bool finished_ = false;       // the work has ended
-    bool stopped_ = false;        // it ended stopped, as asked
-    bool stopToTell_ = false;     // the next box says what the stop took away
     bool ending_ = false;         // the program ends at once: nothing more is written
     Clock::time_point start_{};
     Clock::time_point lastDrawn_{};
