@@ -32,6 +32,7 @@
 #include "tests/support/RecordingUserInterface.h"
 #include "tests/support/RunProgram.h"
 #include "tests/support/TempDir.h"
+#include "ui/Commands.h"
 
 namespace fettafile {
 namespace {

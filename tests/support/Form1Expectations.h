@@ -26,6 +26,12 @@ inline constexpr const char* kJoinDoneButton =
 inline constexpr const char* kJoinDoneMenu = "File ricomposto!";
 inline const Box kCloseQuestion{"Sei sicuro di voler chiudere fettafile ?", MbStyle::YesNo,
                                 "Fettafile"};
+// The questions before a split and a join.
+inline const Box kSplitQuestionBox{"Suddivido il file?", MbStyle::YesNo | MbStyle::IconQuestion,
+                                   "Split?"};
+inline const Box kJoinQuestionBox{"Ricompongo il file?",
+                                  MbStyle::YesNo | MbStyle::IconQuestion | MbStyle::DefButton2,
+                                  "Ricomponi"};
 
 // A split the window asked of the engine.
 struct SplitCall {
@@ -36,21 +42,27 @@ struct SplitCall {
 };
 
 // An engine that writes nothing: it records each split and join it is asked
-// for, runs work (what happens while the engine copies) and answers result.
+// for, runs work (what happens while the engine copies) and ends as result
+// says: done, or, without a box of its own, not done.
 inline EngineCalls RecordingEngine(std::vector<SplitCall>& splits,
                                    std::vector<std::string>& assembles, const bool& result,
                                    std::function<void()> work) {
     // After work, the engine's stop point: a stop asked for meanwhile ends
-    // it as a failure.
-    return {[&splits, &result, work](UiServices& ui, const std::string& path, std::int64_t size) {
+    // it, not done.
+    auto end = [&result](StopToken& stop) {
+        return !stop.StopRequested() && result ? Outcome::Done() : Outcome::Stopped();
+    };
+    return {[&splits, work, end](FileServices&, ProgressSink&, StopToken& stop,
+                                 const std::string& path, std::int64_t size) {
                 splits.push_back({path, size});
                 work();
-                return !ui.user.StopRequested() && result;
+                return end(stop);
             },
-            [&assembles, &result, work](UiServices& ui, const std::string& path) {
+            [&assembles, work, end](FileServices&, ProgressSink&, StopToken& stop,
+                                    const std::string& path) {
                 assembles.push_back(path);
                 work();
-                return !ui.user.StopRequested() && result;
+                return end(stop);
             }};
 }
 

@@ -39,6 +39,8 @@ using testing::WriteFile;
 using namespace std::string_literals;
 
 using testing::kCloseQuestion;
+using testing::kJoinQuestionBox;
+using testing::kSplitQuestionBox;
 using testing::kJoinDoneButton;
 using testing::kJoinDoneMenu;
 using testing::kJoinFailed;
@@ -141,37 +143,41 @@ protected:
 
     // The engine's calls, on the work's thread.
     EngineCalls RecordingEngine() {
-        return {[this](UiServices& services, const std::string& path, std::int64_t size) {
+        return {[this](FileServices& disk, ProgressSink& sink, StopToken& stop,
+                       const std::string& path, std::int64_t size) {
                     splits.push_back({path, size});
-                    Work("split", services);
-                    return realEngine ? SplitFile(services, path, size) : EngineResult(services);
+                    Work("split", stop);
+                    return realEngine ? Split(disk, sink, stop, path, size, false)
+                                      : EngineResult(stop);
                 },
-                [this](UiServices& services, const std::string& path) {
+                [this](FileServices& disk, ProgressSink& sink, StopToken& stop,
+                       const std::string& path) {
                     assembles.push_back(path);
-                    Work("join", services);
-                    return realEngine ? AssembleFile(services, path) : EngineResult(services);
+                    Work("join", stop);
+                    return realEngine ? Join(disk, sink, stop, path) : EngineResult(stop);
                 }};
     }
     // What happens while the engine works: duringWork runs once, on the
     // first call.
-    void Work(const char* what, UiServices& services) {
+    void Work(const char* what, StopToken& stop) {
         engineEvents.push_back(what);
         modalAtWork.push_back(ui.user.shown + dialog.open);
         if (auto work = std::exchange(duringWork, nullptr))
-            work(services);
+            work(stop);
     }
-    // Without the real engine: engineResult, unless a stop came first. With
-    // stopPolls, the work asks that many times, a millisecond apart,
-    // whether to stop, as the engine does between its chunks.
-    bool EngineResult(UiServices& services) {
+    // Without the real engine: done as engineResult says (not done without a
+    // box of its own), unless a stop came first. With stopPolls, the work
+    // asks that many times, a millisecond apart, whether to stop, as the
+    // engine does between its chunks.
+    Outcome EngineResult(StopToken& stop) {
         for (int i = 0; i < stopPolls; ++i) {
-            if (services.user.StopRequested()) {
+            if (stop.StopRequested()) {
                 stopSeen = true;
-                return false;
+                return Outcome::Stopped();
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
-        return engineResult;
+        return engineResult ? Outcome::Done() : Outcome::Stopped();
     }
     void OnWindow(std::function<void()> action) { window.RunOnWindow(std::move(action)); }
 
@@ -219,7 +225,7 @@ protected:
     bool stopSeen = false;
     // The real engine runs after the call is recorded.
     bool realEngine = false;
-    std::function<void(UiServices&)> duringWork;
+    std::function<void(StopToken&)> duringWork;
     // At each call of the engine, how many boxes and choosers were open.
     std::vector<int> modalAtWork;
     TempDir dir;
@@ -356,7 +362,8 @@ TEST_F(Form1LogicTest, QuotesThatArePartOfALinuxNameStayWhenNoOtherFileIsThere) 
     EXPECT_EQ(window.fileName, "nuovo.zip");
     std::filesystem::current_path(before);
     EXPECT_EQ(splits, (std::vector<SplitCall>{{"\"vecchio.zip\"", 1440}, {"nuovo.zip", 1440}}));
-    EXPECT_EQ(ui.boxes, (std::vector<Box>{kSplitDone, kSplitDone}));
+    EXPECT_EQ(ui.boxes,
+              (std::vector<Box>{kSplitQuestionBox, kSplitDone, kSplitQuestionBox, kSplitDone}));
 }
 
 TEST_F(Form1LogicTest, PathsThatAreNotFoundGetTheirBox) {
@@ -447,7 +454,8 @@ TEST_F(Form1LogicTest, OutcomeBoxesFollowTheEngineResult) {
         engineResult = c.result;
         window.fileName = c.path;
         Press(c.entry);
-        EXPECT_EQ(ui.boxes, (std::vector<Box>{{c.prompt, MbStyle::Ok, "Fettafile"}}))
+        const Box question = c.path == whole ? kSplitQuestionBox : kJoinQuestionBox;
+        EXPECT_EQ(ui.boxes, (std::vector<Box>{question, {c.prompt, MbStyle::Ok, "Fettafile"}}))
             << c.entry << " " << c.result;
     }
 }
@@ -509,7 +517,7 @@ TEST_F(Form1LogicTest, ADropDuringACommandIsRefused) {
     const std::string other = File("altro.zip");
     window.fileName = whole;
     bool takenDuringWork = true;
-    duringWork = [&](UiServices&) {
+    duringWork = [&](StopToken&) {
         OnWindow([&] { takenDuringWork = logic.TakesDrop({other}) || logic.Drop({other}); });
     };
     Press("Command2");
@@ -652,7 +660,7 @@ protected:
 
 TEST_F(Form1LogicWorkTest, CommandsDuringTheWorkAreIgnoredNotKept) {
     dialog.Choose(first);
-    duringWork = [this](UiServices&) {
+    duringWork = [this](StopToken&) {
         OnWindow([this] {
             for (const char* entry : {"Command1", "mnuSeleziona", "Command2", "mnuSuddividi",
                                       "Command3", "mnuUnisci", "mnuAbout"})
@@ -660,7 +668,7 @@ TEST_F(Form1LogicWorkTest, CommandsDuringTheWorkAreIgnoredNotKept) {
         });
     };
     Press("Command2");
-    EXPECT_EQ(ui.boxes, std::vector<Box>{kSplitDone});
+    EXPECT_EQ(ui.boxes, (std::vector<Box>{kSplitQuestionBox, kSplitDone}));
     EXPECT_TRUE(dialog.requests.empty());
     EXPECT_TRUE(window.events.empty());
     EXPECT_EQ(engineEvents, std::vector<std::string>{"split"});
@@ -681,18 +689,24 @@ TEST_F(Form1LogicWorkTest, EscOrACloseAsksToStopAndTheAnswerDecides) {
         bool stopped;
         bool closed;  // after a Yes to the close question that follows
     } cases[] = {
-        {"Esc, Sì", "Esc", MbAnswer::Yes, {kStopQuestion, kSplitFailedBox}, true, false},
-        {"Esc, No", "Esc", MbAnswer::No, {kStopQuestion, kSplitDone}, false, false},
+        {"Esc, Sì",
+         "Esc",
+         MbAnswer::Yes,
+         {kSplitQuestionBox, kStopQuestion, kSplitFailedBox},
+         true,
+         false},
+        {"Esc, No", "Esc", MbAnswer::No, {kSplitQuestionBox, kStopQuestion, kSplitDone}, false,
+         false},
         {"Chiudi, Sì",
          "mnuChiudi",
          MbAnswer::Yes,
-         {kStopQuestion, kSplitFailedBox, kCloseQuestion},
+         {kSplitQuestionBox, kStopQuestion, kSplitFailedBox, kCloseQuestion},
          true,
          true},
         {"Chiudi, No",
          "mnuChiudi",
          MbAnswer::No,
-         {kStopQuestion, kSplitDone, kCloseQuestion},
+         {kSplitQuestionBox, kStopQuestion, kSplitDone, kCloseQuestion},
          false,
          true},
     };
@@ -703,8 +717,8 @@ TEST_F(Form1LogicWorkTest, EscOrACloseAsksToStopAndTheAnswerDecides) {
         window.closed = false;
         window.taskbar.clear();
         stopPolls = 300;
-        ui.answers = {c.answer, MbAnswer::Yes};
-        duringWork = [&](UiServices&) { OnWindow([&] { PressOnly(c.entry); }); };
+        ui.answers = {MbAnswer::Yes, c.answer, MbAnswer::Yes};
+        duringWork = [&](StopToken&) { OnWindow([&] { PressOnly(c.entry); }); };
         Press("Command2");
         EXPECT_EQ(ui.boxes, c.boxes);
         EXPECT_EQ(stopSeen, c.stopped);
@@ -717,18 +731,19 @@ TEST_F(Form1LogicWorkTest, EscOrACloseAsksToStopAndTheAnswerDecides) {
 
 TEST_F(Form1LogicWorkTest, StopRequestsWhileTheQuestionIsOnScreenAreAnsweredByIt) {
     stopPolls = 300;
-    ui.answers = {MbAnswer::No, MbAnswer::No};
+    ui.answers = {MbAnswer::Yes, MbAnswer::No, MbAnswer::No};
     ui.user.whileShown = [this](const Box& box) {
         if (box == kStopQuestion) {
             PressOnly("Esc");
             PressOnly("mnuChiudi");
         }
     };
-    duringWork = [this](UiServices&) { OnWindow([this] { PressOnly("mnuChiudi"); }); };
+    duringWork = [this](StopToken&) { OnWindow([this] { PressOnly("mnuChiudi"); }); };
     Press("Command2");
     // One stop question; the close question once the work has ended, and
     // its No keeps the window.
-    EXPECT_EQ(ui.boxes, (std::vector<Box>{kStopQuestion, kSplitDone, kCloseQuestion}));
+    EXPECT_EQ(ui.boxes,
+              (std::vector<Box>{kSplitQuestionBox, kStopQuestion, kSplitDone, kCloseQuestion}));
     EXPECT_FALSE(stopSeen);
     EXPECT_FALSE(window.closed);
 }
@@ -737,7 +752,7 @@ TEST_F(Form1LogicWorkTest, TheWorkWaitsWhileTheStopQuestionIsOnScreen) {
     std::atomic<bool> shown{false};
     std::atomic<bool> passed{false};
     bool passedDuringQuestion = true;
-    ui.answers = {MbAnswer::No};
+    ui.answers = {MbAnswer::Yes, MbAnswer::No};
     ui.user.whileShown = [&](const Box& box) {
         if (box == kStopQuestion) {
             shown = true;
@@ -745,19 +760,19 @@ TEST_F(Form1LogicWorkTest, TheWorkWaitsWhileTheStopQuestionIsOnScreen) {
             passedDuringQuestion = passed;
         }
     };
-    duringWork = [&](UiServices& services) {
+    duringWork = [&](StopToken& stop) {
         window.Post([this] { PressOnly("Esc"); });
         const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         while (!shown && std::chrono::steady_clock::now() < limit)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         // A stop point while the question is on screen: it holds the work.
-        EXPECT_FALSE(services.user.StopRequested());
+        EXPECT_FALSE(stop.StopRequested());
         passed = true;
     };
     Press("Command2");
     EXPECT_TRUE(shown);
     EXPECT_FALSE(passedDuringQuestion);
-    EXPECT_EQ(ui.boxes, (std::vector<Box>{kStopQuestion, kSplitDone}));
+    EXPECT_EQ(ui.boxes, (std::vector<Box>{kSplitQuestionBox, kStopQuestion, kSplitDone}));
 }
 
 TEST_F(Form1LogicWorkTest, ACloseWhileABoxOfTheWorkIsOnScreenIsAskedOnceItIsAnswered) {

@@ -1,11 +1,12 @@
 // The hand-over of a work's captions and progress to the window's thread:
 // in order, the newest of a burst, at most one caption on screen per
-// interval, the first of a burst at once and the last before a box or the
-// end.
+// interval, the first of a burst at once and the last before the window's
+// question or the end.
 #include "ui/WorkRelay.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <deque>
 #include <functional>
@@ -108,16 +109,6 @@ private:
 
 class WorkRelayTest : public ::testing::Test {
 protected:
-    // A box the work asks for, from a thread of its own, shown and answered
-    // on the window's thread; what the window showed meanwhile is recorded.
-    void BoxFromTheWork(const std::string& prompt) {
-        std::thread work([&] { relay.MessageBox(prompt, MbStyle::Ok); });
-        while (!window.HasPosted())
-            std::this_thread::yield();
-        window.RunPosted();
-        work.join();
-    }
-
     ManualWindow window;
     ProgressRecorder user{window.now};
     WorkRelay relay{window, user, {}, [this] { return window.now; }};
@@ -264,13 +255,17 @@ TEST_F(WorkRelayTest, AHeldBackCaptionShowsOnceItsIntervalHasPassed) {
     EXPECT_EQ(user.captions, (std::vector<std::string>{"uno", "due", "tre", "quattro", "cinque"}));
 }
 
-// The caption held back is on screen when a box of the work shows, or one
-// of the window's own; the box ends the burst, and the caption after it
-// goes on screen at once.
-TEST_F(WorkRelayTest, TheLastCaptionIsOnScreenBeforeABoxAndTheNextShowsAtOnce) {
+// The caption held back is on screen when the window asks its own question
+// and when the work ends; the question ends the burst, and the caption after
+// it goes on screen at once.
+TEST_F(WorkRelayTest, TheLastCaptionIsOnScreenBeforeAQuestionAndTheNextShowsAtOnce) {
     relay.SetCaptionInterval(1h);
     std::vector<std::string> captionsAtBox;
     user.whileShown = [&](const Box&) { captionsAtBox.push_back(user.captions.back()); };
+    auto ask = [&] {
+        relay.ShowCaptions();
+        user.MessageBox("Interrompo l'operazione?", MbStyle::YesNo);
+    };
 
     relay.SetCaption("primo");
     window.RunPosted();
@@ -279,20 +274,55 @@ TEST_F(WorkRelayTest, TheLastCaptionIsOnScreenBeforeABoxAndTheNextShowsAtOnce) {
         window.RunPosted();
         window.Advance(1ms);
     }
-    relay.SetCaption("Terminato");
+    relay.SetCaption("passo finale");
     window.RunPosted();
     EXPECT_EQ(user.captions, (std::vector<std::string>{"primo"}));
-    BoxFromTheWork("Fatto");
+    ask();
 
     relay.SetCaption("quattro");
     window.RunPosted();
     relay.SetCaption("cinque");
     window.RunPosted();
-    // The window's own question.
-    relay.ShowCaptions();
-    user.MessageBox("Interrompo l'operazione?", MbStyle::YesNo);
-    EXPECT_EQ(captionsAtBox, (std::vector<std::string>{"Terminato", "cinque"}));
-    EXPECT_EQ(user.captions, (std::vector<std::string>{"primo", "Terminato", "quattro", "cinque"}));
+    relay.SetCaption("Terminato");
+    std::vector<std::string> captionsAtEnd;
+    relay.PostAfterNotes([&] { captionsAtEnd = user.captions; });
+    window.RunPosted();
+    EXPECT_EQ(captionsAtBox, (std::vector<std::string>{"passo finale"}));
+    EXPECT_EQ(captionsAtEnd,
+              (std::vector<std::string>{"primo", "passo finale", "quattro", "Terminato"}));
+}
+
+// The work waits at a stop point while the window holds it (its stop
+// question on screen), and hears the answer there: go on, or stop. The
+// window going away stops it too.
+TEST_F(WorkRelayTest, AStopPointHoldsTheWorkUntilTheWindowAnswers) {
+    struct {
+        const char* name;
+        std::function<void(WorkRelay&)> answer;
+        bool stops;
+    } cases[] = {
+        {"No", [](WorkRelay& r) { r.Release(); }, false},
+        {"Sì", [](WorkRelay& r) { r.Stop(); r.Release(); }, true},
+        {"window gone", [](WorkRelay& r) { r.Abandon(); }, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ManualWindow window;
+        ProgressRecorder user{window.now};
+        WorkRelay relay{window, user};
+        relay.Hold();
+        std::atomic<bool> passed{false};
+        bool stop = false;
+        std::thread work([&] {
+            stop = relay.StopRequested();
+            passed = true;
+        });
+        std::this_thread::sleep_for(50ms);
+        EXPECT_FALSE(passed);
+        c.answer(relay);
+        work.join();
+        EXPECT_EQ(stop, c.stops);
+    }
 }
 
 }  // namespace

@@ -56,6 +56,8 @@ using testing::WriteFile;
 using namespace std::string_literals;
 
 using testing::kCloseQuestion;
+using testing::kJoinQuestionBox;
+using testing::kSplitQuestionBox;
 using testing::kJoinDoneButton;
 using testing::kJoinDoneMenu;
 using testing::kJoinFailed;
@@ -444,15 +446,16 @@ TEST_F(Form1Test, EachButtonAndMenuEntryRunsItsOwnCommand) {
     } cases[] = {
         {"Command1", whole, {}, 1},
         {"mnuSeleziona", whole, {}, 1},
-        {"Command2", whole, {{kSplitDoneButton, MbStyle::Ok, "Fettafile"}}, 0},
-        {"mnuSuddividi", whole, {{kSplitDoneMenu, MbStyle::Ok, "Fettafile"}}, 0},
-        {"Command3", first, {{kJoinDoneButton, MbStyle::Ok, "Fettafile"}}, 0},
-        {"mnuUnisci", first, {{kJoinDoneMenu, MbStyle::Ok, "Fettafile"}}, 0},
+        {"Command2", whole, {kSplitQuestionBox, {kSplitDoneButton, MbStyle::Ok, "Fettafile"}}, 0},
+        {"mnuSuddividi", whole, {kSplitQuestionBox, {kSplitDoneMenu, MbStyle::Ok, "Fettafile"}}, 0},
+        {"Command3", first, {kJoinQuestionBox, {kJoinDoneButton, MbStyle::Ok, "Fettafile"}}, 0},
+        {"mnuUnisci", first, {kJoinQuestionBox, {kJoinDoneMenu, MbStyle::Ok, "Fettafile"}}, 0},
         {"mnuChiudi", whole, {kCloseQuestion}, 0},
     };
     for (const auto& c : cases) {
         ui.Reset();
-        ui.answers = {MbAnswer::No};
+        // Sì to a command's question, No to the close question.
+        ui.answers = {std::string(c.entry) == "mnuChiudi" ? MbAnswer::No : MbAnswer::Yes};
         dialog.requests.clear();
         Text1()->setText(QString::fromStdString(c.path));
         if (c.entry[0] == 'C') {
@@ -732,11 +735,11 @@ TEST_P(Form1LateHandlerTest, IsIgnoredDuringTheWorkAndNotKept) {
 
     EXPECT_EQ(seenInside, splitsItself);
     EXPECT_FALSE(enabledInside);
-    const Box done{kSplitDoneButton, MbStyle::Ok, "Fettafile"};
-    EXPECT_EQ(ui.boxes, std::vector<Box>{done});
+    const std::vector<Box> boxes{kSplitQuestionBox, {kSplitDoneButton, MbStyle::Ok, "Fettafile"}};
+    EXPECT_EQ(ui.boxes, boxes);
     QCoreApplication::processEvents();
     EXPECT_EQ(Seen(), splitsItself);
-    EXPECT_EQ(ui.boxes, std::vector<Box>{done});
+    EXPECT_EQ(ui.boxes, boxes);
     EXPECT_EQ(VisibleAboutWindow(), nullptr);
 }
 
@@ -792,27 +795,28 @@ TEST_P(Form1LateCloseTest, AsksToStopThenAfterTheWorkToClose) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.outcome);
         ui.Reset();
-        ui.answers = {c.stop, MbAnswer::No};
+        ui.answers = {MbAnswer::Yes, c.stop, MbAnswer::No};
         engineResult = c.succeeds;
         duringWork = [&] { GetParam().request(form); };
         Click("Command2");
         QCoreApplication::processEvents();
         EXPECT_TRUE(visibleInside);
         const Box outcome{c.outcome, MbStyle::Ok, "Fettafile"};
-        EXPECT_EQ(ui.boxes, (std::vector<Box>{kStopQuestion, outcome, kCloseQuestion}));
+        EXPECT_EQ(ui.boxes,
+                  (std::vector<Box>{kSplitQuestionBox, kStopQuestion, outcome, kCloseQuestion}));
         EXPECT_TRUE(form.isVisible());  // answered No
     }
 
     // Yes to the close question closes the window, as at any other time.
     ui.Reset();
-    ui.answers = {MbAnswer::No, MbAnswer::Yes};
+    ui.answers = {MbAnswer::Yes, MbAnswer::No, MbAnswer::Yes};
     engineResult = true;
     duringWork = [&] { GetParam().request(form); };
     Click("Command2");
     QCoreApplication::processEvents();
-    EXPECT_EQ(ui.boxes,
-              (std::vector<Box>{
-                  kStopQuestion, {kSplitDoneButton, MbStyle::Ok, "Fettafile"}, kCloseQuestion}));
+    EXPECT_EQ(ui.boxes, (std::vector<Box>{kSplitQuestionBox, kStopQuestion,
+                                          {kSplitDoneButton, MbStyle::Ok, "Fettafile"},
+                                          kCloseQuestion}));
     EXPECT_FALSE(form.isVisible());
 }
 
@@ -864,7 +868,8 @@ TEST_F(Form1Test, RequestsDuringTheWorkAreNotKept) {
     EXPECT_EQ(splits, (std::vector<SplitCall>{{first, 1440}}));
     EXPECT_TRUE(dialog.requests.empty());
     EXPECT_EQ(Text1()->text().toStdString(), first);
-    EXPECT_EQ(ui.boxes, (std::vector<Box>{{kSplitDoneButton, MbStyle::Ok, "Fettafile"}}));
+    EXPECT_EQ(ui.boxes,
+              (std::vector<Box>{kSplitQuestionBox, {kSplitDoneButton, MbStyle::Ok, "Fettafile"}}));
 }
 
 // Keys and clicks that reach the window during the work change nothing, and
@@ -902,15 +907,15 @@ TEST_F(Form1Test, KeysAndClicksDuringTheWorkAreNotTakenButEscAsksToStop) {
         sizeInside = Combo1()->currentText().toStdString();
         busyInside = form.cursor().shape() == Qt::BusyCursor;
     };
-    ui.answers = {MbAnswer::Yes};
+    ui.answers = {MbAnswer::Yes, MbAnswer::Yes};
     Click("Command2");
     QCoreApplication::processEvents();
     EXPECT_EQ(sizeInside, "64");
     EXPECT_TRUE(busyInside);
     EXPECT_EQ(Combo1()->currentText(), "64");
     EXPECT_TRUE(assembles.empty());
-    EXPECT_EQ(ui.boxes,
-              (std::vector<Box>{kStopQuestion, {kSplitFailed, MbStyle::Ok, "Fettafile"}}));
+    EXPECT_EQ(ui.boxes, (std::vector<Box>{kSplitQuestionBox, kStopQuestion,
+                                          {kSplitFailed, MbStyle::Ok, "Fettafile"}}));
     EXPECT_NE(form.cursor().shape(), Qt::BusyCursor);
     EXPECT_TRUE(Find<QWidget>("Command3")->isEnabled());
     EXPECT_TRUE(Find<QAction>("mnuSuddividi")->isEnabled());
@@ -1095,14 +1100,17 @@ protected:
     using Clock = std::chrono::steady_clock;
 
     Form1CaptionTest()
-        : Form1Test(EngineCalls{[](UiServices& services, const std::string&, std::int64_t) {
+        : Form1Test(EngineCalls{[](FileServices&, ProgressSink& sink, StopToken&,
+                                   const std::string&, std::int64_t) {
                                     for (int i = 0; i < 300; ++i) {
-                                        services.user.SetCaption(std::to_string(i));
+                                        sink.SetCaption(std::to_string(i));
                                         std::this_thread::sleep_for(std::chrono::milliseconds(1));
                                     }
-                                    return true;
+                                    return Outcome::Done();
                                 },
-                                [](UiServices&, const std::string&) { return true; }}) {
+                                [](FileServices&, ProgressSink&, StopToken&, const std::string&) {
+                                    return Outcome::Done();
+                                }}) {
         ui.user.onCaption = [this](const std::string&) { shownAt.push_back(Clock::now()); };
     }
 

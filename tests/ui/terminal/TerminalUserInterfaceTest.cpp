@@ -149,21 +149,6 @@ TEST_F(TerminalTest, QuestionsGoToTheTerminalWhenStandardInputOrErrorIsNotIt) {
     }
 }
 
-TEST_F(TerminalTest, BoxAfterANoSaysNothingWasWritten) {
-    TerminalUserInterface ui = Make(false, false, false);
-    EXPECT_EQ(ui.MessageBox("Suddivido il file?", MbStyle::YesNo | MbStyle::IconQuestion, "Split?"),
-              MbAnswer::No);
-    EXPECT_EQ(ui.MessageBox("Errore durante la suddivisione del file...", MbStyle::Ok),
-              MbAnswer::Ok);
-    // Only the box right after the No.
-    EXPECT_EQ(ui.MessageBox("Errore durante la suddivisione del file...", MbStyle::Ok),
-              MbAnswer::Ok);
-    EXPECT_EQ(Written(),
-              "Split?: Suddivido il file? [s/N] N\n"
-              "fettafile-cli: risposta no, non è stato scritto nulla.\n"
-              "Fettafile: Errore durante la suddivisione del file...\n");
-}
-
 TEST_F(TerminalTest, ErrorLinesNameWhatTheyAreAbout) {
     TerminalUserInterface ui = Make(true, false, false);
     ui.ErrorBox("Impossibile trovare il file", "Errore #53", "file 'dati.003'");
@@ -235,8 +220,8 @@ const Started kNewJoin{Work::Join, {{"dati.bin", false}}};
 const Started kReplacingJoin{Work::Join, {{"dati.bin", true}}};
 
 // The first Ctrl-C only asks the work to stop; once it has stopped, the
-// command's failure box says instead what the stop took away, after the
-// progress line, which stays where the work stopped.
+// program says what the stop took away, after the progress line, which
+// stays where the work stopped.
 TEST_F(TerminalTest, FirstCtrlCStopsTheWorkAndSaysWhatItTookAway) {
     const std::string line = "\r\033[K 50%  500 B di 1000 B  500 B/s  mancano 0:01\n";
     struct {
@@ -279,9 +264,7 @@ TEST_F(TerminalTest, FirstCtrlCStopsTheWorkAndSaysWhatItTookAway) {
         EXPECT_FALSE(ui.Interrupt());
         EXPECT_TRUE(ui.StopRequested());
         ui.Finished();
-        ui.WorkReturned(false);
-        EXPECT_TRUE(ui.Stopped());
-        ui.MessageBox("Errore durante la suddivisione del file...", MbStyle::Ok);
+        ui.TellStopped();
         EXPECT_EQ(Written(), c.written);
     }
 }
@@ -293,14 +276,13 @@ TEST_F(TerminalTest, CtrlCTheWorkDidNotStopForLeavesItsOwnEnd) {
     struct {
         const char* name;
         bool errorBox;  // the work's failure box after Ctrl-C
-        bool done;
         const char* commandBox;
         std::string written;
     } cases[] = {
-        {"failed", true, false, "Errore durante la suddivisione del file...",
+        {"failed", true, "Errore durante la suddivisione del file...",
          "Errore #61: Disco pieno (file 'dati.001')\n"
          "Fettafile: Errore durante la suddivisione del file...\n"},
-        {"finished", false, true, "Operazione completata correttamente.",
+        {"finished", false, "Operazione completata correttamente.",
          "Fettafile: Operazione completata correttamente.\n"},
     };
     for (const auto& c : cases) {
@@ -318,8 +300,6 @@ TEST_F(TerminalTest, CtrlCTheWorkDidNotStopForLeavesItsOwnEnd) {
         EXPECT_FALSE(ui.Interrupt());
         if (c.errorBox)
             ui.ErrorBox("Disco pieno", "Errore #61", "file 'dati.001'");
-        ui.WorkReturned(c.done);
-        EXPECT_FALSE(ui.Stopped());
         ui.MessageBox(c.commandBox, MbStyle::Ok);
         EXPECT_EQ(Written(), c.written);
     }
@@ -375,14 +355,14 @@ TEST_F(TerminalTest, SecondCtrlCEndsAtOnceSayingWhatMayStay) {
         now_ += 1s;
         ui.Progress(900, 1000);
         ui.Finished();
-        ui.WorkReturned(false);
+        ui.TellStopped();
         ui.MessageBox("Errore durante la suddivisione del file...", MbStyle::Ok);
         EXPECT_EQ(Written(), c.written);
     }
 }
 
 // A question asked after Ctrl-C is answered No without being asked, even
-// with --si, and the work that declines is the work that stopped.
+// with --si: nothing is written, and the stop says so.
 TEST_F(TerminalTest, QuestionAfterCtrlCIsAnsweredNoWithoutAsking) {
     for (const bool assumeYes : {false, true}) {
         SCOPED_TRACE(assumeYes ? "--si" : "on the terminal");
@@ -396,9 +376,7 @@ TEST_F(TerminalTest, QuestionAfterCtrlCIsAnsweredNoWithoutAsking) {
             ui.MessageBox("Suddivido il file?", MbStyle::YesNo | MbStyle::IconQuestion, "Split?"),
             MbAnswer::No);
         ui.Finished();
-        ui.WorkReturned(false);
-        EXPECT_TRUE(ui.Stopped());
-        ui.MessageBox("Errore durante la suddivisione del file...", MbStyle::Ok);
+        ui.TellStopped();
         EXPECT_EQ(Written(), "fettafile-cli: interrotto; non è stato scritto nulla.\n");
     }
 }

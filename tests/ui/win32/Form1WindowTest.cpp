@@ -824,7 +824,7 @@ TEST_F(Form1WindowTest, TheAboutEntryOpensOneAboutWindowThatLeavesTheMainWindowF
 // the window's own timer (PostAfter), with no other caption or box to push
 // it out; the next one waits its interval too.
 TEST_F(Form1WindowTest, AHeldBackCaptionShowsOnceItsIntervalHasPassed) {
-    WorkRelay relay(form, adapter, {});
+    WorkRelay relay(form, adapter);
     relay.SetCaptionInterval(std::chrono::milliseconds(300));
     const auto start = std::chrono::steady_clock::now();
     auto elapsed = [&] { return std::chrono::steady_clock::now() - start; };
@@ -850,9 +850,10 @@ TEST_F(Form1WindowTest, AHeldBackCaptionShowsOnceItsIntervalHasPassed) {
     EXPECT_GE(elapsed(), std::chrono::milliseconds(595));
 }
 
-// The caption held back is on the window when a box of the work shows.
-TEST_F(Form1WindowTest, TheHeldBackCaptionShowsBeforeABox) {
-    WorkRelay relay(form, adapter, {});
+// The caption held back is on the window when the end of the work shows
+// its box.
+TEST_F(Form1WindowTest, TheHeldBackCaptionShowsBeforeTheOutcomeBox) {
+    WorkRelay relay(form, adapter);
     relay.SetCaptionInterval(std::chrono::hours(1));
     relay.SetCaption("Splitta file : 0 (0 Kb)");
     ASSERT_TRUE(PumpMessagesUntil([&] { return TextOf(main) == "Splitta file : 0 (0 Kb)"; }));
@@ -865,15 +866,15 @@ TEST_F(Form1WindowTest, TheHeldBackCaptionShowsBeforeABox) {
         captionAtBox = TextOf(main);
         PressButton(box, IDOK);
     });
-    std::atomic<bool> answered{false};
+    bool answered = false;
     std::thread work([&] {
-        relay.MessageBox("Terminato", MbStyle::Ok);
-        answered = true;
+        relay.PostAfterNotes([&] {
+            adapter.MessageBox("Terminato", MbStyle::Ok);
+            answered = true;
+        });
     });
-    EXPECT_TRUE(PumpMessagesUntil([&] { return answered.load(); }));
-    if (!answered)
-        relay.Abandon();  // the box is answered as its close button would
     work.join();
+    EXPECT_TRUE(PumpMessagesUntil([&] { return answered; }));
     EXPECT_EQ(captionAtBox, "Splitta file : 1 (64 Kb)");
 }
 
