@@ -14,6 +14,7 @@
 #include "engine/Engine.h"
 #include "tests/engine/ReliabilitySupport.h"
 #include "tests/support/FaultyFileSystem.h"
+#include "tests/support/OutcomeBoxes.h"
 #include "tests/support/RecordingUserInterface.h"
 
 namespace fettafile::testing {
@@ -69,7 +70,7 @@ TEST_P(ChangingFileTest, NeverEndsInSuccessWithWrongParts) {
         FaultyFileSystem fs;
         RecordingUiServices ui(fs);
         ui.files.SetCopyMethod(method);
-        ASSERT_TRUE(SplitFile(ui, dir / "dati.bin", 16));
+        ASSERT_TRUE(Succeeded(SplitOn(ui, dir / "dati.bin", 16)));
         calls = fs.Calls();
     }
     int failures = 0;
@@ -89,13 +90,12 @@ TEST_P(ChangingFileTest, NeverEndsInSuccessWithWrongParts) {
         RecordingUiServices ui(fs);
         ui.files.SetCopyMethod(method);
         const int descriptors = OpenDescriptorCount();
-        const bool ok = SplitFile(ui, file, 16);
+        const Outcome outcome = SplitOn(ui, file, 16);
         SCOPED_TRACE("changed before call " + std::to_string(n) + ": " + changedCall);
         EXPECT_FALSE(ui.files.IsOpen(kReadSlot));
         EXPECT_FALSE(ui.files.IsOpen(kWriteSlot));
         EXPECT_EQ(OpenDescriptorCount(), descriptors);
-        if (ok) {
-            EXPECT_EQ(ui.boxes.size(), 1u);
+        if (outcome.IsDone()) {
             auto joined = Joined(dir / "dati.");
             ASSERT_TRUE(joined.has_value());
             // The parts hold the file as it was when read, before or after
@@ -104,8 +104,8 @@ TEST_P(ChangingFileTest, NeverEndsInSuccessWithWrongParts) {
                 << "success with parts that are not the file";
         } else {
             ++failures;
-            ASSERT_EQ(ui.boxes.size(), 2u);
-            EXPECT_FALSE(ui.boxes[1].prompt.empty());
+            ASSERT_TRUE(HasBox(outcome)) << ::testing::PrintToString(outcome);
+            EXPECT_FALSE(BoxOf(outcome).prompt.empty());
         }
         if (HasFailure())
             break;
@@ -138,13 +138,13 @@ TEST_P(CutShortAtTheEndTest, IsNoSuccess) {
     };
     RecordingUiServices ui(fs);
     ui.files.SetCopyMethod(method);
-    EXPECT_FALSE((hashes ? SplitFileWithHashes : SplitFile)(ui, file, 16));
+    const Outcome outcome = SplitOn(ui, file, 16, hashes);
     ASSERT_TRUE(cut);
-    ASSERT_EQ(ui.boxes.size(), 2u);
-    EXPECT_NE(ui.boxes[1].prompt.find("si è accorciato mentre veniva suddiviso: ora è di 39999 "
-                                      "byte, ne erano stati letti 40000"),
+    ASSERT_EQ(outcome.kind(), Outcome::Kind::Refused);
+    EXPECT_NE(outcome.prompt().find("si è accorciato mentre veniva suddiviso: ora è di 39999 "
+                                    "byte, ne erano stati letti 40000"),
               std::string::npos)
-        << ui.boxes[1].prompt;
+        << outcome.prompt();
     EXPECT_FALSE(ui.files.IsOpen(kReadSlot));
     EXPECT_FALSE(ui.files.IsOpen(kWriteSlot));
 }

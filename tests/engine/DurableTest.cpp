@@ -69,8 +69,7 @@ TEST_P(DurableSplitTest, EveryFileReachesTheDiskBeforeSuccess) {
     WriteFile(Path("dati.bin"), data);
     ui.files.SetCopyMethod(c.method);
 
-    ASSERT_TRUE(c.hashes ? SplitFileWithHashes(ui, Path("dati.bin"), c.kb)
-                         : SplitFile(ui, Path("dati.bin"), c.kb));
+    ASSERT_TRUE(Succeeded(SplitOn(ui, Path("dati.bin"), c.kb, c.hashes)));
 
     const std::vector<FsCall>& log = fs.Log();
     const std::int64_t count = c.mib * 1024 / c.kb + 1;
@@ -147,7 +146,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(EngineTest, JoinFlushesInStepsThenWhole) {
     const std::string data = PatternBytes(static_cast<std::size_t>(20 * kMiB), 9);
     WriteParts(Path("dati."), data, 18432 * 1024, "bin");
-    ASSERT_TRUE(AssembleFile(ui, Path("dati.000")));
+    ASSERT_TRUE(Succeeded(JoinOn(ui, Path("dati.000"))));
     EXPECT_TRUE(ReadFile(Path("dati.bin")) == data);
     // Steps at 8 and 16 MiB, each waited for behind the copy.
     EXPECT_EQ(fs.Calls(Ops(FsOp::StartWriteback)), 2);
@@ -179,7 +178,7 @@ struct FlushFault {
     // itself, "hash" for the new hash file (made without a name in that
     // folder).
     const char* on = nullptr;
-    // What the error box is about, {dir} for the folder.
+    // What the failure is about, {dir} for the folder.
     const char* about = nullptr;
     std::int64_t kb = 18432;  // the part size: a first part of more than two steps
     // What it may be about instead: a step is waited for behind the copy, so
@@ -190,7 +189,7 @@ struct FlushFault {
 class FlushFaultTest : public EngineTest, public ::testing::WithParamInterface<FlushFault> {};
 
 // A flush that fails (an input/output error, a full disk, a quota) fails the
-// run with the error box; one the file cannot take is no failure. A failed
+// run with its "Errore #" failure; one the file cannot take is no failure. A failed
 // split leaves its parts as a failed write does, and no hash file; a failed
 // join leaves the file that was there as it was.
 TEST_P(FlushFaultTest, FailsOnlyWhenTheBytesDidNotReachTheDisk) {
@@ -219,35 +218,24 @@ TEST_P(FlushFaultTest, FailsOnlyWhenTheBytesDidNotReachTheDisk) {
         fs.FailAlways(c.ops, c.error);
     }
 
-    bool done = false;
-    switch (c.job) {
-        case Job::Split:
-            done = SplitFile(ui, Path("dati.bin"), kb);
-            break;
-        case Job::SplitWithHashes:
-            done = SplitFileWithHashes(ui, Path("dati.bin"), kb);
-            break;
-        case Job::Join:
-            done = AssembleFile(ui, Path("dati.000"));
-            break;
-    }
+    const Outcome outcome = c.job == Job::Join
+                                ? JoinOn(ui, Path("dati.000"))
+                                : SplitOn(ui, Path("dati.bin"), kb, c.job == Job::SplitWithHashes);
 
-    EXPECT_EQ(done, !c.fails);
     if (c.fails) {
         const Status expected = StatusFromErrno(c.error);
-        ASSERT_EQ(ui.boxes.size(), 2u);
-        EXPECT_EQ(ui.boxes[1], (Box{expected.description(), MbStyle::IconExclamation,
-                                    "Errore #" + std::to_string(expected.number())}));
+        ASSERT_EQ(outcome.kind(), Outcome::Kind::Failed) << ::testing::PrintToString(outcome);
+        EXPECT_EQ(BoxOf(outcome), (Box{expected.description(), MbStyle::IconExclamation,
+                                       "Errore #" + std::to_string(expected.number())}));
         auto expand = [this](std::string about) {
             for (std::size_t at; (at = about.find("{dir}")) != std::string::npos;)
                 about.replace(at, 5, dir.path());
             return about;
         };
         if (c.about && c.orAbout) {
-            EXPECT_THAT(ui.abouts, ::testing::AnyOf(std::vector<std::string>{expand(c.about)},
-                                                    std::vector<std::string>{expand(c.orAbout)}));
+            EXPECT_THAT(outcome.about(), ::testing::AnyOf(expand(c.about), expand(c.orAbout)));
         } else if (c.about) {
-            EXPECT_EQ(ui.abouts, std::vector<std::string>{expand(c.about)});
+            EXPECT_EQ(outcome.about(), expand(c.about));
         }
         if (c.job == Job::Join) {
             EXPECT_EQ(ReadFile(Path("dati.bin")), "il file di prima");
@@ -256,7 +244,7 @@ TEST_P(FlushFaultTest, FailsOnlyWhenTheBytesDidNotReachTheDisk) {
             EXPECT_FALSE(fsys::exists(Path("dati.000.sha256")));
         }
     } else {
-        EXPECT_EQ(ui.boxes.size(), 1u) << ui.boxes.back().prompt;
+        EXPECT_TRUE(Succeeded(outcome));
         if (c.job == Job::Join) {
             EXPECT_TRUE(ReadFile(Path("dati.bin")) == data);
         } else {
@@ -313,20 +301,20 @@ TEST_F(EngineTest, AnEarlierHashFileNeverOutlivesItsParts) {
     const std::string hashPath = Path("dati.000.sha256");
     const std::string data = PatternBytes(40000, 4);
     WriteFile(Path("dati.bin"), data);
-    ASSERT_TRUE(SplitFileWithHashes(ui, Path("dati.bin"), 16));
+    ASSERT_TRUE(Succeeded(SplitOn(ui, Path("dati.bin"), 16, true)));
     const std::string first = ReadFile(hashPath);
 
     WriteFile(Path("dati.bin"), PatternBytes(40000, 5));
-    ASSERT_TRUE(SplitFileWithHashes(ui, Path("dati.bin"), 16));
+    ASSERT_TRUE(Succeeded(SplitOn(ui, Path("dati.bin"), 16, true)));
     EXPECT_NE(ReadFile(hashPath), first);
     EXPECT_TRUE(VerifySet(ui, Path("dati.000")).good);
 
-    ASSERT_TRUE(SplitFile(ui, Path("dati.bin"), 16));
+    ASSERT_TRUE(Succeeded(SplitOn(ui, Path("dati.bin"), 16)));
     EXPECT_FALSE(fsys::exists(hashPath));
 
-    ASSERT_TRUE(SplitFileWithHashes(ui, Path("dati.bin"), 16));
+    ASSERT_TRUE(Succeeded(SplitOn(ui, Path("dati.bin"), 16, true)));
     fs.FailNth(Ops(FsOp::Read), 3, EIO);
-    EXPECT_FALSE(SplitFileWithHashes(ui, Path("dati.bin"), 16));
+    EXPECT_EQ(BoxOf(SplitOn(ui, Path("dati.bin"), 16, true)), ErrorBox(err::DeviceIo));
     EXPECT_FALSE(fsys::exists(hashPath));
     EXPECT_EQ(Names(), (std::vector<std::string>{"dati.000", "dati.001", "dati.002", "dati.bin"}));
 }
@@ -337,8 +325,9 @@ TEST_F(EngineTest, AnEarlierHashFileThatCannotBeRemovedStopsTheSplit) {
     WriteFile(Path("dati.bin"), PatternBytes(40000, 4));
     WriteFile(Path("dati.000.sha256"), "di prima\n");
     fs.FailAlways(Ops(FsOp::Unlink), EACCES);
-    EXPECT_FALSE(SplitFile(ui, Path("dati.bin"), 16));
-    EXPECT_EQ(ui.abouts, std::vector<std::string>{"file '" + Path("dati.000.sha256") + "'"});
+    const Outcome outcome = SplitOn(ui, Path("dati.bin"), 16);
+    EXPECT_EQ(BoxOf(outcome), ErrorBox(err::PermissionDenied));
+    EXPECT_EQ(outcome.about(), "file '" + Path("dati.000.sha256") + "'");
     EXPECT_EQ(Names(), (std::vector<std::string>{"dati.000.sha256", "dati.bin"}));
 }
 
@@ -347,14 +336,13 @@ TEST_F(EngineTest, AnEarlierHashFileThatCannotBeRemovedStopsTheSplit) {
 TEST_F(EngineTest, ARenamedSetJoinsWithItsHashesChecked) {
     const std::string data = PatternBytes(3 * 16384 + 100, 8);
     WriteFile(Path("foto.zip"), data);
-    ASSERT_TRUE(SplitFileWithHashes(ui, Path("foto.zip"), 16));
+    ASSERT_TRUE(Succeeded(SplitOn(ui, Path("foto.zip"), 16, true)));
     fsys::remove(Path("foto.zip"));
     for (const char* index : {"000", "001", "002", "003"})
         fsys::rename(Path(std::string("foto.") + index), Path(std::string("nuovo") + index));
     fsys::rename(Path("foto.000.sha256"), Path("nuovo000.sha256"));
 
-    ui.Reset();
-    ASSERT_TRUE(AssembleFile(ui, Path("nuovo000"))) << ui.boxes.back().prompt;
+    ASSERT_TRUE(Succeeded(JoinOn(ui, Path("nuovo000"))));
     EXPECT_TRUE(ReadFile(Path("nuovozip")) == data);
     EXPECT_TRUE(VerifySet(ui, Path("nuovo000")).hashed);
 
@@ -363,10 +351,9 @@ TEST_F(EngineTest, ARenamedSetJoinsWithItsHashesChecked) {
     std::string middle = ReadFile(Path("nuovo001"));
     middle[1000] ^= 0x20;
     WriteFile(Path("nuovo001"), middle);
-    ui.Reset();
-    EXPECT_FALSE(AssembleFile(ui, Path("nuovo000")));
-    ASSERT_EQ(ui.boxes.size(), 2u);
-    EXPECT_EQ(ui.boxes[1].prompt, DamagedPartText(Path("nuovo001"), Path("nuovo000.sha256")));
+    const Outcome outcome = JoinOn(ui, Path("nuovo000"));
+    ASSERT_EQ(outcome.kind(), Outcome::Kind::Refused);
+    EXPECT_EQ(outcome.prompt(), DamagedPartText(Path("nuovo001"), Path("nuovo000.sha256")));
     EXPECT_FALSE(fsys::exists(Path("nuovozip")));
 }
 
@@ -391,11 +378,8 @@ TEST(SplitUmaskTest, PartsTheUserMayNotWriteOrReadAreFlushedAllTheSame) {
         const std::string told = RunAs(user, [&] {
             ::umask(c.umask);
             RecordingUiServices ui(SystemFileSystem());
-            const bool split = SplitFileWithHashes(ui, dir / "dati.bin", 16);
-            std::string boxes;
-            for (const Box& box : ui.boxes)
-                boxes += "\n" + box.prompt;
-            return split ? "ok" : "failed" + boxes;
+            const Outcome split = SplitOn(ui, dir / "dati.bin", 16, true);
+            return split.IsDone() ? "ok" : "failed\n" + BoxOf(split).prompt;
         });
         EXPECT_EQ(told, "ok");
         struct stat st {};
@@ -405,7 +389,7 @@ TEST(SplitUmaskTest, PartsTheUserMayNotWriteOrReadAreFlushedAllTheSame) {
             continue;  // what only root may read, only root checks
         fsys::rename(dir / "dati.bin", dir / "originale.bin");
         RecordingUiServices ui(SystemFileSystem());
-        ASSERT_TRUE(AssembleFile(ui, dir / "dati.000")) << ui.boxes.back().prompt;
+        ASSERT_TRUE(Succeeded(JoinOn(ui, dir / "dati.000")));
         EXPECT_TRUE(ReadFile(dir / "dati.bin") == data);
     }
 }

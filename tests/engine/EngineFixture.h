@@ -9,17 +9,11 @@
 #include "engine/PartFormat.h"
 #include "tests/support/ErrorBoxes.h"
 #include "tests/support/FaultyFileSystem.h"
+#include "tests/support/OutcomeBoxes.h"
 #include "tests/support/RecordingUserInterface.h"
 #include "tests/support/TempDir.h"
 
 namespace fettafile::testing {
-
-// The engine's own question boxes.
-inline const Box kSplitQuestion{"Suddivido il file?", MbStyle::YesNo | MbStyle::IconQuestion,
-                                "Split?"};
-inline const Box kJoinQuestion{"Ricompongo il file?",
-                               MbStyle::YesNo | MbStyle::IconQuestion | MbStyle::DefButton2,
-                               "Ricomponi"};
 
 // The header the splitter writes, as text.
 inline std::string HeaderText(std::int64_t index, std::int64_t count, const std::string& tail) {
@@ -29,9 +23,9 @@ inline std::string HeaderText(std::int64_t index, std::int64_t count, const std:
 // The names in a folder, sorted.
 std::vector<std::string> NamesIn(const std::string& folder);
 
-// A folder of real files, the scripted window over a file system that can be
-// made to fail, and the promise every test checks on the way out: both
-// slots closed and no descriptor left open, whatever the run did.
+// A folder of real files, the recording services over a file system that
+// can be made to fail, and the promise every test checks on the way out:
+// both slots closed and no descriptor left open, whatever the run did.
 class EngineTest : public ::testing::Test {
 protected:
     void TearDown() override {

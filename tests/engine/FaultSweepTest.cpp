@@ -1,8 +1,8 @@
 // Every file operation of a small split and of a small join is made to fail
 // in turn, with the errors a real disk gives. Whatever fails, the run ends in
-// the "Errore #" box of that error, closes every file, leaves the split file,
-// the parts and an existing output as they were, leaves no stray file behind,
-// and returns false; a run that returns true has done its whole work.
+// the "Errore #" failure of that error, closes every file, leaves the split
+// file, the parts and an existing output as they were and no stray file
+// behind; a run that ends done has done its whole work.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -17,7 +17,9 @@
 #include "engine/VerifySet.h"
 #include "platform/posix/ErrnoTable.h"
 #include "tests/engine/ReliabilitySupport.h"
+#include "tests/support/ErrorBoxes.h"
 #include "tests/support/FaultyFileSystem.h"
+#include "tests/support/OutcomeBoxes.h"
 #include "tests/support/RecordingUserInterface.h"
 
 namespace fettafile::testing {
@@ -60,6 +62,7 @@ struct JobRun {
     std::string source = dir / "dati.bin";
     std::string first = dir / "dati.000";
     std::map<std::string, std::string> before;
+    Outcome outcome = Outcome::Done();
     bool ok = false;
     int descriptorsBefore = 0;
     int descriptorsAfter = 0;
@@ -80,17 +83,10 @@ struct JobRun {
         ui.files.SetCopyMethod(scenario.method);
         fs.FailNth(ops, n, error);
         descriptorsBefore = OpenDescriptorCount();
-        switch (scenario.job) {
-            case Job::Split:
-                ok = SplitFile(ui, source, kPartKb);
-                break;
-            case Job::SplitWithHashes:
-                ok = SplitFileWithHashes(ui, source, kPartKb);
-                break;
-            default:
-                ok = AssembleFile(ui, first);
-                break;
-        }
+        outcome = IsSplit(scenario.job)
+                      ? SplitOn(ui, source, kPartKb, scenario.job == Job::SplitWithHashes)
+                      : JoinOn(ui, first);
+        ok = outcome.IsDone();
         descriptorsAfter = OpenDescriptorCount();
     }
 };
@@ -144,7 +140,7 @@ TEST_P(FaultSweepTest, EveryFailingOperationEndsCleanly) {
     long calls;
     {
         JobRun clean(scenario, fault.ops, 0, 0);
-        ASSERT_TRUE(clean.ok) << (clean.ui.boxes.size() > 1 ? clean.ui.boxes[1].prompt : "");
+        ASSERT_TRUE(Succeeded(clean.outcome));
         calls = clean.fs.Calls(fault.ops);
     }
     if (calls == 0)
@@ -161,13 +157,10 @@ TEST_P(FaultSweepTest, EveryFailingOperationEndsCleanly) {
         EXPECT_FALSE(run.ui.files.IsOpen(kReadSlot));
         EXPECT_FALSE(run.ui.files.IsOpen(kWriteSlot));
         EXPECT_EQ(run.descriptorsAfter, run.descriptorsBefore);
-        ASSERT_FALSE(run.ui.boxes.empty());
-        EXPECT_EQ(MbIcon(run.ui.boxes[0].style), MbStyle::IconQuestion);
 
         if (run.ok) {
             EXPECT_FALSE(MustFail(call, run.dir.path(), fault.error))
                 << "the fault was passed over";
-            EXPECT_EQ(run.ui.boxes.size(), 1u);
             if (IsSplit(scenario.job)) {
                 CheckParts(run.dir / "dati.");
                 EXPECT_EQ(fsys::exists(run.dir / "dati.000.sha256"),
@@ -179,9 +172,10 @@ TEST_P(FaultSweepTest, EveryFailingOperationEndsCleanly) {
                 EXPECT_TRUE(ReadFile(run.source) == Data());
             }
         } else {
-            ASSERT_EQ(run.ui.boxes.size(), 2u);
-            EXPECT_EQ(run.ui.boxes[1], (Box{expected.description(), MbStyle::IconExclamation,
-                                            "Errore #" + std::to_string(expected.number())}));
+            ASSERT_EQ(run.outcome.kind(), Outcome::Kind::Failed)
+                << ::testing::PrintToString(run.outcome);
+            EXPECT_EQ(BoxOf(run.outcome), (Box{expected.description(), MbStyle::IconExclamation,
+                                               "Errore #" + std::to_string(expected.number())}));
         }
 
         // What must hold whatever the outcome: the split file and the parts
@@ -236,7 +230,7 @@ TEST(TemporaryFileTest, TemporaryFileIsRemovedWhenItsOpeningFails) {
             }
         };
         RecordingUiServices ui(fs);
-        EXPECT_FALSE(AssembleFile(ui, dir / "dati.000"));
+        EXPECT_EQ(BoxOf(JoinOn(ui, dir / "dati.000")), ErrorBox(err::DeviceIo));
         EXPECT_TRUE(armed);
         EXPECT_EQ(Changes(before, Snapshot(dir.path())), "");
     }
@@ -245,8 +239,8 @@ TEST(TemporaryFileTest, TemporaryFileIsRemovedWhenItsOpeningFails) {
 // A fresh join that fails leaves what it joined before the failure under
 // the joined name, as long as that can be done cleanly. When naming it fails,
 // or a file has come under the name meanwhile, nothing of the join stays (no
-// temporary file either), a file under the name keeps its bytes, and the one
-// box is that of the failure that stopped the join: a missing part.
+// temporary file either), a file under the name keeps its bytes, and the
+// failure returned is the one that stopped the join: a missing part.
 struct PartialCase {
     const char* name;
     bool unnamed;  // the file system has files without a name
@@ -285,15 +279,18 @@ TEST_P(PartialJoinTest, WhatAFailedFreshJoinLeaves) {
     };
     RecordingUiServices ui(fs);
     const int descriptors = OpenDescriptorCount();
-    EXPECT_FALSE(AssembleFile(ui, dir / "dati.000"));
+    const Outcome outcome = JoinOn(ui, dir / "dati.000");
     fs.ClearFaults();
     ASSERT_TRUE(armed);
 
     EXPECT_EQ(OpenDescriptorCount(), descriptors);
+    EXPECT_FALSE(ui.files.IsOpen(kReadSlot));
+    EXPECT_FALSE(ui.files.IsOpen(kWriteSlot));
     const Status missing = StatusFromErrno(ENOENT);
-    ASSERT_EQ(ui.boxes.size(), 2u);
-    EXPECT_EQ(ui.boxes[1], (Box{missing.description(), MbStyle::IconExclamation,
-                                "Errore #" + std::to_string(missing.number())}));
+    EXPECT_EQ(outcome.kind(), Outcome::Kind::Failed);
+    EXPECT_EQ(BoxOf(outcome), (Box{missing.description(), MbStyle::IconExclamation,
+                                   "Errore #" + std::to_string(missing.number())}));
+    EXPECT_EQ(outcome.about(), "file '" + dir / "dati.002" + "'");
     auto after = Snapshot(dir.path());
     if (c.kept) {
         EXPECT_TRUE(ReadFile(dir / "dati.bin") == Data().substr(0, 2 * kPartKb * 1024));
@@ -387,8 +384,7 @@ TEST_P(CopyRefusalSweepTest, EveryRefusalFallsBack) {
     for (long n = 1; n <= calls; ++n) {
         SCOPED_TRACE("refusal at copy " + std::to_string(n));
         JobRun run(scenario, Ops(FsOp::CopyRange), n, error);
-        EXPECT_TRUE(run.ok);
-        EXPECT_EQ(run.ui.boxes.size(), 1u);
+        EXPECT_TRUE(Succeeded(run.outcome));
         if (scenario.job == Job::Split) {
             CheckParts(run.dir / "dati.");
         } else {

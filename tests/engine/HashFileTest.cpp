@@ -102,15 +102,14 @@ TEST_P(HashFileCaseTest, JoinChecksTheHashFileFirst) {
     WriteFile(HashPath(), c.text(GoodLines(), dir.path()));
     WriteFile(Path("foto.zip"), "vecchio");
 
-    const bool joined = AssembleFile(ui, Path("foto.000"));
+    const Outcome outcome = JoinOn(ui, Path("foto.000"));
 
-    EXPECT_EQ(joined, !c.box.has_value());
     if (c.box) {
-        ASSERT_EQ(ui.boxes.size(), 2u);
-        EXPECT_EQ(ui.boxes[1], (Box{WithDir(*c.box, dir.path()), c.style, kAppTitle}));
+        EXPECT_EQ(outcome.kind(), Outcome::Kind::Refused);
+        EXPECT_EQ(BoxOf(outcome), (Box{WithDir(*c.box, dir.path()), c.style, kAppTitle}));
         EXPECT_EQ(ReadFile(Path("foto.zip")), "vecchio");
     } else {
-        EXPECT_EQ(ui.boxes.size(), 1u) << ui.boxes.back().prompt;
+        EXPECT_TRUE(Succeeded(outcome));
         EXPECT_TRUE(ReadFile(Path("foto.zip")) == kA + kB + kC);
     }
     // The check of the set says the same, and writes nothing.
@@ -267,7 +266,7 @@ TEST_F(HashJoinTest, SplitWithHashesWritesWhatSha256sumChecks) {
             fsys::remove(Path(old));
         const std::string data = PatternBytes(static_cast<std::size_t>(c.length), 6);
         WriteFile(Path(name), data);
-        ASSERT_TRUE(SplitFileWithHashes(ui, Path(name), c.partKb));
+        ASSERT_TRUE(Succeeded(SplitOn(ui, Path(name), c.partKb, true)));
         const std::string stem = Path(name).substr(0, Path(name).size() - 3);
         const std::string hashes = ReadFile(HashFilePath(stem + "000"));
         EXPECT_EQ(std::count(hashes.begin(), hashes.end(), '\n'), c.lines);
@@ -277,7 +276,7 @@ TEST_F(HashJoinTest, SplitWithHashesWritesWhatSha256sumChecks) {
         fsys::remove(Path(name));
         EXPECT_EQ(std::system((check + " --ignore-missing").c_str()), 0);
         ui.Reset();
-        ASSERT_TRUE(AssembleFile(ui, stem + "000"));
+        ASSERT_TRUE(Succeeded(JoinOn(ui, stem + "000")));
         EXPECT_TRUE(ReadFile(Path(name)) == data);
         EXPECT_TRUE(VerifySet(ui, stem + "000").good);
     }
@@ -317,10 +316,10 @@ TEST_F(HashJoinTest, ADamagedPartIsToldBeforeALaterFailure) {
         WriteFile(HashPath(), lines);
         c.later(Path("foto.002"));
 
-        EXPECT_FALSE(AssembleFile(ui, Path("foto.000")));
+        const Outcome outcome = JoinOn(ui, Path("foto.000"));
 
-        ASSERT_EQ(ui.boxes.size(), 2u);
-        EXPECT_EQ(ui.boxes[1].prompt, DamagedPartText(Path("foto.001"), HashPath()));
+        ASSERT_EQ(outcome.kind(), Outcome::Kind::Refused);
+        EXPECT_EQ(outcome.prompt(), DamagedPartText(Path("foto.001"), HashPath()));
         EXPECT_FALSE(fsys::exists(Path("foto.zip")));
         // No joined file, hidden or named: only the set.
         for (const std::string& name : Names())

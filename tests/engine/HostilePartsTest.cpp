@@ -2,7 +2,8 @@
 // name tail that would leave the folder or is no name at all, numbers written
 // in every way the number reading accepts, short headers, counts beyond the
 // parts there are, links and folders in place of parts. Each ends in the
-// program's box or in a correct join, and nothing but the output changes.
+// program's refusal or failure or in a correct join, and nothing but the
+// output changes.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,6 +16,7 @@
 #include "tests/engine/ReliabilitySupport.h"
 #include "tests/support/ErrorBoxes.h"
 #include "tests/support/FaultyFileSystem.h"
+#include "tests/support/OutcomeBoxes.h"
 #include "tests/support/RecordingUserInterface.h"
 
 namespace fettafile::testing {
@@ -46,7 +48,7 @@ const std::string kBadTail =
 struct HostileCase {
     const char* name;
     std::function<void(const std::string& parts)> spoil;  // on the folder of the three parts
-    std::optional<Box> box;             // the box after the question; {dir}: the folder
+    std::optional<Box> box;             // the outcome's box, nullopt: done; {dir}: the folder
     std::optional<std::string> output;  // the joined file; nullopt: dati.bin as it was
     std::string outputName = "dati.bin";
 };
@@ -88,19 +90,15 @@ TEST_P(HostilePartsTest, EndsInItsBoxAndChangesNothingButTheOutput) {
     const int descriptors = OpenDescriptorCount();
 
     RecordingUiServices ui;
-    const bool ok = AssembleFile(ui, parts + "/dati.000");
+    const Outcome outcome = JoinOn(ui, parts + "/dati.000");
 
     EXPECT_FALSE(ui.files.IsOpen(kReadSlot));
     EXPECT_FALSE(ui.files.IsOpen(kWriteSlot));
     EXPECT_EQ(OpenDescriptorCount(), descriptors);
-    EXPECT_EQ(ok, !c.box.has_value());
-    ASSERT_FALSE(ui.boxes.empty());
-    EXPECT_EQ(ui.boxes[0].prompt, "Ricompongo il file?");
     if (c.box) {
-        ASSERT_EQ(ui.boxes.size(), 2u);
-        EXPECT_EQ(ui.boxes[1], (Box{WithDir(c.box->prompt, parts), c.box->style, c.box->title}));
+        EXPECT_EQ(BoxOf(outcome), (Box{WithDir(c.box->prompt, parts), c.box->style, c.box->title}));
     } else {
-        EXPECT_EQ(ui.boxes.size(), 1u) << ui.boxes.back().prompt;
+        EXPECT_TRUE(Succeeded(outcome));
     }
 
     // Nothing outside the folder of the parts, and in it nothing but the
@@ -284,8 +282,8 @@ TEST(HostilePartsSingleTest, FirstPartNamingItselfWithCountZeroIsKept) {
         const std::string part = Header("000", count, "000") + "abc";
         WriteFile(dir / "p.000", part);
         RecordingUiServices ui;
-        EXPECT_FALSE(AssembleFile(ui, dir / "p.000"));
-        EXPECT_EQ(ui.boxes.size(), 2u);
+        const Outcome outcome = JoinOn(ui, dir / "p.000");
+        EXPECT_TRUE(HasBox(outcome)) << ::testing::PrintToString(outcome);
         EXPECT_TRUE(ReadFile(dir / "p.000") == part);
     }
 }
@@ -300,11 +298,10 @@ TEST(HostilePartsSingleTest, NameTheDiskRefusesIsToldInItalian) {
     FaultyFileSystem fs;
     fs.FailNth(Ops(FsOp::Link), 1, EINVAL);  // the naming of the output
     RecordingUiServices ui(fs);
-    EXPECT_FALSE(AssembleFile(ui, dir / "dati.000"));
+    const Outcome outcome = JoinOn(ui, dir / "dati.000");
     ASSERT_TRUE(fs.Fired());
     EXPECT_EQ(fs.FiredCall().path, dir / "dati.sa?");
-    ASSERT_EQ(ui.boxes.size(), 2u);
-    EXPECT_EQ(ui.boxes[1],
+    EXPECT_EQ(BoxOf(outcome),
               (Box{"Nome o numero di file non valido", MbStyle::IconExclamation, "Errore #52"}));
 }
 

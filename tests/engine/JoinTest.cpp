@@ -1,5 +1,5 @@
 // The joiner against real part files: the rebuilt file, the sequence checks
-// and their boxes, the refusals, and an existing file that a failed join must
+// and the refusals and failures they return, and an existing file that a failed join must
 // leave as it was. Round trips through the splitter, and a sweep that fails
 // every file operation of a split and a join in turn.
 #include <sys/stat.h>
@@ -63,10 +63,9 @@ TEST_F(JoinTest, RebuildsTheFileUnderItsName) {
     // A header-only part past the count is never opened.
     WriteFile(Path("foto.003"), "SPLITIT003003zip");
 
-    ASSERT_TRUE(AssembleFile(ui, Path("foto.000")));
+    ASSERT_TRUE(Succeeded(JoinOn(ui, Path("foto.000"))));
 
     EXPECT_TRUE(ReadFile(Path("foto.zip")) == kA + kB + kC);
-    EXPECT_EQ(ui.boxes, std::vector<Box>{kJoinQuestion});
     EXPECT_EQ(ui.writing, std::vector<std::string>{Path("foto.zip")});
     EXPECT_EQ(ui.captions,
               (std::vector<std::string>{"Assembla file : " + Path("foto.000"),
@@ -75,20 +74,11 @@ TEST_F(JoinTest, RebuildsTheFileUnderItsName) {
     EXPECT_EQ(ui.refreshes, 3);
 }
 
-TEST_F(JoinTest, AnsweredNoOpensNothing) {
-    WriteParts();
-    ui.answers = {MbAnswer::No};
-    EXPECT_FALSE(AssembleFile(ui, Path("foto.000")));
-    EXPECT_EQ(ui.boxes, std::vector<Box>{kJoinQuestion});
-    EXPECT_EQ(fs.Calls(), 0);
-    EXPECT_FALSE(fsys::exists(Path("foto.zip")));
-}
-
 // What the joiner finds in the parts, and what it does about it.
 struct SequenceCase {
     const char* name;
     std::function<void(const std::string& dir)> spoil;  // applied to the three good parts
-    std::optional<Box> box;             // after the question; {dir} stands for the folder
+    std::optional<Box> box;             // nullopt: done; {dir} stands for the folder
     std::optional<std::string> output;  // nullopt: no output file at all
     std::vector<std::string> captions;  // the parts captioned, then "Terminato" on success
 };
@@ -100,13 +90,13 @@ TEST_P(JoinSequenceTest, ChecksEveryPart) {
     WriteParts();
     c.spoil(dir.path());
 
-    bool joined = AssembleFile(ui, Path("foto.000"));
+    const Outcome outcome = JoinOn(ui, Path("foto.000"));
 
-    EXPECT_EQ(joined, !c.box.has_value());
-    std::vector<Box> boxes{kJoinQuestion};
-    if (c.box)
-        boxes.push_back({WithDir(c.box->prompt), c.box->style, c.box->title});
-    EXPECT_EQ(ui.boxes, boxes);
+    if (c.box) {
+        EXPECT_EQ(BoxOf(outcome), (Box{WithDir(c.box->prompt), c.box->style, c.box->title}));
+    } else {
+        EXPECT_TRUE(Succeeded(outcome));
+    }
     if (c.output) {
         EXPECT_TRUE(ReadFile(Path("foto.zip")) == *c.output);
     } else {
@@ -295,7 +285,7 @@ TEST_P(JoinLocaleTest, ReadsTheCountTheSameInEveryLocale) {
     WriteFile(Path("foto.000"), "SPLITIT0001.5zip" + kA);
     WriteFile(Path("foto.001"), HeaderText(1, 2, "zip") + kB);
 
-    ASSERT_TRUE(AssembleFile(ui, Path("foto.000")));
+    ASSERT_TRUE(Succeeded(JoinOn(ui, Path("foto.000"))));
 
     EXPECT_TRUE(ReadFile(Path("foto.zip")) == kA + kB);
 }
@@ -309,9 +299,9 @@ TEST_F(JoinTest, RefusesWhenTheFileDoesNotFit) {
     WriteParts();
     // Replacing a file still needs room for the whole new one first.
     WriteFile(Path("foto.zip"), "vecchio");
-    EXPECT_FALSE(AssembleFile(small, Path("foto.000")));
-    ASSERT_EQ(small.boxes.size(), 2u);
-    EXPECT_EQ(small.boxes[1],
+    const Outcome outcome = JoinOn(small, Path("foto.000"));
+    EXPECT_EQ(outcome.kind(), Outcome::Kind::Refused);
+    EXPECT_EQ(BoxOf(outcome),
               (Box{"Spazio su disco insufficiente per il file ricomposto: servono 39,06 KB nella "
                    "cartella '" +
                        dir.path() +
@@ -327,7 +317,7 @@ TEST_F(JoinTest, ReplacesAnExistingFileKeepingItsPermissions) {
     WriteFile(Path("foto.zip"), "vecchio");
     fsys::permissions(Path("foto.zip"), fsys::perms(0640));
 
-    ASSERT_TRUE(AssembleFile(ui, Path("foto.000")));
+    ASSERT_TRUE(Succeeded(JoinOn(ui, Path("foto.000"))));
 
     EXPECT_TRUE(ReadFile(Path("foto.zip")) == kA + kB + kC);
     EXPECT_EQ(fsys::status(Path("foto.zip")).permissions(), fsys::perms(0640));
@@ -341,7 +331,7 @@ TEST_F(JoinTest, ReplacesTheTargetOfALinkNotTheLink) {
     WriteFile(other / "vero.zip", "vecchio");
     fsys::create_symlink(other / "vero.zip", Path("foto.zip"));
 
-    ASSERT_TRUE(AssembleFile(ui, Path("foto.000")));
+    ASSERT_TRUE(Succeeded(JoinOn(ui, Path("foto.000"))));
 
     EXPECT_TRUE(fsys::is_symlink(Path("foto.zip")));
     EXPECT_TRUE(ReadFile(other / "vero.zip") == kA + kB + kC);
@@ -424,9 +414,8 @@ TEST_F(JoinTest, FailureKeepsAnExistingFileIntact) {
             if (throughLink)
                 fsys::create_symlink(kept, Path("foto.zip"));
             c.spoil();
-            ui.Reset();
 
-            EXPECT_FALSE(AssembleFile(ui, Path("foto.000")));
+            const Outcome outcome = JoinOn(ui, Path("foto.000"));
             if (c.check) {
                 EXPECT_TRUE(fs.Fired());
                 if (fs.Fired())
@@ -434,7 +423,7 @@ TEST_F(JoinTest, FailureKeepsAnExistingFileIntact) {
             }
             fs.ClearFaults();
 
-            EXPECT_EQ(ui.boxes, (std::vector<Box>{kJoinQuestion, c.box}));
+            EXPECT_EQ(BoxOf(outcome), c.box);
             EXPECT_EQ(ReadFile(kept), "vecchio");
             EXPECT_EQ(fsys::status(kept).permissions(), fsys::perms(0604));
             ExpectNoTemporaryFile();
@@ -470,7 +459,7 @@ TEST_F(JoinTest, AFreshJoinIsNamedOnlyWhenComplete) {
             }
         };
 
-        ASSERT_TRUE(AssembleFile(ui, Path("foto.000")));
+        ASSERT_TRUE(Succeeded(JoinOn(ui, Path("foto.000"))));
         ui.user.onCaption = nullptr;
 
         // At each part's caption.
@@ -490,16 +479,15 @@ TEST_F(JoinTest, AFailedFreshJoinKeepsOnlyGoodBytes) {
     std::string last = ReadFile(Path("foto.002"));
     last[700] ^= 4;
     WriteFile(Path("foto.002"), last);
-    EXPECT_FALSE(AssembleFile(ui, Path("foto.000")));
-    EXPECT_EQ(ui.boxes.back().prompt.find("è danneggiato!"), Path("foto.002").size() + 11);
+    const Outcome damaged = JoinOn(ui, Path("foto.000"));
+    EXPECT_EQ(damaged.kind(), Outcome::Kind::Refused);
+    EXPECT_EQ(damaged.prompt().find("è danneggiato!"), Path("foto.002").size() + 11);
     EXPECT_FALSE(fsys::exists(Path("foto.zip")));
     ExpectNoTemporaryFile();
 
     fsys::remove(Path("foto.000.sha256"));
     fsys::remove(Path("foto.002"));
-    ui.Reset();
-    EXPECT_FALSE(AssembleFile(ui, Path("foto.000")));
-    EXPECT_EQ(ui.boxes.back(), ErrorBox(err::FileNotFound));
+    EXPECT_EQ(BoxOf(JoinOn(ui, Path("foto.000"))), ErrorBox(err::FileNotFound));
     EXPECT_TRUE(ReadFile(Path("foto.zip")) == kA + kB);
     ExpectNoTemporaryFile();
 }
@@ -513,13 +501,13 @@ TEST_F(JoinTest, AFailedJoinGivesBackTheRoomItDidNotWrite) {
         WriteFile(Path("dati.00" + std::to_string(i)), HeaderText(i, 6, "bin") + payload);
     fsys::remove(Path("dati.002"));
 
-    EXPECT_FALSE(AssembleFile(ui, Path("dati.000")));
+    const Outcome outcome = JoinOn(ui, Path("dati.000"));
 
-    EXPECT_EQ(ui.boxes.back(), ErrorBox(err::FileNotFound));
-    // The window names the missing part in its caption; the box's own
-    // report of it says the same.
+    EXPECT_EQ(BoxOf(outcome), ErrorBox(err::FileNotFound));
+    // The window names the missing part in its caption; what the failure is
+    // about says the same.
     EXPECT_EQ(ui.captions.back(), "Assembla file : " + Path("dati.002"));
-    EXPECT_EQ(ui.abouts, std::vector<std::string>{"file '" + Path("dati.002") + "'"});
+    EXPECT_EQ(outcome.about(), "file '" + Path("dati.002") + "'");
     EXPECT_EQ(ui.writing, std::vector<std::string>{Path("dati.bin")});
     EXPECT_TRUE(ReadFile(Path("dati.bin")) == payload + payload);
     struct stat st {};
@@ -527,16 +515,17 @@ TEST_F(JoinTest, AFailedJoinGivesBackTheRoomItDidNotWrite) {
     EXPECT_LE(static_cast<std::int64_t>(st.st_blocks) * 512, st.st_size + 64 * 1024);
 }
 
-TEST_F(JoinTest, OntoAFullDiskShowsTheErrorBox) {
+TEST_F(JoinTest, OntoAFullDiskFails) {
     WriteParts();
     fsys::create_symlink("/dev/full", Path("foto.zip"));
     for (CopyMethod method : {CopyMethod::Auto, CopyMethod::ReadWrite}) {
         ui.Reset();
         ui.files.SetCopyMethod(method);
-        EXPECT_FALSE(AssembleFile(ui, Path("foto.000")));
-        EXPECT_EQ(ui.boxes, (std::vector<Box>{kJoinQuestion, ErrorBox(err::DiskFull)}));
-        EXPECT_EQ(ui.abouts, std::vector<std::string>{"copiando '" + Path("foto.000") + "' in '" +
-                                                      Path("foto.zip") + "'"});
+        const Outcome outcome = JoinOn(ui, Path("foto.000"));
+        EXPECT_EQ(outcome.kind(), Outcome::Kind::Failed);
+        EXPECT_EQ(BoxOf(outcome), ErrorBox(err::DiskFull));
+        EXPECT_EQ(outcome.about(),
+                  "copiando '" + Path("foto.000") + "' in '" + Path("foto.zip") + "'");
         EXPECT_EQ(ui.captions.back(), "Assembla file : " + Path("foto.000"));
         EXPECT_TRUE(fsys::is_symlink(Path("foto.zip")));
     }
@@ -560,10 +549,10 @@ TEST_F(EngineTest, RoundTripsAreByteIdentical) {
                 WriteFile(Path("dati.bin"), data);
                 ui.Reset();
                 ui.files.SetCopyMethod(method);
-                ASSERT_TRUE(SplitFile(ui, Path("dati.bin"), 16));
+                ASSERT_TRUE(Succeeded(SplitOn(ui, Path("dati.bin"), 16)));
                 if (!keepOriginal)
                     fsys::remove(Path("dati.bin"));
-                ASSERT_TRUE(AssembleFile(ui, Path("dati.000")));
+                ASSERT_TRUE(Succeeded(JoinOn(ui, Path("dati.000"))));
                 EXPECT_TRUE(ReadFile(Path("dati.bin")) == data);
                 for (const std::string& name : Names())
                     fsys::remove(Path(name));

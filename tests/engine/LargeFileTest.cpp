@@ -11,6 +11,7 @@
 
 #include "engine/Engine.h"
 #include "engine/PartFormat.h"
+#include "tests/support/OutcomeBoxes.h"
 #include "tests/support/RecordingUserInterface.h"
 #include "tests/support/TempDir.h"
 
@@ -64,10 +65,7 @@ TEST(LargeFileTest, SplitsAndJoinsAFileLargerThan4GiB) {
     }
 
     RecordingUiServices ui;
-    ASSERT_TRUE(SplitFile(ui, file, kPartKb));
-    // The question, and no other box.
-    ASSERT_EQ(ui.boxes.size(), 1u);
-    EXPECT_EQ(ui.boxes[0].prompt, "Suddivido il file?");
+    ASSERT_TRUE(Succeeded(SplitOn(ui, file, kPartKb)));
     EXPECT_EQ(ui.captions.back(), "Terminato");
     const std::int64_t chunks = (kLength + 10239) / 10240;
     EXPECT_EQ(static_cast<std::int64_t>(ui.captions.size()), chunks + 1);
@@ -90,9 +88,7 @@ TEST(LargeFileTest, SplitsAndJoinsAFileLargerThan4GiB) {
 
     fsys::rename(file, dir / "originale");
     ui.Reset();
-    ASSERT_TRUE(AssembleFile(ui, PartPath(stem, 0)));
-    ASSERT_EQ(ui.boxes.size(), 1u);
-    EXPECT_EQ(ui.boxes[0].prompt, "Ricompongo il file?");
+    ASSERT_TRUE(Succeeded(JoinOn(ui, PartPath(stem, 0))));
     for (std::int64_t i = 0; i <= 512; ++i)
         fsys::remove(PartPath(stem, i));
     ASSERT_EQ(static_cast<std::int64_t>(fsys::file_size(file)), kLength);

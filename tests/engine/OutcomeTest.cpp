@@ -1,23 +1,27 @@
+// An exception inside a split or a join: it never leaves the engine, and it
+// ends the work as the failure that says what it was.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <new>
 #include <stdexcept>
 #include <string>
 #include <system_error>
 
+#include "engine/Engine.h"
 #include "engine/Outcome.h"
-#include "tests/support/RecordingUserInterface.h"
+#include "tests/engine/EngineFixture.h"
 
-namespace fettafile {
+namespace fettafile::testing {
 namespace {
 
-using testing::Box;
-using testing::RecordingUiServices;
+namespace fsys = std::filesystem;
 
-// An exception out of the work ends in the failure box that says what it
-// was: memory that ran out is not an internal error, and an internal error
-// is not memory that ran out.
+// What was thrown, and the box of the failure it ends in: memory that ran
+// out is not an internal error, and an internal error is not memory that ran
+// out.
 struct ThrownCase {
     const char* name;
     std::function<void()> raise;
@@ -42,21 +46,66 @@ const ThrownCase kThrownCases[] = {
      {"Errore interno", MbStyle::IconExclamation, "Errore #51"}},
 };
 
-class ThrownTest : public ::testing::TestWithParam<ThrownCase> {};
+class ThrownTest : public EngineTest, public ::testing::WithParamInterface<ThrownCase> {
+protected:
+    // Throws the case's exception once, from under the engine, at the first
+    // file operation that `at` picks.
+    void ThrowAt(std::function<bool(const FsCall&)> at) {
+        fs.beforeCall = [this, at = std::move(at), thrown = false](const FsCall& call) mutable {
+            if (!thrown && at(call)) {
+                thrown = true;
+                GetParam().raise();
+            }
+        };
+    }
+};
 
-TEST_P(ThrownTest, EndsInTheFailureBoxThatNamesIt) {
+// Thrown while the split has the file open and is creating its second part,
+// and while the join has its output open and opens its second part: the
+// work ends in the failure, about nothing in particular, with both slots
+// closed and every descriptor given back (the fixture checks them at the
+// end); the parts the join reads are as they were.
+TEST_P(ThrownTest, EndsTheWorkInTheFailureThatNamesIt) {
     const ThrownCase& c = GetParam();
-    RecordingUiServices ui;
-    const bool done = RunProcedure(ui, [&c]() -> Outcome {
-        c.raise();
-        return Outcome::Done();
-    });
-    EXPECT_FALSE(done);
-    EXPECT_EQ(ui.boxes, std::vector<Box>{c.box});
+    const std::string data = PatternBytes(40000, 3);
+    WriteFile(Path("dati.bin"), data);
 
-    // The same words for a caller that reports it itself.
+    ThrowAt([this](const FsCall& call) {
+        return call.op == FsOp::Open && call.path == Path("dati.001") && (call.flags & O_CREAT);
+    });
+    const Outcome split = SplitOn(ui, Path("dati.bin"), 16);
+    EXPECT_EQ(split.kind(), Outcome::Kind::Failed);
+    EXPECT_EQ(BoxOf(split), c.box);
+    EXPECT_EQ(split.about(), "");
+    EXPECT_FALSE(ui.files.IsOpen(kReadSlot));
+    EXPECT_FALSE(ui.files.IsOpen(kWriteSlot));
+    EXPECT_TRUE(ReadFile(Path("dati.bin")) == data);
+
+    fs.beforeCall = nullptr;
+    ASSERT_TRUE(Succeeded(SplitOn(ui, Path("dati.bin"), 16)));
+    fsys::remove(Path("dati.bin"));
+    const std::vector<std::string> parts = Payloads(Path("dati."));
+    ThrowAt([this](const FsCall& call) {
+        return call.op == FsOp::Open && call.path == Path("dati.001") && !call.writing;
+    });
+    const Outcome join = JoinOn(ui, Path("dati.000"));
+    fs.beforeCall = nullptr;
+    EXPECT_EQ(join.kind(), Outcome::Kind::Failed);
+    EXPECT_EQ(BoxOf(join), c.box);
+    EXPECT_EQ(join.about(), "");
+    EXPECT_FALSE(ui.files.IsOpen(kReadSlot));
+    EXPECT_FALSE(ui.files.IsOpen(kWriteSlot));
+    EXPECT_EQ(Payloads(Path("dati.")), parts);
+    for (const std::string& name : Names())
+        EXPECT_EQ(name.find(".fettafile-"), std::string::npos) << "temporary file left: " << name;
+}
+
+// The same words for a caller that catches an exception itself.
+TEST_P(ThrownTest, CaughtStatusNamesIt) {
+    const ThrownCase& c = GetParam();
     try {
         c.raise();
+        FAIL() << "nothing thrown";
     } catch (...) {
         const Status status = CaughtStatus();
         EXPECT_EQ("Errore #" + std::to_string(status.number()), c.box.title);
@@ -68,4 +117,4 @@ INSTANTIATE_TEST_SUITE_P(Thrown, ThrownTest, ::testing::ValuesIn(kThrownCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
-}  // namespace fettafile
+}  // namespace fettafile::testing

@@ -10,6 +10,7 @@
 
 #include "engine/Engine.h"
 #include "tests/engine/ReliabilitySupport.h"
+#include "tests/support/OutcomeBoxes.h"
 #include "tests/support/RecordingUserInterface.h"
 
 namespace fettafile::testing {
@@ -35,19 +36,14 @@ void RoundTrip(const std::string& path, const std::string& data) {
     const std::string stem = *Stem(path);
     {
         RecordingUiServices ui;
-        ASSERT_TRUE(SplitFileWithHashes(ui, path, 16))
-            << (ui.boxes.size() > 1 ? ui.boxes[1].prompt : "");
-        EXPECT_EQ(ui.boxes.size(), 1u);
+        ASSERT_TRUE(Succeeded(SplitOn(ui, path, 16, true)));
     }
     for (bool outputExists : {true, false}) {
         SCOPED_TRACE(outputExists ? "joined over the file" : "joined with the file gone");
         if (!outputExists)
             fsys::remove(path);
         RecordingUiServices ui;
-        const bool ok = AssembleFile(ui, PartPath(stem, 0));
-        EXPECT_TRUE(ok) << (ui.boxes.size() > 1 ? ui.boxes[1].title + ": " + ui.boxes[1].prompt
-                                                : "");
-        EXPECT_EQ(ui.boxes.size(), 1u);
+        EXPECT_TRUE(Succeeded(JoinOn(ui, PartPath(stem, 0))));
         EXPECT_TRUE(ReadFile(path) == data);
     }
 }
@@ -71,9 +67,9 @@ TEST_P(PathsTest, RoundTripsOrRefusesBeforeWriting) {
     WriteFile(path, data);
     auto before = Snapshot(folder);
     RecordingUiServices ui;
-    EXPECT_FALSE(SplitFile(ui, path, 16));
-    ASSERT_EQ(ui.boxes.size(), 2u);
-    EXPECT_EQ(ui.boxes[1], (Box{c.refusal, MbStyle::Ok | MbStyle::IconExclamation, kAppTitle}));
+    const Outcome outcome = SplitOn(ui, path, 16);
+    EXPECT_EQ(outcome.kind(), Outcome::Kind::Refused);
+    EXPECT_EQ(BoxOf(outcome), (Box{c.refusal, MbStyle::Ok | MbStyle::IconExclamation, kAppTitle}));
     EXPECT_EQ(Changes(before, Snapshot(folder)), "");
 }
 
@@ -115,14 +111,14 @@ TEST(UnjoinableTailTest, SplitRefusesANameTheJoinWouldRefuse) {
         WriteFile(path, data);
         auto before = Snapshot(dir.path());
         RecordingUiServices ui;
-        if (!SplitFile(ui, path, 16)) {
-            EXPECT_EQ(ui.boxes.size(), 2u);
+        if (const Outcome outcome = SplitOn(ui, path, 16); !outcome.IsDone()) {
+            EXPECT_TRUE(HasBox(outcome)) << ::testing::PrintToString(outcome);
             EXPECT_EQ(Changes(before, Snapshot(dir.path())), "");
             continue;
         }
         std::filesystem::remove(path);
         RecordingUiServices join;
-        EXPECT_TRUE(AssembleFile(join, PartPath(*Stem(path), 0))) << join.boxes.back().prompt;
+        EXPECT_TRUE(Succeeded(JoinOn(join, PartPath(*Stem(path), 0))));
         EXPECT_TRUE(ReadFile(path) == data);
     }
 }
@@ -186,16 +182,16 @@ TEST(PathLimitsTest, LongestPathRoundTripsOrKeepsTheFile) {
         WriteFile(path, data);
         {
             RecordingUiServices ui;
-            ASSERT_TRUE(SplitFile(ui, path, 16));
+            ASSERT_TRUE(Succeeded(SplitOn(ui, path, 16)));
         }
         const std::string first = PartPath(*Stem(path), 0);
         const std::string old = "il file di prima";
         WriteFile(path, old);
         {
             RecordingUiServices ui;
-            if (!AssembleFile(ui, first)) {
-                ASSERT_EQ(ui.boxes.size(), 2u);
-                EXPECT_FALSE(ui.boxes[1].prompt.empty());
+            if (const Outcome outcome = JoinOn(ui, first); !outcome.IsDone()) {
+                ASSERT_TRUE(HasBox(outcome)) << ::testing::PrintToString(outcome);
+                EXPECT_FALSE(BoxOf(outcome).prompt.empty());
                 EXPECT_EQ(ReadFile(path), old);
             } else {
                 EXPECT_TRUE(ReadFile(path) == data);
@@ -203,7 +199,7 @@ TEST(PathLimitsTest, LongestPathRoundTripsOrKeepsTheFile) {
         }
         fsys::remove(path);
         RecordingUiServices ui;
-        EXPECT_TRUE(AssembleFile(ui, first));
+        EXPECT_TRUE(Succeeded(JoinOn(ui, first)));
         EXPECT_TRUE(ReadFile(path) == data);
         auto names = Snapshot(fsys::path(path).parent_path());
         for (auto& [name, content] : names) {

@@ -53,14 +53,12 @@ std::string Attribute(const std::string& path, const char* name) {
                  : std::string(value, static_cast<std::size_t>(n));
 }
 
-// The boxes after the question, one a line; "ok" for a join that succeeded.
+// "ok" for a join that succeeded, else the text of the box its outcome
+// shows, ended by a new line.
 std::string JoinAndTell(FileSystem& fs, const std::string& first) {
     RecordingUiServices ui(fs);
-    bool joined = AssembleFile(ui, first);
-    std::string told;
-    for (std::size_t i = 1; i < ui.boxes.size(); ++i)
-        told += ui.boxes[i].prompt + "\n";
-    return joined ? "ok" + told : told;
+    const Outcome outcome = JoinOn(ui, first);
+    return outcome.IsDone() ? "ok" : BoxOf(outcome).prompt + "\n";
 }
 
 // Killed just before each of its file operations in turn, a join over an
@@ -310,7 +308,7 @@ TEST(NoModesTest, AFileSystemWithoutOwnersOrModesTakesTheFiles) {
         fs.ClearFaults();
         fs.FailAlways(c.refused, c.error);
         RecordingUiServices ui(fs);
-        ASSERT_TRUE(SplitFileWithHashes(ui, dir / "dati.bin", 16)) << ui.boxes.back().prompt;
+        ASSERT_TRUE(Succeeded(SplitOn(ui, dir / "dati.bin", 16, true)));
         EXPECT_TRUE(fsys::exists(dir / "dati.000.sha256"));
         EXPECT_TRUE(VerifySet(ui, dir / "dati.000").good);
     }
@@ -360,9 +358,9 @@ TEST(JoinOwnOutputTest, APartThatIsTheJoinedFileIsRefused) {
                 fsys::create_hard_link(output, second);
             }
         };
-        EXPECT_FALSE(AssembleFile(ui, first));
-        ASSERT_EQ(ui.boxes.size(), 2u);
-        EXPECT_EQ(ui.boxes[1].prompt + "\n", refusal(second));
+        const Outcome outcome = JoinOn(ui, first);
+        ASSERT_EQ(outcome.kind(), Outcome::Kind::Refused);
+        EXPECT_EQ(outcome.prompt() + "\n", refusal(second));
         EXPECT_EQ(ReadFile(output), old);
     }
 }

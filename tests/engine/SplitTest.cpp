@@ -1,6 +1,6 @@
 // The splitter against real files: where the parts are cut, what their
-// headers say, the captions, every refusal and failure box, and files that
-// change while they are split.
+// headers say, the captions, every refusal and failure it returns, and files
+// that change while they are split.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -32,9 +32,8 @@ TEST_P(SplitLayoutTest, CutsWhereTheChunkRuleSays) {
     const std::string data = PatternBytes(static_cast<std::size_t>(c.length), 7);
     WriteFile(Path("foto.zip"), data);
 
-    ASSERT_TRUE(SplitFile(ui, Path("foto.zip"), c.kb));
+    ASSERT_TRUE(Succeeded(SplitOn(ui, Path("foto.zip"), c.kb)));
 
-    EXPECT_EQ(ui.boxes, std::vector<Box>{kSplitQuestion});
     EXPECT_EQ(ui.captions.back(), "Terminato");
     std::vector<std::int64_t> sizes;
     std::string joined;
@@ -74,7 +73,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(SplitLayoutTest, CaptionsFollowTheChunksOfA40000ByteFile) {
     WriteFile(Path("foto.zip"), PatternBytes(40000));
-    ASSERT_TRUE(SplitFile(ui, Path("foto.zip"), 16));
+    ASSERT_TRUE(Succeeded(SplitOn(ui, Path("foto.zip"), 16)));
     EXPECT_EQ(ui.captions,
               (std::vector<std::string>{"Splitta file : 0 (0 Kb)", "Splitta file : 0 (10 Kb)",
                                         "Splitta file : 1 (4 Kb)", "Splitta file : 1 (14 Kb)",
@@ -88,7 +87,7 @@ TEST_F(SplitLayoutTest, CaptionsOfManyPartsCountEveryChunk) {
     // 100 chunks; the parts (64 Kb) hold 6.4 chunks each, so the copies and
     // the captions interleave in every way the cut allows.
     WriteFile(Path("big.dat"), PatternBytes(1024000));
-    ASSERT_TRUE(SplitFile(ui, Path("big.dat"), 64));
+    ASSERT_TRUE(Succeeded(SplitOn(ui, Path("big.dat"), 64)));
     ASSERT_EQ(ui.captions.size(), 101u);
     EXPECT_EQ(ui.captions[0], "Splitta file : 0 (0 Kb)");
     EXPECT_EQ(ui.captions[6], "Splitta file : 0 (60 Kb)");
@@ -116,7 +115,7 @@ TEST_P(SplitPaceTest, CaptionsComeAsTheBytesMove) {
         moved.push_back(bytes);
     };
 
-    ASSERT_TRUE(SplitFile(ui, Path("big.dat"), GetParam()));
+    ASSERT_TRUE(Succeeded(SplitOn(ui, Path("big.dat"), GetParam())));
 
     ASSERT_EQ(moved.size(), static_cast<std::size_t>(length / kChunk + 1));
     for (std::size_t i = 0; i + 1 < moved.size(); ++i) {
@@ -141,14 +140,14 @@ class SplitNamingTest : public EngineTest, public ::testing::WithParamInterface<
 TEST_P(SplitNamingTest, SwapsTheLastThreeCharacters) {
     const NameCase& c = GetParam();
     WriteFile(Path(c.file), PatternBytes(20000));
-    ASSERT_TRUE(SplitFile(ui, Path(c.file), 16));
+    ASSERT_TRUE(Succeeded(SplitOn(ui, Path(c.file), 16)));
     std::string first = ReadFile(Path(c.firstPart));
     ASSERT_GE(first.size(), kHeaderLength);
     EXPECT_EQ(first.substr(0, kHeaderLength), std::string("SPLITIT000002") + c.tail);
 
     // The join rebuilds the name from the tail.
     fsys::remove(Path(c.file));
-    ASSERT_TRUE(AssembleFile(ui, Path(c.firstPart)));
+    ASSERT_TRUE(Succeeded(JoinOn(ui, Path(c.firstPart))));
     EXPECT_TRUE(ReadFile(Path(c.file)) == PatternBytes(20000));
 }
 
@@ -163,14 +162,14 @@ INSTANTIATE_TEST_SUITE_P(
                       NameCase{"Spaces", "a b c", "a 000", "b c"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// Every box the splitter shows instead of splitting: the file is left as it
-// was and no part is written.
+// Every refusal the splitter returns instead of splitting, as the box the
+// user sees: the file is left as it was and no part is written.
 struct RefusalCase {
     const char* name;
     const char* file;
     std::int64_t length;
     std::int64_t kb;
-    Box box;                       // after the question
+    Box box;
     bool startsLikeAPart = false;  // the file opens with the magic "SPLITIT"
 };
 
@@ -183,14 +182,16 @@ TEST_P(SplitRefusalTest, ShowsItsBoxAndWritesNothing) {
         data.replace(0, 7, "SPLITIT");
     WriteFile(Path(c.file), data);
 
-    EXPECT_FALSE(SplitFile(ui, Path(c.file), c.kb));
+    const Outcome outcome = SplitOn(ui, Path(c.file), c.kb);
 
     Box box = c.box;
     if (auto at = box.prompt.find("{dir}"); at != std::string::npos) {
         box.prompt.replace(at, 5, dir.path());
     }
-    EXPECT_EQ(ui.boxes, (std::vector<Box>{kSplitQuestion, box}));
+    EXPECT_EQ(outcome.kind(), Outcome::Kind::Refused);
+    EXPECT_EQ(BoxOf(outcome), box);
     EXPECT_TRUE(ui.captions.empty());
+    EXPECT_TRUE(ui.writing.empty());
     EXPECT_EQ(Names(), std::vector<std::string>{c.file});
     EXPECT_TRUE(ReadFile(Path(c.file)) == data);
 }
@@ -272,19 +273,11 @@ INSTANTIATE_TEST_SUITE_P(
                      kOwnRefusal, kAppTitle}}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(EngineTest, SplitAnsweredNoOpensNothing) {
-    WriteFile(Path("foto.zip"), PatternBytes(40000));
-    ui.answers = {MbAnswer::No};
-    EXPECT_FALSE(SplitFile(ui, Path("foto.zip"), 16));
-    EXPECT_EQ(ui.boxes, std::vector<Box>{kSplitQuestion});
-    EXPECT_EQ(fs.Calls(), 0);
-    EXPECT_EQ(Names(), std::vector<std::string>{"foto.zip"});
-}
-
-TEST_F(EngineTest, SplitOfAMissingFileShowsTheErrorBox) {
-    EXPECT_FALSE(SplitFile(ui, Path("manca.zip"), 16));
-    EXPECT_EQ(ui.boxes, (std::vector<Box>{kSplitQuestion, ErrorBox(err::FileNotFound)}));
-    EXPECT_EQ(ui.abouts, std::vector<std::string>{"file '" + Path("manca.zip") + "'"});
+TEST_F(EngineTest, SplitOfAMissingFileFails) {
+    const Outcome outcome = SplitOn(ui, Path("manca.zip"), 16);
+    EXPECT_EQ(outcome.kind(), Outcome::Kind::Failed);
+    EXPECT_EQ(BoxOf(outcome), ErrorBox(err::FileNotFound));
+    EXPECT_EQ(outcome.about(), "file '" + Path("manca.zip") + "'");
     EXPECT_TRUE(ui.writing.empty());
     EXPECT_TRUE(Names().empty());
 }
@@ -303,9 +296,7 @@ TEST_F(EngineTest, SplitOfANameShorterThanThreeIsRefusedWithOrWithoutAFolder) {
     fsys::current_path(dir.path());
     for (const char* name : {"ab", "./ab", "é"}) {
         SCOPED_TRACE(name);
-        ui.Reset();
-        EXPECT_FALSE(SplitFile(ui, name, 16));
-        EXPECT_EQ(ui.boxes, (std::vector<Box>{kSplitQuestion, tooShort}));
+        EXPECT_EQ(BoxOf(SplitOn(ui, name, 16)), tooShort);
     }
     fsys::current_path(before);
     EXPECT_EQ(Names(), (std::vector<std::string>{"ab", "é"}));
@@ -313,8 +304,9 @@ TEST_F(EngineTest, SplitOfANameShorterThanThreeIsRefusedWithOrWithoutAFolder) {
 
 TEST_F(EngineTest, SplitWithAPartSizeBelowOneChunkIsAnInvalidCall) {
     WriteFile(Path("foto.zip"), PatternBytes(40000));
-    EXPECT_FALSE(SplitFile(ui, Path("foto.zip"), 9));
-    EXPECT_EQ(ui.boxes, (std::vector<Box>{kSplitQuestion, ErrorBox(err::InvalidCall)}));
+    const Outcome outcome = SplitOn(ui, Path("foto.zip"), 9);
+    EXPECT_EQ(outcome.kind(), Outcome::Kind::Failed);
+    EXPECT_EQ(BoxOf(outcome), ErrorBox(err::InvalidCall));
     EXPECT_EQ(Names(), std::vector<std::string>{"foto.zip"});
 }
 
@@ -323,12 +315,12 @@ TEST_F(EngineTest, SplitInto999PartsIsTheLimit) {
     // carries index 999, still three digits.
     const std::string data = PatternBytes(999 * 10240 - 1, 5);
     WriteFile(Path("grande.bin"), data);
-    ASSERT_TRUE(SplitFile(ui, Path("grande.bin"), 10));
+    ASSERT_TRUE(Succeeded(SplitOn(ui, Path("grande.bin"), 10)));
     EXPECT_EQ(ReadFile(Path("grande.000")).substr(0, 16), "SPLITIT000999bin");
     EXPECT_EQ(ReadFile(Path("grande.998")).size(), 16u + 10239u);
     EXPECT_EQ(ReadFile(Path("grande.999")), "SPLITIT999999bin");
     fsys::remove(Path("grande.bin"));
-    ASSERT_TRUE(AssembleFile(ui, Path("grande.000")));
+    ASSERT_TRUE(Succeeded(JoinOn(ui, Path("grande.000"))));
     EXPECT_TRUE(ReadFile(Path("grande.bin")) == data);
 }
 
@@ -347,12 +339,11 @@ TEST_F(EngineTest, SplitRefusesAPartThatIsTheFileThroughALink) {
             fsys::create_hard_link(other / "dati.bin", Path("dati.002"));
         }
         fsys::create_symlink(other / "dati.bin", Path("dati.bin"));
-        ui.Reset();
 
-        EXPECT_FALSE(SplitFile(ui, Path("dati.bin"), 16));
+        const Outcome outcome = SplitOn(ui, Path("dati.bin"), 16);
 
-        ASSERT_EQ(ui.boxes.size(), 2u);
-        EXPECT_EQ(ui.boxes[1].prompt,
+        ASSERT_EQ(outcome.kind(), Outcome::Kind::Refused);
+        EXPECT_EQ(outcome.prompt(),
                   "Il file da suddividere verrebbe sovrascritto dalla parte '" + Path("dati.002") +
                       "', che ha il suo stesso nome o è un collegamento ad esso. Rinomina il file "
                       "e riprova.");
@@ -370,15 +361,15 @@ TEST_F(EngineTest, SplitRefusesTwoPartsThatAreOneFile) {
     WriteFile(Path("foto.000"), "vecchia parte");
     fsys::create_symlink("foto.000", Path("foto.002"));
 
-    EXPECT_FALSE(SplitFile(ui, Path("foto.zip"), 16));
+    const Outcome outcome = SplitOn(ui, Path("foto.zip"), 16);
 
-    EXPECT_EQ(ui.boxes,
-              (std::vector<Box>{kSplitQuestion,
-                                {"Le parti '" + Path("foto.000") + "' e '" + Path("foto.002") +
-                                     "' sono lo stesso file (una è un collegamento all'altra): la "
-                                     "suddivisione le scriverebbe una sopra l'altra. Rimuovi il "
-                                     "collegamento e riprova.",
-                                 MbStyle::Ok | MbStyle::IconExclamation, kAppTitle}}));
+    EXPECT_EQ(outcome.kind(), Outcome::Kind::Refused);
+    EXPECT_EQ(BoxOf(outcome),
+              (Box{"Le parti '" + Path("foto.000") + "' e '" + Path("foto.002") +
+                       "' sono lo stesso file (una è un collegamento all'altra): la "
+                       "suddivisione le scriverebbe una sopra l'altra. Rimuovi il "
+                       "collegamento e riprova.",
+                   MbStyle::Ok | MbStyle::IconExclamation, kAppTitle}));
     EXPECT_EQ(ReadFile(Path("foto.000")), "vecchia parte");
     EXPECT_FALSE(fsys::exists(Path("foto.001")));
 }
@@ -390,24 +381,22 @@ TEST_F(EngineTest, SplitRefusesWhenThePartsDoNotFit) {
     RecordingUiServices small(disk);
     // 40000 bytes and three headers.
     disk.free = 20000;
-    EXPECT_FALSE(SplitFile(small, Path("foto.zip"), 16));
-    ASSERT_EQ(small.boxes.size(), 2u);
-    EXPECT_EQ(small.boxes[1],
+    const Outcome outcome = SplitOn(small, Path("foto.zip"), 16);
+    EXPECT_EQ(outcome.kind(), Outcome::Kind::Refused);
+    EXPECT_EQ(BoxOf(outcome),
               (Box{"Spazio su disco insufficiente per le parti: servono 39,11 KB nella cartella '" +
                        dir.path() +
                        "', ma ne restano liberi solo 19,53 KB. Libera spazio o scegli un'altra "
                        "cartella e riprova.",
                    MbStyle::Ok | MbStyle::IconExclamation, kAppTitle}));
     EXPECT_EQ(Names(), std::vector<std::string>{"foto.zip"});
+    EXPECT_TRUE(small.captions.empty());
 
     // Parts of an earlier split are emptied first: their room counts.
     disk.free = 40000 + 3 * 16;
-    small.Reset();
-    ASSERT_TRUE(SplitFile(small, Path("foto.zip"), 16));
+    ASSERT_TRUE(Succeeded(SplitOn(small, Path("foto.zip"), 16)));
     disk.free = 100;
-    small.Reset();
-    EXPECT_TRUE(SplitFile(small, Path("foto.zip"), 16));
-    EXPECT_EQ(small.boxes, std::vector<Box>{kSplitQuestion});
+    EXPECT_TRUE(Succeeded(SplitOn(small, Path("foto.zip"), 16)));
 }
 
 TEST_F(EngineTest, SplitThatCannotCreateAPartKeepsWhatItWrote) {
@@ -415,10 +404,11 @@ TEST_F(EngineTest, SplitThatCannotCreateAPartKeepsWhatItWrote) {
     WriteFile(Path("foto.zip"), data);
     fsys::create_directory(Path("foto.001"));
 
-    EXPECT_FALSE(SplitFile(ui, Path("foto.zip"), 16));
+    const Outcome outcome = SplitOn(ui, Path("foto.zip"), 16);
 
-    EXPECT_EQ(ui.boxes, (std::vector<Box>{kSplitQuestion, ErrorBox(err::PathFileAccess)}));
-    EXPECT_EQ(ui.abouts, std::vector<std::string>{"file '" + Path("foto.001") + "'"});
+    EXPECT_EQ(outcome.kind(), Outcome::Kind::Failed);
+    EXPECT_EQ(BoxOf(outcome), ErrorBox(err::PathFileAccess));
+    EXPECT_EQ(outcome.about(), "file '" + Path("foto.001") + "'");
     EXPECT_EQ(ui.writing, (std::vector<std::string>{Path("foto.000"), Path("foto.001")}));
     // The cut into part 001 comes in the second chunk.
     EXPECT_EQ(ui.captions.back(), "Splitta file : 0 (10 Kb)");
@@ -427,7 +417,7 @@ TEST_F(EngineTest, SplitThatCannotCreateAPartKeepsWhatItWrote) {
 }
 
 // A full disk, where the first part is written and where a later one is.
-TEST_F(EngineTest, SplitOntoAFullDiskShowsTheErrorBox) {
+TEST_F(EngineTest, SplitOntoAFullDiskFails) {
     const std::string data = PatternBytes(40000);
     WriteFile(Path("foto.zip"), data);
     for (const char* full : {"foto.000", "foto.002"}) {
@@ -440,11 +430,12 @@ TEST_F(EngineTest, SplitOntoAFullDiskShowsTheErrorBox) {
             fsys::create_symlink("/dev/full", Path(full));
             ui.Reset();
             ui.files.SetCopyMethod(method);
-            EXPECT_FALSE(SplitFile(ui, Path("foto.zip"), 16));
-            EXPECT_EQ(ui.boxes, (std::vector<Box>{kSplitQuestion, ErrorBox(err::DiskFull)}));
+            const Outcome outcome = SplitOn(ui, Path("foto.zip"), 16);
+            EXPECT_EQ(outcome.kind(), Outcome::Kind::Failed);
+            EXPECT_EQ(BoxOf(outcome), ErrorBox(err::DiskFull));
             // The header fills the disk; for part 000 the copy may come first.
-            ASSERT_EQ(ui.abouts.size(), 1u);
-            EXPECT_NE(ui.abouts[0].find("'" + Path(full) + "'"), std::string::npos) << ui.abouts[0];
+            EXPECT_NE(outcome.about().find("'" + Path(full) + "'"), std::string::npos)
+                << outcome.about();
             // Part 000 is started before the first caption.
             if (std::string(full) == "foto.000") {
                 EXPECT_TRUE(ui.captions.empty());
@@ -489,7 +480,7 @@ TEST_F(EngineTest, SplitMovesTheSameBytesWhicheverWayTheyAreCopied) {
         if (way.refuseCopyRange)
             fs.FailAlways(Ops(FsOp::CopyRange), EXDEV);
         ui.Reset();
-        ASSERT_TRUE(SplitFile(ui, Path("x.bin"), 16));
+        ASSERT_TRUE(Succeeded(SplitOn(ui, Path("x.bin"), 16)));
         fs.ClearFaults();
         std::string joined;
         for (const std::string& payload : Payloads(Path("x.")))
@@ -532,11 +523,11 @@ TEST_F(EngineTest, SplitOfAFileThatChangesIsAFailure) {
             };
             ui.Reset();
             ui.files.SetCopyMethod(method);
-            EXPECT_FALSE(SplitFile(ui, file, 16));
+            const Outcome outcome = SplitOn(ui, file, 16);
             fs.beforeCall = nullptr;
             EXPECT_TRUE(changed);
-            ASSERT_EQ(ui.boxes.size(), 2u);
-            EXPECT_EQ(ui.boxes[1],
+            EXPECT_EQ(outcome.kind(), Outcome::Kind::Refused);
+            EXPECT_EQ(BoxOf(outcome),
                       (Box{"Il file '" + file + "' " + c.says +
                                ". Le parti scritte non sono valide: ripeti la suddivisione quando "
                                "il file non viene più modificato.",
@@ -556,28 +547,32 @@ TEST_F(EngineTest, SplitOfAFileReplacedAfterItsChecksWritesNothing) {
             fsys::rename(Path("nuovo"), file);
         }
     };
-    EXPECT_FALSE(SplitFile(ui, file, 16));
+    const Outcome outcome = SplitOn(ui, file, 16);
     fs.beforeCall = nullptr;
-    ASSERT_EQ(ui.boxes.size(), 2u);
-    EXPECT_EQ(ui.boxes[1].prompt, "Il file '" + file +
-                                      "' è cambiato mentre veniva esaminato. Non è stata scritta "
-                                      "nessuna parte: riprova la suddivisione.");
+    ASSERT_EQ(outcome.kind(), Outcome::Kind::Refused);
+    EXPECT_EQ(outcome.prompt(), "Il file '" + file +
+                                    "' è cambiato mentre veniva esaminato. Non è stata scritta "
+                                    "nessuna parte: riprova la suddivisione.");
     EXPECT_EQ(Names(), std::vector<std::string>{"cambia.bin"});
 }
 
 // The window itself failing (a caption that throws) ends the split like any
-// failure: slots closed, an "Errore #" box, false.
+// failure: slots closed, an "Errore #" failure returned.
 TEST_F(EngineTest, NothingThrownLeavesTheEngine) {
     WriteFile(Path("foto.zip"), PatternBytes(40000));
     RecordingUiServices window(fs);
     window.user.onCaption = [](const std::string&) { throw std::runtime_error("no window"); };
-    EXPECT_FALSE(SplitFile(window, Path("foto.zip"), 16));
-    EXPECT_EQ(window.boxes.back(), (Box{"Errore interno", MbStyle::IconExclamation, "Errore #51"}));
+    const Box internalError{"Errore interno", MbStyle::IconExclamation, "Errore #51"};
+    const Outcome split = SplitOn(window, Path("foto.zip"), 16);
+    EXPECT_EQ(split.kind(), Outcome::Kind::Failed);
+    EXPECT_EQ(BoxOf(split), internalError);
     EXPECT_FALSE(window.files.IsOpen(kReadSlot));
     EXPECT_FALSE(window.files.IsOpen(kWriteSlot));
-    window.Reset();
-    EXPECT_FALSE(AssembleFile(window, Path("foto.000")));
-    EXPECT_EQ(window.boxes.back(), (Box{"Errore interno", MbStyle::IconExclamation, "Errore #51"}));
+    const Outcome join = JoinOn(window, Path("foto.000"));
+    EXPECT_EQ(join.kind(), Outcome::Kind::Failed);
+    EXPECT_EQ(BoxOf(join), internalError);
+    EXPECT_FALSE(window.files.IsOpen(kReadSlot));
+    EXPECT_FALSE(window.files.IsOpen(kWriteSlot));
     // The file the join would have replaced is as it was.
     EXPECT_EQ(Names(), (std::vector<std::string>{"foto.000", "foto.zip"}));
 }

@@ -59,6 +59,7 @@ public:
     void Writing(const std::string& path, bool replaces) override {
         writing.push_back(replaces ? path + " (replaces)" : path);
     }
+    void Finished() override { ++finished; }
 
     void Reset() {
         boxes.clear();
@@ -67,6 +68,7 @@ public:
         captions.clear();
         answers.clear();
         refreshes = 0;
+        finished = 0;
     }
 
     std::vector<Box> boxes;
@@ -77,6 +79,8 @@ public:
     std::vector<std::string> captions;
     std::deque<MbAnswer> answers;
     int refreshes = 0;
+    // How many times the user interface was told that the work has ended.
+    int finished = 0;
     // Runs before a caption is recorded: lets a test make the window fail.
     std::function<void(const std::string&)> onCaption;
     // Runs while a box is shown, after it is recorded and before it is

@@ -7,6 +7,7 @@
 #include "engine/Engine.h"
 #include "engine/VerifySet.h"
 #include "tests/platform/win32/WineHelpers.h"
+#include "tests/support/OutcomeBoxes.h"
 #include "tests/support/RecordingUserInterface.h"
 #include "tests/support/TempDir.h"
 
@@ -14,12 +15,16 @@ namespace fettafile {
 namespace {
 
 using testing::Box;
+using testing::BoxOf;
+using testing::JoinOn;
 using testing::MakeFileNamedLikeADevice;
 using testing::MakeFolder;
 using testing::MakeHardLink;
 using testing::PatternBytes;
 using testing::ReadFile;
 using testing::RecordingUiServices;
+using testing::SplitOn;
+using testing::Succeeded;
 using testing::TempDir;
 
 std::vector<std::string> Names(const std::string& folder) {
@@ -50,9 +55,9 @@ void Put(const std::string& path, const std::string& bytes) {
     EXPECT_TRUE(SystemFileSystem().Close(file).ok());
 }
 
-bool HasErrorBox(const RecordingUiServices& ui, int number, const std::string& text) {
-    const Box box{text, MbStyle::IconExclamation, "Errore #" + std::to_string(number)};
-    return std::find(ui.boxes.begin(), ui.boxes.end(), box) != ui.boxes.end();
+// The "Errore #" box of a failure, with the platform's number and text.
+Box ErrorBoxOf(int number, const std::string& text) {
+    return {text, MbStyle::IconExclamation, "Errore #" + std::to_string(number)};
 }
 
 // The design's road on Windows, with a name no code page holds, in a folder
@@ -70,12 +75,12 @@ TEST(Win32EngineTest, SplitAndJoinOverTheFileWithAWideNameInALongPath) {
     RecordingUiServices ui;
     // As the window splits: the parts flushed by their names, the hash file
     // written under a hidden name and put in place.
-    ASSERT_TRUE(SplitFileWithHashes(ui, file, 64));
+    ASSERT_TRUE(Succeeded(SplitOn(ui, file, 64, true)));
     const std::string stem = folder + "\\foto-\xE6\x97\xA5\xE6\x9C\xAC-\xC4\x9F.";
     // The tail is written in the Western European code page: "zìp".
     EXPECT_EQ(Bytes(stem + "000").substr(0, 16), "SPLITIT000002z\xECp");
     EXPECT_EQ(Bytes(stem + "001").size(), 16u + 70000 - 65536);
-    ASSERT_TRUE(AssembleFile(ui, stem + "000"));
+    ASSERT_TRUE(Succeeded(JoinOn(ui, stem + "000")));
     EXPECT_TRUE(Bytes(file) == bytes);
     EXPECT_TRUE(VerifySet(ui, stem + "000").hashed);
     // The file, its two parts and their hash file, nothing else.
@@ -89,13 +94,12 @@ TEST(Win32EngineTest, JoinOverAFileHeldByAnotherProgram) {
     const std::string bytes = PatternBytes(40000);
     Put(dir / "dati.bin", bytes);
     RecordingUiServices ui;
-    ASSERT_TRUE(SplitFile(ui, dir / "dati.bin", 16));
+    ASSERT_TRUE(Succeeded(SplitOn(ui, dir / "dati.bin", 16)));
     const auto held = testing::HoldWithoutSharing(dir / "dati.bin");
     ASSERT_NE(held, 0u);
-    ui.Reset();
-    EXPECT_FALSE(AssembleFile(ui, dir / "dati.000"));
+    const Outcome outcome = JoinOn(ui, dir / "dati.000");
     testing::Release(held);
-    EXPECT_TRUE(HasErrorBox(ui, 70, "Autorizzazione negata")) << ui.boxes.size();
+    EXPECT_EQ(BoxOf(outcome), ErrorBoxOf(70, "Autorizzazione negata"));
     EXPECT_TRUE(Bytes(dir / "dati.bin") == bytes);
     EXPECT_EQ(Names(dir.path()),
               (std::vector<std::string>{"dati.000", "dati.001", "dati.002", "dati.bin"}));
@@ -109,11 +113,10 @@ TEST(Win32EngineTest, DeviceNamesAreRefusedBeforeAnythingIsWritten) {
     ASSERT_TRUE(MakeFileNamedLikeADevice(dir.path(), "nul.000"));
     const std::vector<std::string> before = Names(dir.path());
     RecordingUiServices ui;
-    EXPECT_FALSE(SplitFile(ui, dir / "con.zip", 16));
-    EXPECT_TRUE(HasErrorBox(ui, 52, "Nome o numero di file non valido"));
-    ui.Reset();
-    EXPECT_FALSE(AssembleFile(ui, dir / "nul.000"));
-    EXPECT_TRUE(HasErrorBox(ui, 52, "Nome o numero di file non valido"));
+    EXPECT_EQ(BoxOf(SplitOn(ui, dir / "con.zip", 16)),
+              ErrorBoxOf(52, "Nome o numero di file non valido"));
+    EXPECT_EQ(BoxOf(JoinOn(ui, dir / "nul.000")),
+              ErrorBoxOf(52, "Nome o numero di file non valido"));
     EXPECT_EQ(Names(dir.path()), before);
     // Only a \\?\ path reaches them; the temporary folder's removal would not.
     EXPECT_TRUE(testing::RemoveNamedLikeADevice(dir.path(), "con.zip"));
@@ -126,15 +129,14 @@ TEST(Win32EngineTest, APartThatIsTheOutputThroughAHardLink) {
     TempDir dir;
     Put(dir / "dati.bin", PatternBytes(40000));
     RecordingUiServices ui;
-    ASSERT_TRUE(SplitFile(ui, dir / "dati.bin", 16));
+    ASSERT_TRUE(Succeeded(SplitOn(ui, dir / "dati.bin", 16)));
     const std::string part = Bytes(dir / "dati.001");
     ASSERT_TRUE(SystemFileSystem().Remove(dir / "dati.bin").ok());
     ASSERT_TRUE(MakeHardLink(dir / "dati.bin", dir / "dati.001"));
-    ui.Reset();
-    EXPECT_FALSE(AssembleFile(ui, dir / "dati.000"));
-    EXPECT_TRUE(std::any_of(ui.boxes.begin(), ui.boxes.end(), [](const Box& box) {
-        return box.prompt.find("verrebbe scritto sopra la parte") != std::string::npos;
-    }));
+    const Outcome outcome = JoinOn(ui, dir / "dati.000");
+    EXPECT_EQ(outcome.kind(), Outcome::Kind::Refused);
+    EXPECT_NE(outcome.prompt().find("verrebbe scritto sopra la parte"), std::string::npos)
+        << outcome.prompt();
     EXPECT_TRUE(Bytes(dir / "dati.001") == part);
     EXPECT_TRUE(Bytes(dir / "dati.bin") == part);
 }
@@ -144,8 +146,8 @@ TEST(Win32EngineTest, ADriveThatDoesNotExist) {
     const char drive = testing::MissingDrive();
     ASSERT_NE(drive, 0);
     RecordingUiServices ui;
-    EXPECT_FALSE(SplitFile(ui, std::string(1, drive) + ":\\dati\\foto.zip", 16));
-    EXPECT_TRUE(HasErrorBox(ui, 68, "Periferica non disponibile"));
+    EXPECT_EQ(BoxOf(SplitOn(ui, std::string(1, drive) + ":\\dati\\foto.zip", 16)),
+              ErrorBoxOf(68, "Periferica non disponibile"));
 }
 
 }  // namespace
