@@ -1,10 +1,11 @@
 // Fuzzes the joiner: the input decides the headers and payloads of a few part
 // files (and whether one of them is a folder or a link, whether the output
-// exists already, and which file operation fails) in a fresh folder; AssembleFile runs on them with
-// every question answered Yes. Whatever the parts hold, the join must not
-// crash, must not write outside the folder, must tell the user whenever it
-// fails, must never report a failure as success, must leave the parts and an
-// existing output untouched when it fails, and must close every file.
+// exists already, and which file operation fails) in a fresh folder; the
+// engine's join runs on them. Whatever the parts hold, the join must not
+// crash, must not write outside the folder, must give the user's box
+// whenever it fails, must never report a failure as success, must leave the
+// parts and an existing output untouched when it fails, and must close every
+// file.
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -150,6 +151,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const int fdsBefore = testing::OpenDescriptorCount();
     bool ok;
+    Outcome::Kind kind = Outcome::Kind::Done;
     std::vector<testing::Box> boxes;
     {
         testing::FaultyFileSystem faulty;
@@ -165,13 +167,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         testing::RecordingUiServices ui(faulty);
         ui.files.SetCopyMethod(readWrite ? CopyMethod::ReadWrite : CopyMethod::Auto);
-        ok = AssembleFile(ui, PartPath(stem, 0));
+        const Outcome outcome = Join(ui, ui.user, ui.user, PartPath(stem, 0));
+        ok = outcome.IsDone();
+        kind = outcome.kind();
         Check(!ui.files.IsOpen(kReadSlot) && !ui.files.IsOpen(kWriteSlot), "both slots closed");
         boxes = ui.boxes;
     }
     Check(testing::OpenDescriptorCount() == fdsBefore, "no descriptor left open");
     Check(Entries(Root()) == std::set<std::string>{"run"}, "nothing written outside the folder");
-    Check(!boxes.empty() && boxes[0].prompt == "Ricompongo il file?", "the question comes first");
+    Check(boxes.empty(), "the engine shows nothing itself");
 
     // Every new entry is the output itself.
     const std::set<std::string> after = Entries(folder);
@@ -186,7 +190,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Check(Contents(PartPath(stem, 0)) == partBytes[0], "the selected part untouched");
 
     if (!ok) {
-        Check(boxes.size() >= 2, "a failure is told to the user");
+        Check(kind == Outcome::Kind::Refused || kind == Outcome::Kind::Failed,
+              "a failure has a box for the user");
         for (int i = 0; i < partCount; ++i) {
             Check(Contents(PartPath(stem, i)) == partBytes[i], "parts untouched");
         }
@@ -195,10 +200,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
 
-    // Success: no box but the question, and the output is exactly the
-    // payloads of parts 0 to count-1, each of which carries the magic and
-    // its own index.
-    Check(boxes.size() == 1, "success shows no failure box");
+    // Success: the output is exactly the payloads of parts 0 to count-1,
+    // each of which carries the magic and its own index.
     Check(!outputPath.empty(), "success needs a valid output name");
     std::int16_t count = 0;
     Check(first.HasMagic() && first.Count(&count).ok(), "first part is a part");
