@@ -10,7 +10,8 @@
 #include "platform/OpenFileDialog.h"
 #include "platform/UiServices.h"
 #include "ui/Commands.h"
-#include "ui/WorkRelay.h"
+#include "ui/WindowThread.h"
+#include "ui/WorkThread.h"
 
 namespace fettafile {
 

@@ -18,17 +18,9 @@ WorkRelay::WorkRelay(WindowThread& window, UserInterface& user, ProgressHook pro
           std::move(now)),
       self_(std::make_shared<WorkRelay*>(this)) {}
 
-void WorkRelay::SetCaption(const std::string& text) {
-    Add({text});
-}
-
-void WorkRelay::Writing(const std::string& path, bool replaces) {
-    Add({path, true, replaces});
-}
-
 void WorkRelay::Add(Note note) {
     std::lock_guard lock(mutex_);
-    if (abandoned_)
+    if (gate_ == Gate::Abandoned)
         return;
     // A caption that follows a caption not yet handed over takes its place:
     // the window would show only the newest of them anyway.
@@ -41,23 +33,37 @@ void WorkRelay::Add(Note note) {
 
 void WorkRelay::Progress(std::int64_t done, std::int64_t total) {
     std::lock_guard lock(mutex_);
-    if (abandoned_)
+    if (gate_ == Gate::Abandoned)
         return;
     progress_ = {done, total};
     PostDelivery();
 }
 
-void WorkRelay::PostDelivery() {
-    if (std::exchange(posted_, true))
-        return;
-    OnWindow([pacing = pacing_](WorkRelay& relay) { relay.DeliverPosted(pacing); });
+void WorkRelay::Later(std::function<void(WorkRelay&)> task, std::chrono::milliseconds delay) {
+    auto run = [self = std::weak_ptr<WorkRelay*>(self_), task = std::move(task)] {
+        if (auto relay = self.lock())
+            task(**relay);
+    };
+    if (delay < std::chrono::milliseconds::zero())
+        window_.Post(std::move(run));
+    else
+        window_.PostAfter(delay, std::move(run));
 }
 
-void WorkRelay::DeliverPosted(unsigned pacing) {
+void WorkRelay::PostDelivery() {
+    if (!std::exchange(posted_, true))
+        Later([pacing = pacing_](WorkRelay& relay) { relay.Deliver(pacing, false); });
+}
+
+void WorkRelay::Deliver(unsigned pacing, bool paced) {
     {
         std::lock_guard lock(mutex_);
-        if (pacing != pacing_ || abandoned_)
+        if (pacing != pacing_ || gate_ == Gate::Abandoned)
             return;
+        if (paced && notes_.empty() && !progress_ && !captions_.HasPending()) {
+            posted_ = false;
+            return;
+        }
     }
     DeliverNotes();
     if (captions_.UntilDue() == CaptionThrottle::Clock::duration::zero())
@@ -65,24 +71,8 @@ void WorkRelay::DeliverPosted(unsigned pacing) {
     DeliverProgress();
     const CaptionThrottle::Clock::duration wait =
         captions_.HasPending() ? captions_.UntilDue() : captions_.Interval();
-    std::weak_ptr<WorkRelay*> self = self_;
-    window_.PostAfter(std::chrono::ceil<std::chrono::milliseconds>(wait), [self, pacing] {
-        if (auto relay = self.lock())
-            (*relay)->Paced(pacing);
-    });
-}
-
-void WorkRelay::Paced(unsigned pacing) {
-    {
-        std::lock_guard lock(mutex_);
-        if (pacing != pacing_)
-            return;
-        if (notes_.empty() && !progress_ && !captions_.HasPending()) {
-            posted_ = false;
-            return;
-        }
-    }
-    DeliverPosted(pacing);
+    Later([pacing](WorkRelay& relay) { relay.Deliver(pacing, true); },
+          std::chrono::ceil<std::chrono::milliseconds>(wait));
 }
 
 void WorkRelay::DeliverNotes() {
@@ -115,7 +105,7 @@ void WorkRelay::DeliverProgress() {
 void WorkRelay::ShowCaptions() {
     {
         std::lock_guard lock(mutex_);
-        if (abandoned_)
+        if (gate_ == Gate::Abandoned)
             return;
     }
     DeliverNotes();
@@ -130,8 +120,7 @@ void WorkRelay::ShowCaptions() {
 }
 
 void WorkRelay::PostAfterNotes(std::function<void()> task) {
-    std::weak_ptr<WorkRelay*> self = self_;
-    window_.Post([self, task = std::move(task)] {
+    window_.Post([self = std::weak_ptr<WorkRelay*>(self_), task = std::move(task)] {
         if (auto relay = self.lock()) {
             (*relay)->ShowCaptions();
             (*relay)->DeliverProgress();
@@ -142,19 +131,21 @@ void WorkRelay::PostAfterNotes(std::function<void()> task) {
 
 bool WorkRelay::StopRequested() {
     std::unique_lock lock(mutex_);
-    changed_.wait(lock, [&] { return !held_ || stop_ || abandoned_; });
-    return stop_ || abandoned_;
+    changed_.wait(lock, [&] { return gate_ != Gate::Held; });
+    return gate_ != Gate::Open;
 }
 
 void WorkRelay::Hold() {
     std::lock_guard lock(mutex_);
-    held_ = true;
+    if (gate_ == Gate::Open)
+        gate_ = Gate::Held;
 }
 
 void WorkRelay::Release() {
     {
         std::lock_guard lock(mutex_);
-        held_ = false;
+        if (gate_ == Gate::Held)
+            gate_ = Gate::Open;
     }
     changed_.notify_all();
 }
@@ -162,7 +153,8 @@ void WorkRelay::Release() {
 void WorkRelay::Stop() {
     {
         std::lock_guard lock(mutex_);
-        stop_ = true;
+        if (gate_ != Gate::Abandoned)
+            gate_ = Gate::Stopped;
     }
     changed_.notify_all();
 }
@@ -170,26 +162,10 @@ void WorkRelay::Stop() {
 void WorkRelay::Abandon() {
     {
         std::lock_guard lock(mutex_);
-        abandoned_ = true;
+        gate_ = Gate::Abandoned;
         notes_.clear();
     }
     changed_.notify_all();
-}
-
-WorkThread::WorkThread(WindowThread& window, UserInterface& user, FileSlots& files,
-                       WorkRelay::ProgressHook progress, Job job,
-                       std::function<void(Outcome)> done)
-    : relay_(window, user, std::move(progress)), services_(files) {
-    thread_ = std::thread([this, job = std::move(job), done = std::move(done)] {
-        Outcome outcome = job(services_, relay_, relay_);
-        relay_.PostAfterNotes([done, outcome] { done(outcome); });
-    });
-}
-
-WorkThread::~WorkThread() {
-    relay_.Abandon();
-    if (thread_.joinable())
-        thread_.join();
 }
 
 }  // namespace fettafile

@@ -8,31 +8,14 @@
 #include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
-#include "engine/Outcome.h"
-#include "platform/FileServices.h"
 #include "platform/UserInterface.h"
 #include "ui/CaptionThrottle.h"
+#include "ui/WindowThread.h"
 
 namespace fettafile {
-
-// The window's thread, as work on another thread reaches it.
-class WindowThread {
-public:
-    virtual ~WindowThread() = default;
-    // Has task run on the window's thread, after the tasks posted before it.
-    // Any thread may call it.
-    virtual void Post(std::function<void()> task) = 0;
-    // Has task run on the window's thread once delay has passed; called on
-    // the window's thread. Without a timer of its own: at once, as Post.
-    virtual void PostAfter(std::chrono::milliseconds delay, std::function<void()> task) {
-        (void)delay;
-        Post(std::move(task));
-    }
-};
 
 // What a split or a join that runs on a thread of its own tells the window,
 // and asks it. Captions, the files written and progress go across to the
@@ -58,10 +41,10 @@ public:
     WorkRelay& operator=(const WorkRelay&) = delete;
 
     // For the work's thread.
-    void SetCaption(const std::string& text) override;
+    void SetCaption(const std::string& text) override { Add({text}); }
     void Refresh() override {}
     void Progress(std::int64_t done, std::int64_t total) override;
-    void Writing(const std::string& path, bool replaces) override;
+    void Writing(const std::string& path, bool replaces) override { Add({path, true, replaces}); }
     // Holds the work while the window asks whether to stop.
     bool StopRequested() override;
 
@@ -105,20 +88,14 @@ private:
     void DeliverProgress();
     // On the window's thread, posted by the work: delivers, then keeps the
     // work from posting again until the caption held back is due, or an
-    // interval has passed (Paced). Both do nothing once ShowCaptions has
-    // ended the pacing they belong to, or the window has abandoned the work.
-    void DeliverPosted(unsigned pacing);
-    // Then: delivers what came meanwhile, and the caption held back, and
-    // waits again; with nothing come or held back, lets the work post again.
-    void Paced(unsigned pacing);
-    // Runs task on the window's thread while this relay lives.
-    template <class Task>
-    void OnWindow(Task task) {
-        window_.Post([self = std::weak_ptr<WorkRelay*>(self_), task = std::move(task)] {
-            if (auto relay = self.lock())
-                task(**relay);
-        });
-    }
+    // interval has passed; then (paced) delivers what came meanwhile and
+    // waits again, or, with nothing come or held back, lets the work post
+    // again. Does nothing once ShowCaptions has ended the pacing it belongs
+    // to, or the window has abandoned the work.
+    void Deliver(unsigned pacing, bool paced);
+    // Runs task on the window's thread, after delay, while this relay lives.
+    void Later(std::function<void(WorkRelay&)> task,
+               std::chrono::milliseconds delay = std::chrono::milliseconds(-1));
 
     WindowThread& window_;
     UserInterface& user_;
@@ -126,9 +103,8 @@ private:
 
     std::mutex mutex_;
     std::condition_variable changed_;
-    bool held_ = false;
-    bool stop_ = false;
-    bool abandoned_ = false;
+    // What the work finds at its stop points.
+    enum class Gate { Open, Held, Stopped, Abandoned } gate_ = Gate::Open;
     std::vector<Note> notes_;
     std::optional<std::pair<std::int64_t, std::int64_t>> progress_;
     // A delivery of notes and progress is on its way (posted, or paced): the
@@ -141,28 +117,6 @@ private:
     CaptionThrottle captions_;
     // Alive while this relay is: posted tasks that outlive it do nothing.
     std::shared_ptr<WorkRelay*> self_;
-};
-
-// One split or join on a thread of its own: job runs there, telling a
-// WorkRelay over the window's user interface, then done runs on the window's
-// thread with its outcome.
-class WorkThread {
-public:
-    using Job = std::function<Outcome(FileServices&, ProgressSink&, StopToken&)>;
-
-    WorkThread(WindowThread& window, UserInterface& user, FileSlots& files,
-               WorkRelay::ProgressHook progress, Job job, std::function<void(Outcome)> done);
-    // Abandons the work, if it still runs, and waits for its thread.
-    ~WorkThread();
-    WorkThread(const WorkThread&) = delete;
-    WorkThread& operator=(const WorkThread&) = delete;
-
-    WorkRelay& Relay() { return relay_; }
-
-private:
-    WorkRelay relay_;
-    FileServices services_;
-    std::thread thread_;
 };
 
 }  // namespace fettafile
