@@ -120,11 +120,10 @@ void WorkRelay::ShowCaptions() {
 }
 
 void WorkRelay::PostAfterNotes(std::function<void()> task) {
-    window_.Post([self = std::weak_ptr<WorkRelay*>(self_), task = std::move(task)] {
-        if (auto relay = self.lock()) {
-            (*relay)->ShowCaptions();
-            (*relay)->DeliverProgress();
-        }
+    // Once the window has gone, with this relay, nobody waits for the end.
+    Later([task = std::move(task)](WorkRelay& relay) {
+        relay.ShowCaptions();
+        relay.DeliverProgress();
         task();
     });
 }

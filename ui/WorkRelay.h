@@ -67,7 +67,8 @@ public:
     void Abandon();
 
     // For the work's thread, at its end: task runs on the window's thread
-    // once the captions and progress still on their way are delivered.
+    // once the captions and progress still on their way are delivered; not
+    // at all when the relay is gone by then.
     void PostAfterNotes(std::function<void()> task);
 
 private:

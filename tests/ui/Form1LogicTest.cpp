@@ -7,6 +7,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <memory>
 #include <filesystem>
 #include <functional>
 #include <future>
@@ -68,6 +69,8 @@ public:
     WindowHandle Handle() override { return this; }
     void ShowAbout() override { events.push_back("About"); }
     void Close() override {
+        if (logic == nullptr)
+            return;
         bool cancel = false;
         logic->Form_Unload(cancel);
         if (!cancel)
@@ -105,12 +108,29 @@ public:
             std::function<void()> task;
             {
                 std::unique_lock lock(mutex_);
-                if (!wake_.wait_until(lock, limit,
-                                      [&] { return !posted_.empty() || !logic->Working(); })) {
+                if (!wake_.wait_until(lock, limit, [&] {
+                        return !posted_.empty() || logic == nullptr || !logic->Working();
+                    })) {
                     ADD_FAILURE() << "the work did not end";
                     return;
                 }
                 if (posted_.empty())
+                    return;
+                task = std::move(posted_.front());
+                posted_.pop_front();
+            }
+            task();
+        }
+    }
+
+    // Runs what is posted for a while, as a modal box's own loop does.
+    void RunPostedFor(std::chrono::milliseconds time) {
+        const auto end = std::chrono::steady_clock::now() + time;
+        while (std::chrono::steady_clock::now() < end) {
+            std::function<void()> task;
+            {
+                std::unique_lock lock(mutex_);
+                if (!wake_.wait_until(lock, end, [&] { return !posted_.empty(); }))
                     return;
                 task = std::move(posted_.front());
                 posted_.pop_front();
@@ -173,6 +193,8 @@ protected:
         for (int i = 0; i < stopPolls; ++i) {
             if (stop.StopRequested()) {
                 stopSeen = true;
+                if (auto stopped = std::exchange(onStopSeen, nullptr))
+                    stopped();
                 return Outcome::Stopped();
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -226,6 +248,8 @@ protected:
     // The real engine runs after the call is recorded.
     bool realEngine = false;
     std::function<void(StopToken&)> duringWork;
+    // On the work's thread, once it has seen the stop, before it ends.
+    std::function<void()> onStopSeen;
     // At each call of the engine, how many boxes and choosers were open.
     std::vector<int> modalAtWork;
     TempDir dir;
@@ -837,6 +861,207 @@ TEST_F(Form1LogicWorkTest, TheWindowGoingAwayStopsTheWork) {
     EXPECT_TRUE(stopSeen);
     window.logic = &logic;
 }
+
+// --- Every event in every state of a command --------------------------------
+
+// What can happen to the window while a command is in a state: Esc, a close
+// request, the answer to the box on screen, the end of the work, and the
+// window going away (the program ends). A pair that cannot happen has no
+// row: the box on screen is the only way out of a state with a box, the
+// work ends only while it runs, and the window cannot go away from inside
+// the logic's own box.
+enum class Event { Esc, Close, Answered, WorkEnded, WindowGone };
+
+struct StateCase {
+    const char* name;
+    WorkState state;  // where the event comes
+    Event event;
+    std::deque<MbAnswer> answers;  // to the questions, in their order
+    std::vector<Box> boxes;        // every box of the run
+    bool stopped;                  // the work saw the stop
+    bool closed;                   // the window closed
+    friend void PrintTo(const StateCase& c, std::ostream* os) { *os << c.name; }
+};
+
+const Box kQ = testing::kSplitQuestionBox;
+const Box kClose = kCloseQuestion;
+constexpr MbAnswer kSi = MbAnswer::Yes;
+constexpr MbAnswer kNo = MbAnswer::No;
+
+class Form1LogicStateTest : public Form1LogicTest,
+                            public ::testing::WithParamInterface<StateCase> {
+protected:
+    // The logic the event is sent to; WindowGone takes it away.
+    std::unique_ptr<Form1Logic> owned;
+    std::atomic<bool> fired{false};
+    std::atomic<bool> stopShown{false};
+
+    void Fire() {
+        const StateCase& c = GetParam();
+        if (fired.exchange(true))
+            return;
+        ASSERT_NE(owned, nullptr);
+        EXPECT_EQ(owned->State(), c.state);
+        switch (c.event) {
+            case Event::Esc:
+                owned->EscapePressed();
+                return;
+            case Event::Close:
+                owned->mnuChiudi_Click();
+                return;
+            case Event::Answered:   // the box's own answer, from the script
+            case Event::WorkEnded:  // the work's own end
+                return;
+            case Event::WindowGone:
+                window.logic = nullptr;
+                owned.reset();
+                return;
+        }
+    }
+};
+
+TEST_P(Form1LogicStateTest, EachEventInEachStateEndsTheCommandAsTheTableSays) {
+    const StateCase& c = GetParam();
+    owned = std::make_unique<Form1Logic>(window, ui, dialog, RecordingEngine());
+    window.logic = owned.get();
+    owned->Form_Load();
+    window.fileName = File("foto.zip");
+    ui.answers = c.answers;
+    stopPolls = 300;
+    const Box done = kSplitDone;
+    ui.user.whileShown = [&](const Box& box) {
+        switch (c.state) {
+            case WorkState::AskingClose:
+                if (box == kClose)
+                    Fire();
+                break;
+            case WorkState::Asking:
+                if (box == kQ)
+                    Fire();
+                break;
+            case WorkState::AskingStop:
+                if (box == kStopQuestion) {
+                    stopShown = true;
+                    if (c.event == Event::WorkEnded)
+                        window.RunPostedFor(std::chrono::milliseconds(300));
+                    Fire();
+                }
+                break;
+            case WorkState::Reporting:
+                if (box == done || box == kSplitFailedBox)
+                    Fire();
+                break;
+            default:
+                break;
+        }
+    };
+    switch (c.state) {
+        case WorkState::Idle:
+            Fire();
+            break;
+        case WorkState::AskingClose:
+            owned->mnuChiudi_Click();
+            break;
+        case WorkState::Working:
+            duringWork = [&](StopToken&) { window.Post([&] { Fire(); }); };
+            break;
+        case WorkState::AskingStop:
+            duringWork = [&](StopToken&) {
+                window.Post([&] { owned->EscapePressed(); });
+                if (c.event == Event::WorkEnded) {
+                    // The work ends by itself while the question is on
+                    // screen.
+                    stopPolls = 0;
+                    while (!stopShown)
+                        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                }
+            };
+            break;
+        case WorkState::Stopping:
+            duringWork = [&](StopToken&) { window.Post([&] { owned->EscapePressed(); }); };
+            onStopSeen = [&] {
+                window.Post([&] { Fire(); });
+                // The window going away waits for the work's thread.
+                while (c.event != Event::WindowGone && !fired)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            };
+            break;
+        default:
+            break;
+    }
+    if (c.state != WorkState::Idle && c.state != WorkState::AskingClose)
+        owned->Command2_Click();
+    window.RunPosted();
+
+    EXPECT_TRUE(fired || c.state == WorkState::Idle);
+    EXPECT_EQ(ui.boxes, c.boxes);
+    EXPECT_EQ(stopSeen, c.stopped);
+    EXPECT_EQ(window.closed, c.closed);
+    if (owned) {
+        EXPECT_EQ(owned->State(), WorkState::Idle);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Form1LogicStateTest,
+    ::testing::Values(
+        // Idle: Esc does nothing; a close asks.
+        StateCase{"IdleEsc", WorkState::Idle, Event::Esc, {}, {}, false, false},
+        StateCase{"IdleClose", WorkState::Idle, Event::Close, {kNo}, {kClose}, false, false},
+        StateCase{"IdleWindowGone", WorkState::Idle, Event::WindowGone, {}, {}, false, false},
+        // The close question answers every request that comes meanwhile.
+        StateCase{"AskingCloseEsc", WorkState::AskingClose, Event::Esc, {kNo}, {kClose}, false,
+                  false},
+        StateCase{"AskingCloseClose", WorkState::AskingClose, Event::Close, {kNo}, {kClose}, false,
+                  false},
+        StateCase{"AskingCloseSi", WorkState::AskingClose, Event::Answered, {kSi}, {kClose},
+                  false, true},
+        // During the question: a stop is asked once the work runs; a No
+        // ends the command with its failure box.
+        StateCase{"AskingEsc", WorkState::Asking, Event::Esc, {kSi, kSi},
+                  {kQ, kStopQuestion, kSplitFailedBox}, true, false},
+        StateCase{"AskingClose", WorkState::Asking, Event::Close, {kSi, kSi, kSi},
+                  {kQ, kStopQuestion, kSplitFailedBox, kClose}, true, true},
+        StateCase{"AskingNo", WorkState::Asking, Event::Answered, {kNo}, {kQ, kSplitFailedBox},
+                  false, false},
+        // While the work runs: Esc and a close ask whether to stop; the
+        // close question follows the command.
+        StateCase{"WorkingEsc", WorkState::Working, Event::Esc, {kSi, kNo},
+                  {kQ, kStopQuestion, kSplitDone}, false, false},
+        StateCase{"WorkingClose", WorkState::Working, Event::Close, {kSi, kNo, kNo},
+                  {kQ, kStopQuestion, kSplitDone, kClose}, false, false},
+        StateCase{"WorkingEnded", WorkState::Working, Event::WorkEnded, {kSi}, {kQ, kSplitDone},
+                  false, false},
+        StateCase{"WorkingWindowGone", WorkState::Working, Event::WindowGone, {kSi}, {kQ}, true,
+                  false},
+        // The stop question answers Esc and a close itself; the work that
+        // ends meanwhile is reported once it is answered.
+        StateCase{"AskingStopEsc", WorkState::AskingStop, Event::Esc, {kSi, kNo},
+                  {kQ, kStopQuestion, kSplitDone}, false, false},
+        StateCase{"AskingStopClose", WorkState::AskingStop, Event::Close, {kSi, kNo, kNo},
+                  {kQ, kStopQuestion, kSplitDone, kClose}, false, false},
+        StateCase{"AskingStopSi", WorkState::AskingStop, Event::Answered, {kSi, kSi},
+                  {kQ, kStopQuestion, kSplitFailedBox}, true, false},
+        StateCase{"AskingStopEnded", WorkState::AskingStop, Event::WorkEnded, {kSi, kSi},
+                  {kQ, kStopQuestion, kSplitDone}, false, false},
+        // After a Sì the work only has to reach its end.
+        StateCase{"StoppingEsc", WorkState::Stopping, Event::Esc, {kSi, kSi},
+                  {kQ, kStopQuestion, kSplitFailedBox}, true, false},
+        StateCase{"StoppingClose", WorkState::Stopping, Event::Close, {kSi, kSi, kNo},
+                  {kQ, kStopQuestion, kSplitFailedBox, kClose}, true, false},
+        StateCase{"StoppingEnded", WorkState::Stopping, Event::WorkEnded, {kSi, kSi},
+                  {kQ, kStopQuestion, kSplitFailedBox}, true, false},
+        StateCase{"StoppingWindowGone", WorkState::Stopping, Event::WindowGone, {kSi, kSi},
+                  {kQ, kStopQuestion}, true, false},
+        // The outcome boxes: nothing left to stop; a close is asked after
+        // the last box.
+        StateCase{"ReportingEsc", WorkState::Reporting, Event::Esc, {kSi}, {kQ, kSplitDone},
+                  false, false},
+        StateCase{"ReportingClose", WorkState::Reporting, Event::Close, {kSi, kSi},
+                  {kQ, kSplitDone, kClose}, false, true},
+        StateCase{"ReportingAnswered", WorkState::Reporting, Event::Answered, {kSi},
+                  {kQ, kSplitDone}, false, false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // --- Stopping the real engine at each stage ----------------------------------------
 

@@ -46,13 +46,13 @@ TerminalUserInterface::~TerminalUserInterface() {
 }
 
 void TerminalUserInterface::WriteLocked(const std::string& text) {
-    if (ending_)
+    if (state_ == TerminalState::Ending)
         return;
     WriteText(streams_.err, text);
 }
 
 void TerminalUserInterface::TellLocked(const std::string& text) {
-    if (ending_)
+    if (state_ == TerminalState::Ending)
         return;
     // Standard error goes to a file: the user at the terminal reads it too.
     // The terminal's stream may be held by the read of an answer: its
@@ -82,7 +82,7 @@ MbAnswer TerminalUserInterface::Ask(const std::string& question) {
     {
         // After Ctrl-C the work is to stop, not to go on.
         std::lock_guard lock(mutex_);
-        if (stopRequested_ || ending_)
+        if (stopRequested_ || state_ == TerminalState::Ending)
             return MbAnswer::No;
     }
     if (assumeYes_) {
@@ -105,11 +105,11 @@ MbAnswer TerminalUserInterface::Ask(const std::string& question) {
     }
     {
         std::lock_guard lock(mutex_);
-        if (stopRequested_ || ending_)
+        if (stopRequested_ || state_ == TerminalState::Ending)
             return MbAnswer::No;
         std::fputs(prompt.c_str(), ask);
         std::fflush(ask);
-        asking_ = true;
+        state_ = TerminalState::Asking;
     }
     std::string answer;
     int c;
@@ -120,8 +120,9 @@ MbAnswer TerminalUserInterface::Ask(const std::string& question) {
                                                     answer[first] == 'y' || answer[first] == 'Y');
     {
         std::lock_guard lock(mutex_);
-        asking_ = false;
-        if (c == EOF && !ending_) {
+        if (state_ == TerminalState::Asking)
+            state_ = TerminalState::Working;
+        if (c == EOF && state_ != TerminalState::Ending) {
             std::fputs("\n", ask);
             std::fflush(ask);
         }
@@ -158,8 +159,8 @@ void TerminalUserInterface::Progress(std::int64_t done, std::int64_t total) {
         return;
     std::lock_guard lock(mutex_);
     const Clock::time_point now = streams_.now();
-    if (!running_) {
-        running_ = true;
+    if (line_ == Line::None) {
+        line_ = Line::Timing;
         start_ = now;
     }
     const bool last = total > 0 && done >= total;
@@ -167,10 +168,10 @@ void TerminalUserInterface::Progress(std::int64_t done, std::int64_t total) {
     // lasts is redrawn a few times a second, and always at its end.
     if (now - start_ < kProgressDelay)
         return;
-    if (shown_ && !last && now - lastDrawn_ < kRedrawInterval)
+    if (line_ == Line::Shown && !last && now - lastDrawn_ < kRedrawInterval)
         return;
     lastDrawn_ = now;
-    shown_ = true;
+    line_ = Line::Shown;
     const double seconds = std::chrono::duration<double>(now - start_).count();
     WriteLocked("\r\033[K" + ProgressLine(done, total, seconds));
 }
@@ -178,16 +179,16 @@ void TerminalUserInterface::Progress(std::int64_t done, std::int64_t total) {
 void TerminalUserInterface::EndProgress() {
     std::lock_guard lock(mutex_);
     // The line stays, ending where the work ended: at 100 % when it is done.
-    if (shown_)
+    if (line_ == Line::Shown)
         WriteLocked("\n");
-    shown_ = false;
-    running_ = false;
+    line_ = Line::None;
 }
 
 void TerminalUserInterface::Finished() {
     EndProgress();
     std::lock_guard lock(mutex_);
-    finished_ = true;
+    if (state_ != TerminalState::Ending)
+        state_ = TerminalState::Finished;
 }
 
 void TerminalUserInterface::SetWork(Work work) {
@@ -209,24 +210,24 @@ bool TerminalUserInterface::Interrupt() {
     std::lock_guard lock(mutex_);
     // Once the work has ended, the disk is as it stays: the program ends by
     // itself in a moment, saying how the work ended.
-    if (ending_ || finished_)
-        return ending_;
-    if (!stopRequested_ && !asking_) {
+    if (state_ == TerminalState::Ending || state_ == TerminalState::Finished)
+        return state_ == TerminalState::Ending;
+    if (!stopRequested_ && state_ != TerminalState::Asking) {
         stopRequested_ = true;
         return false;
     }
     // The line of the question or of the progress ends first.
-    if (asking_) {
+    if (state_ == TerminalState::Asking) {
         if (streams_.inIsTerminal && streams_.errIsTerminal)
             WriteLocked("\n");
         else
             WriteAround(streams_.tty, "\n");
-    } else if (shown_) {
+    } else if (line_ == Line::Shown) {
         WriteLocked("\n");
     }
     TellLocked(InterruptedLine(work_, written_, false));
-    shown_ = false;
-    ending_ = true;
+    line_ = Line::None;
+    state_ = TerminalState::Ending;
     return true;
 }
 

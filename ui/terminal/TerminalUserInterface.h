@@ -12,6 +12,14 @@
 
 namespace fettafile {
 
+// Where a command of the command-line program stands, for its Ctrl-C.
+enum class TerminalState {
+    Working,   // before, between or during the command's steps
+    Asking,    // a question waits for its answer
+    Finished,  // the work has ended: the disk is as it stays
+    Ending,    // the program ends at once: nothing more is written
+};
+
 // The user-interface port on a text terminal, for the command-line program:
 // boxes become lines on standard error ("title: text"), questions are asked
 // on the terminal, and while a split or join that lasts runs, a progress
@@ -110,13 +118,13 @@ private:
     bool assumeYes_;
     Streams streams_;
     mutable std::mutex mutex_;  // guards the outputs and what follows
-    bool running_ = false;      // between the first progress and its end
-    bool shown_ = false;        // a progress line is on screen
-    bool asking_ = false;       // a question waits for its answer
+    // Where the command stands; a stop asked for by Ctrl-C.
+    TerminalState state_ = TerminalState::Working;
+    bool stopRequested_ = false;
+    // The progress line: none, timed since the first progress but not drawn
+    // yet, or on screen.
+    enum class Line { None, Timing, Shown } line_ = Line::None;
     Work work_ = Work::Split;
-    bool stopRequested_ = false;  // Ctrl-C asked the work to stop
-    bool finished_ = false;       // the work has ended
-    bool ending_ = false;         // the program ends at once: nothing more is written
     Clock::time_point start_{};
     Clock::time_point lastDrawn_{};
     Written written_;
