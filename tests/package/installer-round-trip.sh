@@ -94,16 +94,26 @@ export_shared_keys() {
     wine cmd /c "$(winepath -w "$work/export-$1.cmd" 2>/dev/null)" "$(winepath -w "$2" 2>/dev/null)" \
         </dev/null >/dev/null 2>&1 || true
 }
+# An exported key's values, section by section, UTF-8: without the keys
+# that hold no value, and without the shell extensions' keys (shellex),
+# which the installer never writes and Wine's shell makes by itself when it
+# first shows a menu of the verbs.
+reg_values() {
+    [ -e "$1" ] || return 0
+    iconv -f UTF-16 -t UTF-8 "$1" 2>/dev/null | tr -d '\r' | awk '
+        /^\[/ { section = $0; skip = index($0, "\\shellex") > 0; next }
+        /^$/ || /^Windows Registry Editor/ || skip { next }
+        { if (section != shown) { print section; shown = section } print }'
+}
 # The shared keys under ROOT as they were in FOLDER, or what changed.
 shared_keys_unchanged() {
     export_shared_keys "$1" "$work/classes.after"
     local i changed=0
     for i in "${!shared_keys[@]}"; do
-        if ! cmp -s "$2/$i.reg" "$work/classes.after/$i.reg" 2>/dev/null &&
-            [ -e "$2/$i.reg" -o -e "$work/classes.after/$i.reg" ]; then
-            echo "$1\Software\Classes\${shared_keys[i]}:" >&2
-            diff <(iconv -f UTF-16 -t UTF-8 "$2/$i.reg" 2>/dev/null) \
-                <(iconv -f UTF-16 -t UTF-8 "$work/classes.after/$i.reg" 2>/dev/null) >&2
+        if ! diff <(reg_values "$2/$i.reg") <(reg_values "$work/classes.after/$i.reg") \
+            >"$work/classes.diff"; then
+            echo "$1\\Software\\Classes\\${shared_keys[i]}:" >&2
+            cat "$work/classes.diff" >&2
             changed=1
         fi
     done

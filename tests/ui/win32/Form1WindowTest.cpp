@@ -328,7 +328,8 @@ TEST_F(Form1WindowTest, ButtonsAndMenuEntriesRunTheirCommands) {
             EXPECT_EQ(splits, std::vector<SplitCall>({{whole, 1440}}));
             EXPECT_TRUE(assembles.empty());
         }
-        EXPECT_EQ(ui.boxes, std::vector<Box>({{c.done, MbStyle::Ok, "Fettafile"}}));
+        EXPECT_EQ(ui.boxes, std::vector<Box>({c.join ? kJoinQuestionBox : kSplitQuestionBox,
+                                              {c.done, MbStyle::Ok, "Fettafile"}}));
     }
 }
 
@@ -402,7 +403,8 @@ TEST_F(Form1WindowTest, AFailedSplitEndsInTheGenericBox) {
     SetText(Form1Id::Text1, File("foto.zip"));
     engineResult = false;
     Click(Form1Id::Command2);
-    EXPECT_EQ(ui.boxes, std::vector<Box>({{kSplitFailed, MbStyle::Ok, "Fettafile"}}));
+    EXPECT_EQ(ui.boxes,
+              std::vector<Box>({kSplitQuestionBox, {kSplitFailed, MbStyle::Ok, "Fettafile"}}));
 }
 
 // A path with letters of no single-byte code page reaches the engine whole.
@@ -559,7 +561,8 @@ TEST_F(Form1WindowTest, RequestsDuringTheWorkAreIgnoredNotKept) {
     EXPECT_TRUE(dialog.requests.empty());
     EXPECT_EQ(win32::CurrentAboutWindow(), nullptr);
     EXPECT_EQ(TextOf(Item(Form1Id::Text1)), whole);
-    EXPECT_EQ(ui.boxes, std::vector<Box>({{kSplitDoneButton, MbStyle::Ok, "Fettafile"}}));
+    EXPECT_EQ(ui.boxes,
+              std::vector<Box>({kSplitQuestionBox, {kSplitDoneButton, MbStyle::Ok, "Fettafile"}}));
     // Afterwards everything takes its input again.
     for (int id : kControls)
         EXPECT_TRUE(IsWindowEnabled(Item(id))) << id;
@@ -602,7 +605,7 @@ TEST_F(Form1WindowTest, KeysAndClicksDuringTheWorkAreNotTakenButEscAsksToStop) {
     };
     std::string fieldInside;
     afterWork = [&] { fieldInside = TextOf(Item(Form1Id::Text1)); };
-    ui.answers = {MbAnswer::Yes};
+    ui.answers = {MbAnswer::Yes, MbAnswer::Yes};
     // From the menu: the field keeps the focus, its text selected.
     Menu(Form1Id::mnuSuddividi);
     PumpMessages(std::chrono::milliseconds(100));
@@ -611,8 +614,8 @@ TEST_F(Form1WindowTest, KeysAndClicksDuringTheWorkAreNotTakenButEscAsksToStop) {
     EXPECT_EQ(fieldInside, path);
     EXPECT_EQ(TextOf(Item(Form1Id::Text1)), path);
     EXPECT_TRUE(assembles.empty());
-    EXPECT_EQ(ui.boxes,
-              (std::vector<Box>{kStopQuestion, {kSplitFailed, MbStyle::Ok, "Fettafile"}}));
+    EXPECT_EQ(ui.boxes, (std::vector<Box>{kSplitQuestionBox, kStopQuestion,
+                                          {kSplitFailed, MbStyle::Ok, "Fettafile"}}));
     EXPECT_EQ(GetFocus(), Item(Form1Id::Text1));
 }
 
@@ -644,14 +647,14 @@ TEST_F(Form1WindowTest, ACloseDuringTheWorkAsksToStopThenAfterTheWorkToClose) {
         for (const Answer& answer : answers) {
             SCOPED_TRACE(std::string(way.name) + (answer.stop == MbAnswer::Yes ? ", Sì" : ", No"));
             ui.Reset();
-            ui.answers = {answer.stop, MbAnswer::No};
+            ui.answers = {MbAnswer::Yes, answer.stop, MbAnswer::No};
             bool openInside = false;
             duringWork = [&] { way.close(main); };
             afterWork = [&] { openInside = IsWindowVisible(main) != FALSE; };
             Click(Form1Id::Command2);
             PumpMessages(std::chrono::milliseconds(50));
             EXPECT_TRUE(openInside);
-            EXPECT_EQ(ui.boxes, (std::vector<Box>{kStopQuestion,
+            EXPECT_EQ(ui.boxes, (std::vector<Box>{kSplitQuestionBox, kStopQuestion,
                                                   {answer.outcome, MbStyle::Ok, "Fettafile"},
                                                   kCloseQuestion}));
             ASSERT_TRUE(IsWindow(main));  // No to the close
@@ -659,14 +662,14 @@ TEST_F(Form1WindowTest, ACloseDuringTheWorkAsksToStopThenAfterTheWorkToClose) {
     }
     // Sì to the close question closes the window.
     ui.Reset();
-    ui.answers = {MbAnswer::No, MbAnswer::Yes};
+    ui.answers = {MbAnswer::Yes, MbAnswer::No, MbAnswer::Yes};
     duringWork = [&] { PostMessageW(main, WM_CLOSE, 0, 0); };
     afterWork = nullptr;
     Click(Form1Id::Command2);
     PumpMessages(std::chrono::milliseconds(50));
-    EXPECT_EQ(ui.boxes,
-              (std::vector<Box>{
-                  kStopQuestion, {kSplitDoneButton, MbStyle::Ok, "Fettafile"}, kCloseQuestion}));
+    EXPECT_EQ(ui.boxes, (std::vector<Box>{kSplitQuestionBox, kStopQuestion,
+                                          {kSplitDoneButton, MbStyle::Ok, "Fettafile"},
+                                          kCloseQuestion}));
     EXPECT_FALSE(IsWindow(main));
 }
 
@@ -709,7 +712,8 @@ TEST_F(Form1WindowTest, DropsFillTheFieldWithOneFileOnly) {
     Drop({two});
     EXPECT_EQ(slashes(TextOf(Item(Form1Id::Text1))), slashes(two));
     EXPECT_EQ(TextOf(Item(Form1Id::Combo1)), "1440 Kb");
-    EXPECT_EQ(ui.boxes, std::vector<Box>({{kSplitDoneButton, MbStyle::Ok, "Fettafile"}}));
+    EXPECT_EQ(ui.boxes,
+              std::vector<Box>({kSplitQuestionBox, {kSplitDoneButton, MbStyle::Ok, "Fettafile"}}));
 
     // The window after the drop, for the documentation when
     // FETTAFILE_SCREENSHOTS names a folder.
