@@ -51,8 +51,7 @@ int main(int argc, char** argv) {
     if (command == "split" && argc == 4) {
         const char* hashes = std::getenv("FETTAFILE_HASHES");
         const bool plain = hashes && std::string(hashes) == "no";
-        return Report(
-            fettafile::Split(disk, sink, stop, argv[2], std::atoll(argv[3]), !plain));
+        return Report(fettafile::Split(disk, sink, stop, argv[2], std::atoll(argv[3]), !plain));
     }
     if (command == "join" && argc == 3)
         return Report(fettafile::Join(disk, sink, stop, argv[2]));

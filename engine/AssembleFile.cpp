@@ -30,8 +30,7 @@ bool IsSameFile(const FileInfo& a, const FileInfo& b) {
 
 class JoinPlan::Work {
 public:
-    Work(FileServices& disk, std::string filename)
-        : disk_(disk), filename_(std::move(filename)) {}
+    Work(FileServices& disk, std::string filename) : disk_(disk), filename_(std::move(filename)) {}
 
     // The checks made before anything is written.
     Outcome Check();
@@ -186,7 +185,8 @@ Outcome JoinPlan::Work::CheckBeforeWriting() {
     const bool outputExists = disk_.Describe(output_, &outputInfo, true).ok();
     for (std::int16_t i = 0; i < std::max<std::int16_t>(count_, 1); ++i) {
         std::string part = PartPath(stem_, i);
-        if (part == output_ || part == target_ || (outputExists && disk_.IsFile(part, outputInfo))) {
+        if (part == output_ || part == target_ ||
+            (outputExists && disk_.IsFile(part, outputInfo))) {
             return Outcome::Refused("Il file ricomposto '" + output_ +
                                     "' verrebbe scritto sopra la parte '" + part +
                                     "', che deve ancora essere letta. Il file non è stato "
@@ -343,7 +343,7 @@ Outcome JoinPlan::Work::CopyPart(std::int16_t index, bool write) {
 }
 
 Outcome JoinPlan::Work::CopyHashing(const std::string& part, std::int64_t n, std::int64_t* copied,
-                            bool write) {
+                                    bool write) {
     while (*copied < n) {
         const auto want =
             static_cast<std::size_t>(std::min<std::int64_t>(n - *copied, kHashedCopy));

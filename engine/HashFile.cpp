@@ -205,7 +205,8 @@ SetDigests DigestsOfSet(const HashList& list, const std::string& hashPath, const
     return set;
 }
 
-Outcome ReadHashFile(FileServices& ui, const std::string& hashPath, bool* found, std::string* text) {
+Outcome ReadHashFile(FileServices& ui, const std::string& hashPath, bool* found,
+                     std::string* text) {
     FileInfo info;
     *found = ui.Describe(hashPath, &info, true).ok();
     if (!*found)

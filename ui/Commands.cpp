@@ -90,17 +90,17 @@ bool Procedure(UiServices& ui, const BoxText& question, const WorkCall& work) {
 }  // namespace
 
 bool SplitFile(UiServices& ui, const std::string& Filename, std::int64_t Filesize) {
-    return Procedure(ui, SplitQuestion(), [&](FileServices& disk, ProgressSink& sink,
-                                              StopToken& stop) {
-        return Split(disk, sink, stop, Filename, Filesize, false);
-    });
+    return Procedure(ui, SplitQuestion(),
+                     [&](FileServices& disk, ProgressSink& sink, StopToken& stop) {
+                         return Split(disk, sink, stop, Filename, Filesize, false);
+                     });
 }
 
 bool SplitFileWithHashes(UiServices& ui, const std::string& Filename, std::int64_t Filesize) {
-    return Procedure(ui, SplitQuestion(), [&](FileServices& disk, ProgressSink& sink,
-                                              StopToken& stop) {
-        return Split(disk, sink, stop, Filename, Filesize, true);
-    });
+    return Procedure(ui, SplitQuestion(),
+                     [&](FileServices& disk, ProgressSink& sink, StopToken& stop) {
+                         return Split(disk, sink, stop, Filename, Filesize, true);
+                     });
 }
 
 bool AssembleFile(UiServices& ui, const std::string& Filename) {
@@ -132,8 +132,7 @@ Command Command::Split(const std::string& Filename, std::optional<std::int64_t> 
     return command;
 }
 
-Command Command::Join(const std::string& Filename, const std::string& successText,
-                      JoinWork work) {
+Command Command::Join(const std::string& Filename, const std::string& successText, JoinWork work) {
     Command command;
     if (LastCharacters(Filename, 3) != "000") {
         command.refusal_ = BoxText{

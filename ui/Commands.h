@@ -59,9 +59,10 @@ using WorkCall = std::function<Outcome(FileServices&, ProgressSink&, StopToken&)
 // The same, as the window and the program call the engine (tests put
 // recording stand-ins in its place): a split of a file into parts of a size
 // in kilobytes, a join from its first part.
-using SplitWork =
-    std::function<Outcome(FileServices&, ProgressSink&, StopToken&, const std::string&, std::int64_t)>;
-using JoinWork = std::function<Outcome(FileServices&, ProgressSink&, StopToken&, const std::string&)>;
+using SplitWork = std::function<Outcome(FileServices&, ProgressSink&, StopToken&,
+                                        const std::string&, std::int64_t)>;
+using JoinWork =
+    std::function<Outcome(FileServices&, ProgressSink&, StopToken&, const std::string&)>;
 
 // The design's procedures: the question, then the refusal or the work, then
 // the outcome's box, all on the calling thread, the user interface told the
@@ -82,8 +83,7 @@ public:
                          const std::string& sizeText, const std::string& successText,
                          SplitWork work);
     // A join of a checked file: refuses a path that does not end in "000".
-    static Command Join(const std::string& Filename, const std::string& successText,
-                        JoinWork work);
+    static Command Join(const std::string& Filename, const std::string& successText, JoinWork work);
 
     enum class Start {
         Refused,   // the command's own refusal was shown: nothing more

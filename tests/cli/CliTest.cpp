@@ -336,8 +336,10 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, CliRefusalTest,
     ::testing::Values(
         // usage errors
-        Refusal{
-            "NoCommand", {}, 2, "fettafile-cli: manca il comando: suddividi, unisci o verifica\n" + kTryHelp},
+        Refusal{"NoCommand",
+                {},
+                2,
+                "fettafile-cli: manca il comando: suddividi, unisci o verifica\n" + kTryHelp},
         Refusal{"UnknownCommand",
                 {"taglia", "grande.bin"},
                 2,

@@ -7,11 +7,11 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
-#include <memory>
 #include <filesystem>
 #include <functional>
 #include <future>
 #include <iterator>
+#include <memory>
 #include <mutex>
 #include <ostream>
 #include <string>
@@ -40,14 +40,14 @@ using testing::WriteFile;
 using namespace std::string_literals;
 
 using testing::kCloseQuestion;
-using testing::kJoinQuestionBox;
-using testing::kSplitQuestionBox;
 using testing::kJoinDoneButton;
 using testing::kJoinDoneMenu;
 using testing::kJoinFailed;
+using testing::kJoinQuestionBox;
 using testing::kSplitDoneButton;
 using testing::kSplitDoneMenu;
 using testing::kSplitFailed;
+using testing::kSplitQuestionBox;
 using testing::SplitCall;
 const Box kSplitDone{kSplitDoneButton, MbStyle::Ok, "Fettafile"};
 const Box kSplitFailedBox{kSplitFailed, MbStyle::Ok, "Fettafile"};
@@ -719,7 +719,11 @@ TEST_F(Form1LogicWorkTest, EscOrACloseAsksToStopAndTheAnswerDecides) {
          {kSplitQuestionBox, kStopQuestion, kSplitFailedBox},
          true,
          false},
-        {"Esc, No", "Esc", MbAnswer::No, {kSplitQuestionBox, kStopQuestion, kSplitDone}, false,
+        {"Esc, No",
+         "Esc",
+         MbAnswer::No,
+         {kSplitQuestionBox, kStopQuestion, kSplitDone},
+         false,
          false},
         {"Chiudi, Sì",
          "mnuChiudi",
@@ -888,8 +892,7 @@ const Box kClose = kCloseQuestion;
 constexpr MbAnswer kSi = MbAnswer::Yes;
 constexpr MbAnswer kNo = MbAnswer::No;
 
-class Form1LogicStateTest : public Form1LogicTest,
-                            public ::testing::WithParamInterface<StateCase> {
+class Form1LogicStateTest : public Form1LogicTest, public ::testing::WithParamInterface<StateCase> {
 protected:
     // The logic the event is sent to; WindowGone takes it away.
     std::unique_ptr<Form1Logic> owned;
@@ -1010,57 +1013,147 @@ INSTANTIATE_TEST_SUITE_P(
         StateCase{"IdleClose", WorkState::Idle, Event::Close, {kNo}, {kClose}, false, false},
         StateCase{"IdleWindowGone", WorkState::Idle, Event::WindowGone, {}, {}, false, false},
         // The close question answers every request that comes meanwhile.
-        StateCase{"AskingCloseEsc", WorkState::AskingClose, Event::Esc, {kNo}, {kClose}, false,
+        StateCase{
+            "AskingCloseEsc", WorkState::AskingClose, Event::Esc, {kNo}, {kClose}, false, false},
+        StateCase{"AskingCloseClose",
+                  WorkState::AskingClose,
+                  Event::Close,
+                  {kNo},
+                  {kClose},
+                  false,
                   false},
-        StateCase{"AskingCloseClose", WorkState::AskingClose, Event::Close, {kNo}, {kClose}, false,
-                  false},
-        StateCase{"AskingCloseSi", WorkState::AskingClose, Event::Answered, {kSi}, {kClose},
-                  false, true},
+        StateCase{
+            "AskingCloseSi", WorkState::AskingClose, Event::Answered, {kSi}, {kClose}, false, true},
         // During the question: a stop is asked once the work runs; a No
         // ends the command with its failure box.
-        StateCase{"AskingEsc", WorkState::Asking, Event::Esc, {kSi, kSi},
-                  {kQ, kStopQuestion, kSplitFailedBox}, true, false},
-        StateCase{"AskingClose", WorkState::Asking, Event::Close, {kSi, kSi, kSi},
-                  {kQ, kStopQuestion, kSplitFailedBox, kClose}, true, true},
-        StateCase{"AskingNo", WorkState::Asking, Event::Answered, {kNo}, {kQ, kSplitFailedBox},
-                  false, false},
+        StateCase{"AskingEsc",
+                  WorkState::Asking,
+                  Event::Esc,
+                  {kSi, kSi},
+                  {kQ, kStopQuestion, kSplitFailedBox},
+                  true,
+                  false},
+        StateCase{"AskingClose",
+                  WorkState::Asking,
+                  Event::Close,
+                  {kSi, kSi, kSi},
+                  {kQ, kStopQuestion, kSplitFailedBox, kClose},
+                  true,
+                  true},
+        StateCase{"AskingNo",
+                  WorkState::Asking,
+                  Event::Answered,
+                  {kNo},
+                  {kQ, kSplitFailedBox},
+                  false,
+                  false},
         // While the work runs: Esc and a close ask whether to stop; the
         // close question follows the command.
-        StateCase{"WorkingEsc", WorkState::Working, Event::Esc, {kSi, kNo},
-                  {kQ, kStopQuestion, kSplitDone}, false, false},
-        StateCase{"WorkingClose", WorkState::Working, Event::Close, {kSi, kNo, kNo},
-                  {kQ, kStopQuestion, kSplitDone, kClose}, false, false},
-        StateCase{"WorkingEnded", WorkState::Working, Event::WorkEnded, {kSi}, {kQ, kSplitDone},
-                  false, false},
-        StateCase{"WorkingWindowGone", WorkState::Working, Event::WindowGone, {kSi}, {kQ}, true,
+        StateCase{"WorkingEsc",
+                  WorkState::Working,
+                  Event::Esc,
+                  {kSi, kNo},
+                  {kQ, kStopQuestion, kSplitDone},
+                  false,
                   false},
+        StateCase{"WorkingClose",
+                  WorkState::Working,
+                  Event::Close,
+                  {kSi, kNo, kNo},
+                  {kQ, kStopQuestion, kSplitDone, kClose},
+                  false,
+                  false},
+        StateCase{"WorkingEnded",
+                  WorkState::Working,
+                  Event::WorkEnded,
+                  {kSi},
+                  {kQ, kSplitDone},
+                  false,
+                  false},
+        StateCase{
+            "WorkingWindowGone", WorkState::Working, Event::WindowGone, {kSi}, {kQ}, true, false},
         // The stop question answers Esc and a close itself; the work that
         // ends meanwhile is reported once it is answered.
-        StateCase{"AskingStopEsc", WorkState::AskingStop, Event::Esc, {kSi, kNo},
-                  {kQ, kStopQuestion, kSplitDone}, false, false},
-        StateCase{"AskingStopClose", WorkState::AskingStop, Event::Close, {kSi, kNo, kNo},
-                  {kQ, kStopQuestion, kSplitDone, kClose}, false, false},
-        StateCase{"AskingStopSi", WorkState::AskingStop, Event::Answered, {kSi, kSi},
-                  {kQ, kStopQuestion, kSplitFailedBox}, true, false},
-        StateCase{"AskingStopEnded", WorkState::AskingStop, Event::WorkEnded, {kSi, kSi},
-                  {kQ, kStopQuestion, kSplitDone}, false, false},
+        StateCase{"AskingStopEsc",
+                  WorkState::AskingStop,
+                  Event::Esc,
+                  {kSi, kNo},
+                  {kQ, kStopQuestion, kSplitDone},
+                  false,
+                  false},
+        StateCase{"AskingStopClose",
+                  WorkState::AskingStop,
+                  Event::Close,
+                  {kSi, kNo, kNo},
+                  {kQ, kStopQuestion, kSplitDone, kClose},
+                  false,
+                  false},
+        StateCase{"AskingStopSi",
+                  WorkState::AskingStop,
+                  Event::Answered,
+                  {kSi, kSi},
+                  {kQ, kStopQuestion, kSplitFailedBox},
+                  true,
+                  false},
+        StateCase{"AskingStopEnded",
+                  WorkState::AskingStop,
+                  Event::WorkEnded,
+                  {kSi, kSi},
+                  {kQ, kStopQuestion, kSplitDone},
+                  false,
+                  false},
         // After a Sì the work only has to reach its end.
-        StateCase{"StoppingEsc", WorkState::Stopping, Event::Esc, {kSi, kSi},
-                  {kQ, kStopQuestion, kSplitFailedBox}, true, false},
-        StateCase{"StoppingClose", WorkState::Stopping, Event::Close, {kSi, kSi, kNo},
-                  {kQ, kStopQuestion, kSplitFailedBox, kClose}, true, false},
-        StateCase{"StoppingEnded", WorkState::Stopping, Event::WorkEnded, {kSi, kSi},
-                  {kQ, kStopQuestion, kSplitFailedBox}, true, false},
-        StateCase{"StoppingWindowGone", WorkState::Stopping, Event::WindowGone, {kSi, kSi},
-                  {kQ, kStopQuestion}, true, false},
+        StateCase{"StoppingEsc",
+                  WorkState::Stopping,
+                  Event::Esc,
+                  {kSi, kSi},
+                  {kQ, kStopQuestion, kSplitFailedBox},
+                  true,
+                  false},
+        StateCase{"StoppingClose",
+                  WorkState::Stopping,
+                  Event::Close,
+                  {kSi, kSi, kNo},
+                  {kQ, kStopQuestion, kSplitFailedBox, kClose},
+                  true,
+                  false},
+        StateCase{"StoppingEnded",
+                  WorkState::Stopping,
+                  Event::WorkEnded,
+                  {kSi, kSi},
+                  {kQ, kStopQuestion, kSplitFailedBox},
+                  true,
+                  false},
+        StateCase{"StoppingWindowGone",
+                  WorkState::Stopping,
+                  Event::WindowGone,
+                  {kSi, kSi},
+                  {kQ, kStopQuestion},
+                  true,
+                  false},
         // The outcome boxes: nothing left to stop; a close is asked after
         // the last box.
-        StateCase{"ReportingEsc", WorkState::Reporting, Event::Esc, {kSi}, {kQ, kSplitDone},
-                  false, false},
-        StateCase{"ReportingClose", WorkState::Reporting, Event::Close, {kSi, kSi},
-                  {kQ, kSplitDone, kClose}, false, true},
-        StateCase{"ReportingAnswered", WorkState::Reporting, Event::Answered, {kSi},
-                  {kQ, kSplitDone}, false, false}),
+        StateCase{"ReportingEsc",
+                  WorkState::Reporting,
+                  Event::Esc,
+                  {kSi},
+                  {kQ, kSplitDone},
+                  false,
+                  false},
+        StateCase{"ReportingClose",
+                  WorkState::Reporting,
+                  Event::Close,
+                  {kSi, kSi},
+                  {kQ, kSplitDone, kClose},
+                  false,
+                  true},
+        StateCase{"ReportingAnswered",
+                  WorkState::Reporting,
+                  Event::Answered,
+                  {kSi},
+                  {kQ, kSplitDone},
+                  false,
+                  false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // --- Stopping the real engine at each stage ----------------------------------------

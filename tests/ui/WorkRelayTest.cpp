@@ -302,7 +302,12 @@ TEST_F(WorkRelayTest, AStopPointHoldsTheWorkUntilTheWindowAnswers) {
         bool stops;
     } cases[] = {
         {"No", [](WorkRelay& r) { r.Release(); }, false},
-        {"Sì", [](WorkRelay& r) { r.Stop(); r.Release(); }, true},
+        {"Sì",
+         [](WorkRelay& r) {
+             r.Stop();
+             r.Release();
+         },
+         true},
         {"window gone", [](WorkRelay& r) { r.Abandon(); }, true},
     };
     for (const auto& c : cases) {

@@ -56,14 +56,14 @@ using testing::WriteFile;
 using namespace std::string_literals;
 
 using testing::kCloseQuestion;
-using testing::kJoinQuestionBox;
-using testing::kSplitQuestionBox;
 using testing::kJoinDoneButton;
 using testing::kJoinDoneMenu;
 using testing::kJoinFailed;
+using testing::kJoinQuestionBox;
 using testing::kSplitDoneButton;
 using testing::kSplitDoneMenu;
 using testing::kSplitFailed;
+using testing::kSplitQuestionBox;
 using testing::SplitCall;
 
 // The main window with scripted services and dialog. The engine is either a
@@ -814,7 +814,8 @@ TEST_P(Form1LateCloseTest, AsksToStopThenAfterTheWorkToClose) {
     duringWork = [&] { GetParam().request(form); };
     Click("Command2");
     QCoreApplication::processEvents();
-    EXPECT_EQ(ui.boxes, (std::vector<Box>{kSplitQuestionBox, kStopQuestion,
+    EXPECT_EQ(ui.boxes, (std::vector<Box>{kSplitQuestionBox,
+                                          kStopQuestion,
                                           {kSplitDoneButton, MbStyle::Ok, "Fettafile"},
                                           kCloseQuestion}));
     EXPECT_FALSE(form.isVisible());
@@ -914,8 +915,9 @@ TEST_F(Form1Test, KeysAndClicksDuringTheWorkAreNotTakenButEscAsksToStop) {
     EXPECT_TRUE(busyInside);
     EXPECT_EQ(Combo1()->currentText(), "64");
     EXPECT_TRUE(assembles.empty());
-    EXPECT_EQ(ui.boxes, (std::vector<Box>{kSplitQuestionBox, kStopQuestion,
-                                          {kSplitFailed, MbStyle::Ok, "Fettafile"}}));
+    EXPECT_EQ(ui.boxes,
+              (std::vector<Box>{
+                  kSplitQuestionBox, kStopQuestion, {kSplitFailed, MbStyle::Ok, "Fettafile"}}));
     EXPECT_NE(form.cursor().shape(), Qt::BusyCursor);
     EXPECT_TRUE(Find<QWidget>("Command3")->isEnabled());
     EXPECT_TRUE(Find<QAction>("mnuSuddividi")->isEnabled());
@@ -1100,17 +1102,17 @@ protected:
     using Clock = std::chrono::steady_clock;
 
     Form1CaptionTest()
-        : Form1Test(EngineCalls{[](FileServices&, ProgressSink& sink, StopToken&,
-                                   const std::string&, std::int64_t) {
-                                    for (int i = 0; i < 300; ++i) {
-                                        sink.SetCaption(std::to_string(i));
-                                        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-                                    }
-                                    return Outcome::Done();
-                                },
-                                [](FileServices&, ProgressSink&, StopToken&, const std::string&) {
-                                    return Outcome::Done();
-                                }}) {
+        : Form1Test(EngineCalls{
+              [](FileServices&, ProgressSink& sink, StopToken&, const std::string&, std::int64_t) {
+                  for (int i = 0; i < 300; ++i) {
+                      sink.SetCaption(std::to_string(i));
+                      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                  }
+                  return Outcome::Done();
+              },
+              [](FileServices&, ProgressSink&, StopToken&, const std::string&) {
+                  return Outcome::Done();
+              }}) {
         ui.user.onCaption = [this](const std::string&) { shownAt.push_back(Clock::now()); };
     }
 

@@ -614,8 +614,9 @@ TEST_F(Form1WindowTest, KeysAndClicksDuringTheWorkAreNotTakenButEscAsksToStop) {
     EXPECT_EQ(fieldInside, path);
     EXPECT_EQ(TextOf(Item(Form1Id::Text1)), path);
     EXPECT_TRUE(assembles.empty());
-    EXPECT_EQ(ui.boxes, (std::vector<Box>{kSplitQuestionBox, kStopQuestion,
-                                          {kSplitFailed, MbStyle::Ok, "Fettafile"}}));
+    EXPECT_EQ(ui.boxes,
+              (std::vector<Box>{
+                  kSplitQuestionBox, kStopQuestion, {kSplitFailed, MbStyle::Ok, "Fettafile"}}));
     EXPECT_EQ(GetFocus(), Item(Form1Id::Text1));
 }
 
@@ -654,7 +655,8 @@ TEST_F(Form1WindowTest, ACloseDuringTheWorkAsksToStopThenAfterTheWorkToClose) {
             Click(Form1Id::Command2);
             PumpMessages(std::chrono::milliseconds(50));
             EXPECT_TRUE(openInside);
-            EXPECT_EQ(ui.boxes, (std::vector<Box>{kSplitQuestionBox, kStopQuestion,
+            EXPECT_EQ(ui.boxes, (std::vector<Box>{kSplitQuestionBox,
+                                                  kStopQuestion,
                                                   {answer.outcome, MbStyle::Ok, "Fettafile"},
                                                   kCloseQuestion}));
             ASSERT_TRUE(IsWindow(main));  // No to the close
@@ -667,7 +669,8 @@ TEST_F(Form1WindowTest, ACloseDuringTheWorkAsksToStopThenAfterTheWorkToClose) {
     afterWork = nullptr;
     Click(Form1Id::Command2);
     PumpMessages(std::chrono::milliseconds(50));
-    EXPECT_EQ(ui.boxes, (std::vector<Box>{kSplitQuestionBox, kStopQuestion,
+    EXPECT_EQ(ui.boxes, (std::vector<Box>{kSplitQuestionBox,
+                                          kStopQuestion,
                                           {kSplitDoneButton, MbStyle::Ok, "Fettafile"},
                                           kCloseQuestion}));
     EXPECT_FALSE(IsWindow(main));
