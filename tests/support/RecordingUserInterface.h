@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <deque>
 #include <functional>
 #include <optional>
@@ -86,8 +87,9 @@ public:
     // Runs while a box is shown, after it is recorded and before it is
     // answered: a test can run the event loop there, as a real box does.
     std::function<void(const Box&)> whileShown;
-    // How many boxes are shown at this moment (while whileShown runs).
-    int shown = 0;
+    // How many boxes are shown at this moment (while whileShown runs); the
+    // work's thread may read it.
+    std::atomic<int> shown{0};
 };
 
 namespace detail {

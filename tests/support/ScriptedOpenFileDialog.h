@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <deque>
 #include <functional>
 #include <string>
@@ -59,7 +60,8 @@ public:
     // event loop there, as the real dialog does.
     std::function<void()> whileOpen;
     // 1 while whileOpen runs.
-    int open = 0;
+    // How many dialogs are open; the work's thread may read it.
+    std::atomic<int> open{0};
 };
 
 }  // namespace fettafile::testing
