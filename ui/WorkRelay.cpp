@@ -120,10 +120,18 @@ void WorkRelay::ShowCaptions() {
 }
 
 void WorkRelay::PostAfterNotes(std::function<void()> task) {
-    // Once the window has gone, with this relay, nobody waits for the end.
-    Later([task = std::move(task)](WorkRelay& relay) {
-        relay.ShowCaptions();
-        relay.DeliverProgress();
+    window_.Post([self = std::weak_ptr<WorkRelay*>(self_), task = std::move(task)] {
+        {
+            // Once the window has gone, with this relay, nobody waits for
+            // the end.
+            const auto relay = self.lock();
+            if (!relay)
+                return;
+            (*relay)->ShowCaptions();
+            (*relay)->DeliverProgress();
+        }
+        // Not held meanwhile: the end may take the relay away and show boxes
+        // whose event loop runs the relay's timers, which must find it gone.
         task();
     });
 }

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -290,6 +291,36 @@ TEST_F(WorkRelayTest, TheLastCaptionIsOnScreenBeforeAQuestionAndTheNextShowsAtOn
     EXPECT_EQ(captionsAtBox, (std::vector<std::string>{"passo finale"}));
     EXPECT_EQ(captionsAtEnd,
               (std::vector<std::string>{"primo", "passo finale", "quattro", "Terminato"}));
+}
+
+// The end of the work may take the relay away and then run an event loop
+// (its outcome boxes), where the relay's pacing timer fires: the timer finds
+// the relay gone and does nothing. An end that comes once the window has
+// gone with the relay does not run.
+TEST_F(WorkRelayTest, TheEndMayTakeTheRelayAwayAndItsTimersFindItGone) {
+    auto owned = std::make_unique<WorkRelay>(window, user, WorkRelay::ProgressHook{},
+                                             [this] { return window.now; });
+    owned->SetCaption("primo");
+    window.RunPosted();
+    owned->SetCaption("secondo");
+    window.RunPosted();
+    ASSERT_FALSE(window.timers.empty());  // the pace under way
+    bool ended = false;
+    owned->PostAfterNotes([&] {
+        ended = true;
+        owned.reset();
+        window.FireTimers();
+    });
+    window.RunPosted();
+    EXPECT_TRUE(ended);
+    EXPECT_EQ(user.captions, (std::vector<std::string>{"primo", "secondo"}));
+
+    auto gone = std::make_unique<WorkRelay>(window, user);
+    bool endRan = false;
+    gone->PostAfterNotes([&] { endRan = true; });
+    gone.reset();
+    window.RunPosted();
+    EXPECT_FALSE(endRan);
 }
 
 // The work waits at a stop point while the window holds it (its stop
