@@ -178,16 +178,4 @@ void Command::ShowResult(UserInterface& user, bool done) const {
     user.MessageBox(done ? successText_ : failureText_, MbStyle::Ok);
 }
 
-bool Command::Run(UiServices& ui) const {
-    switch (Begin(ui.user)) {
-        case Start::Refused:
-            return false;
-        case Start::Declined:
-            return End(ui.user, Outcome::Declined());
-        case Start::Work:
-            break;
-    }
-    return End(ui.user, Work(ui, ui.user, ui.user));
-}
-
 }  // namespace fettafile

@@ -101,8 +101,6 @@ public:
     bool End(UserInterface& user, const Outcome& outcome) const;
     // The command's own box: its success box, or the failure box.
     void ShowResult(UserInterface& user, bool done) const;
-    // Every stage in turn, on the calling thread. True when the work was done.
-    bool Run(UiServices& ui) const;
 
 private:
     std::optional<BoxText> refusal_;
